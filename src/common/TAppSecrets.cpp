@@ -1,0 +1,6 @@
+#include "TAppSecrets.h"
+
+TAppSecrets& TAppSecrets::Current() {
+  static TAppSecrets s;
+  return s;
+}

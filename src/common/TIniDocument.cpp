@@ -1,0 +1,223 @@
+#include "TIniDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QByteArray Trimmed(const QByteArray& b) {
+  int s = 0, e = b.size();
+  while (s < e && (b[s] == ' ' || b[s] == '\t')) ++s;
+  while (e > s && (b[e - 1] == ' ' || b[e - 1] == '\t' || b[e - 1] == '\r')) --e;
+  return b.mid(s, e - s);
+}
+bool SameName(const QByteArray& a, const QString& b) {
+  return QString::fromLatin1(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data) {
+  QSaveFile f(path);
+  f.setDirectWriteFallback(false);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (f.write(data) != data.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+bool TIniDocument::Load(const QString& path) {
+  FPath = path;
+  FSections.clear();
+  FPreamble.clear();
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  LoadFromBytes(f.readAll());
+  return true;
+}
+
+void TIniDocument::LoadFromBytes(const QByteArray& data) {
+  FSections.clear();
+  FPreamble.clear();
+  TSection* cur = nullptr;
+  const QList<QByteArray> lines = data.split('\n');
+  for (const QByteArray& raw : lines) {
+    QByteArray line = Trimmed(raw);
+    if (line.isEmpty()) continue;
+    if (line.startsWith('[')) {
+      int close = line.indexOf(']');
+      QByteArray name = Trimmed(line.mid(1, close < 0 ? -1 : close - 1));
+      cur = FindSection(QString::fromLatin1(name));
+      if (!cur) {
+        FSections.append(TSection{name, {}});
+        cur = &FSections.last();
+      }
+      continue;
+    }
+    int eq = line.indexOf('=');
+    TEntry e;
+    if (line.startsWith(';') || line.startsWith('#') || eq <= 0) {
+      e.isComment = true;
+      e.value = line;
+    } else {
+      e.key = Trimmed(line.left(eq));
+      e.value = Trimmed(line.mid(eq + 1));
+    }
+    if (!cur) {
+      FPreamble.append(line);
+      continue;
+    }
+    // A repeated key: the first one wins on read, as with the Windows reader.
+    if (!e.isComment && FindKey(*cur, QString::fromLatin1(e.key)) >= 0) continue;
+    cur->entries.append(e);
+  }
+}
+
+QByteArray TIniDocument::ToBytes() const {
+  QByteArray out;
+  for (const auto& p : FPreamble) out += p + "\r\n";
+  bool first = FPreamble.isEmpty();
+  for (const auto& s : FSections) {
+    if (!first) out += "\r\n";
+    first = false;
+    out += "[" + s.name + "]\r\n";
+    for (const auto& e : s.entries) {
+      if (e.isComment)
+        out += e.value + "\r\n";
+      else
+        out += e.key + "=" + e.value + "\r\n";
+    }
+  }
+  return out;
+}
+
+bool TIniDocument::Save(const QString& path) const {
+  if (path.isEmpty()) return false;
+  return WriteFileAtomically(path, ToBytes());
+}
+
+TIniDocument::TSection* TIniDocument::FindSection(const QString& section) {
+  for (auto& s : FSections)
+    if (SameName(s.name, section)) return &s;
+  return nullptr;
+}
+
+const TIniDocument::TSection* TIniDocument::FindSection(const QString& section) const {
+  for (const auto& s : FSections)
+    if (SameName(s.name, section)) return &s;
+  return nullptr;
+}
+
+int TIniDocument::FindKey(const TSection& s, const QString& key) {
+  for (int i = 0; i < s.entries.size(); ++i)
+    if (!s.entries[i].isComment && SameName(s.entries[i].key, key)) return i;
+  return -1;
+}
+
+bool TIniDocument::SectionExists(const QString& section) const {
+  return FindSection(section) != nullptr;
+}
+
+bool TIniDocument::ValueExists(const QString& section, const QString& key) const {
+  const TSection* s = FindSection(section);
+  return s && FindKey(*s, key) >= 0;
+}
+
+QStringList TIniDocument::Sections() const {
+  QStringList r;
+  for (const auto& s : FSections) r << QString::fromLatin1(s.name);
+  return r;
+}
+
+QStringList TIniDocument::Keys(const QString& section) const {
+  QStringList r;
+  if (const TSection* s = FindSection(section))
+    for (const auto& e : s->entries)
+      if (!e.isComment) r << QString::fromLatin1(e.key);
+  return r;
+}
+
+void TIniDocument::EraseSection(const QString& section) {
+  for (int i = 0; i < FSections.size(); ++i)
+    if (SameName(FSections[i].name, section)) {
+      FSections.removeAt(i);
+      return;
+    }
+}
+
+void TIniDocument::DeleteKey(const QString& section, const QString& key) {
+  if (TSection* s = FindSection(section)) {
+    int i = FindKey(*s, key);
+    if (i >= 0) s->entries.removeAt(i);
+  }
+}
+
+QByteArray TIniDocument::ReadBytes(const QString& section, const QString& key,
+                                   const QByteArray& def) const {
+  const TSection* s = FindSection(section);
+  if (!s) return def;
+  int i = FindKey(*s, key);
+  return i < 0 ? def : s->entries[i].value;
+}
+
+QString TIniDocument::ReadString(const QString& section, const QString& key,
+                                 const QString& def) const {
+  if (!ValueExists(section, key)) return def;
+  return QString::fromLatin1(ReadBytes(section, key));
+}
+
+int TIniDocument::ReadInteger(const QString& section, const QString& key, int def) const {
+  if (!ValueExists(section, key)) return def;
+  QByteArray v = ReadBytes(section, key).trimmed();
+  bool ok = false;
+  int r;
+  if (v.startsWith("0x") || v.startsWith("0X"))
+    r = static_cast<int>(v.mid(2).toLongLong(&ok, 16));
+  else if (v.startsWith("-0x") || v.startsWith("-0X"))
+    r = -static_cast<int>(v.mid(3).toLongLong(&ok, 16));
+  else
+    r = v.toInt(&ok, 10);
+  return ok ? r : def;
+}
+
+bool TIniDocument::ReadBool(const QString& section, const QString& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double TIniDocument::ReadFloat(const QString& section, const QString& key, double def) const {
+  if (!ValueExists(section, key)) return def;
+  bool ok = false;
+  double r = ReadBytes(section, key).trimmed().toDouble(&ok);
+  return ok ? r : def;
+}
+
+void TIniDocument::WriteBytes(const QString& section, const QString& key,
+                              const QByteArray& value) {
+  TSection* s = FindSection(section);
+  if (!s) {
+    FSections.append(TSection{section.toLatin1(), {}});
+    s = &FSections.last();
+  }
+  // Line breaks would split the entry; keep the file well-formed.
+  QByteArray v = value;
+  v.replace('\r', ' ').replace('\n', ' ');
+  int i = FindKey(*s, key);
+  if (i >= 0)
+    s->entries[i].value = v;
+  else
+    s->entries.append(TEntry{key.toLatin1(), v, false});
+}
+
+void TIniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
+  WriteBytes(section, key, value.toLatin1());
+}
+
+void TIniDocument::WriteInteger(const QString& section, const QString& key, int value) {
+  WriteBytes(section, key, QByteArray::number(value));
+}
+
+void TIniDocument::WriteBool(const QString& section, const QString& key, bool value) {
+  WriteBytes(section, key, value ? "1" : "0");
+}

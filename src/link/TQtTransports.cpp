@@ -1,0 +1,161 @@
+#include "TQtTransports.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+namespace {
+void DeliverChunks(const QByteArray& all, const std::function<void(const QByteArray&)>& sink) {
+  for (qsizetype i = 0; i < all.size(); i += 1024) sink(all.mid(i, 1024));
+}
+}  // namespace
+
+// ---- serial ----
+
+TQtSerialTransport::TQtSerialTransport() = default;
+TQtSerialTransport::~TQtSerialTransport() { Close(); }
+
+bool TQtSerialTransport::Open() {
+  if (FPort && FPort->isOpen()) return true;
+  FPort = std::make_unique<QSerialPort>();
+  FPort->setPortName(FName);
+  FPort->setBaudRate(FBaud);
+  FPort->setDataBits(QSerialPort::Data8);
+  FPort->setParity(QSerialPort::NoParity);
+  FPort->setStopBits(QSerialPort::OneStop);
+  FPort->setFlowControl(QSerialPort::NoFlowControl);
+  QObject::connect(FPort.get(), &QSerialPort::readyRead, [this] {
+    if (!FPort) return;
+    QByteArray all = FPort->readAll();
+    if (OnData) DeliverChunks(all, OnData);
+  });
+  if (!FPort->open(QIODevice::ReadWrite)) {
+    FPort.reset();
+    return false;
+  }
+  FPort->setDataTerminalReady(true);
+  return true;
+}
+
+void TQtSerialTransport::Close() {
+  if (FPort) {
+    FPort->close();
+    FPort.reset();
+  }
+}
+
+int TQtSerialTransport::State() const {
+  return FPort && FPort->isOpen() ? psConnected : psClosed;
+}
+
+qint64 TQtSerialTransport::Send(const QByteArray& data) {
+  if (!FPort || !FPort->isOpen()) return -1;
+  qint64 n = FPort->write(data);
+  FPort->flush();
+  return n;
+}
+
+void TQtSerialTransport::DiscardOutput() {
+  if (FPort && FPort->isOpen()) FPort->clear(QSerialPort::Output);
+}
+
+// ---- network ----
+
+TQtNetTransport::TQtNetTransport() = default;
+TQtNetTransport::~TQtNetTransport() {
+  OnStateChange = nullptr;
+  Close();
+}
+
+void TQtNetTransport::SetState(int s) {
+  if (s == FState) return;
+  int old = FState;
+  FState = s;
+  if (OnStateChange) OnStateChange(old, s);
+}
+
+QHostAddress TQtNetTransport::ResolvedPeer() {
+  QHostAddress a(FAddress);
+  if (!a.isNull()) return a;
+  QHostInfo info = QHostInfo::fromName(FAddress);
+  for (const QHostAddress& h : info.addresses())
+    if (h.protocol() == QAbstractSocket::IPv4Protocol) return h;
+  return info.addresses().isEmpty() ? QHostAddress() : info.addresses().first();
+}
+
+bool TQtNetTransport::Open() {
+  Close();
+  if (FProto == protoTCP) {
+    FTcp = std::make_unique<QTcpSocket>();
+    FTcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QObject::connect(FTcp.get(), &QTcpSocket::readyRead, [this] {
+      if (!FTcp) return;
+      QByteArray all = FTcp->readAll();
+      if (OnData) DeliverChunks(all, OnData);
+    });
+    QObject::connect(FTcp.get(), &QAbstractSocket::stateChanged,
+                     [this](QAbstractSocket::SocketState s) {
+                       if (s == QAbstractSocket::ConnectedState)
+                         SetState(psConnected);
+                       else if (s == QAbstractSocket::UnconnectedState)
+                         SetState(psClosed);
+                       else
+                         SetState(psConnecting);
+                     });
+    FTcp->connectToHost(FAddress, static_cast<quint16>(FRemotePort));
+    return true;
+  }
+  FPeer = ResolvedPeer();
+  FUdp = std::make_unique<QUdpSocket>();
+  QObject::connect(FUdp.get(), &QUdpSocket::readyRead, [this] { ReadDatagrams(); });
+  QHostAddress local = FLocalAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : FLocalAddress;
+  if (!FUdp->bind(local, static_cast<quint16>(FLocalPort),
+                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    FUdp.reset();
+    SetState(psClosed);
+    return false;
+  }
+  // A bound datagram socket counts as connected without any exchange.
+  SetState(psConnected);
+  return true;
+}
+
+void TQtNetTransport::ReadDatagrams() {
+  while (FUdp && FUdp->hasPendingDatagrams()) {
+    QNetworkDatagram d = FUdp->receiveDatagram(1024);
+    // Only the configured device may talk to us; anything else is dropped.
+    bool fromDevice = d.senderPort() == FRemotePort &&
+                      d.senderAddress().isEqual(FPeer, QHostAddress::ConvertV4MappedToIPv4);
+    if (!fromDevice || d.data().isEmpty()) continue;
+    if (OnData) OnData(d.data());
+  }
+}
+
+void TQtNetTransport::Close() {
+  if (FTcp) {
+    auto sock = std::move(FTcp);
+    sock->disconnect();
+    sock->abort();
+    sock.reset();
+    SetState(psClosed);
+  }
+  if (FUdp) {
+    auto sock = std::move(FUdp);
+    sock->disconnect();
+    sock->close();
+    sock.reset();
+    SetState(psClosed);
+  }
+}
+
+qint64 TQtNetTransport::Send(const QByteArray& data) {
+  if (FTcp && FTcp->state() == QAbstractSocket::ConnectedState) {
+    qint64 n = FTcp->write(data);
+    FTcp->flush();
+    return n;
+  }
+  if (FUdp) return FUdp->writeDatagram(data, FPeer, static_cast<quint16>(FRemotePort));
+  return -1;
+}
