@@ -34,14 +34,22 @@ TDialogs& TDialogs::Current() {
   return *gDialogs;
 }
 
-void TDialogs::SetCurrent(TDialogs* d) { gDialogs = d; }
+void TDialogs::SetCurrent(TDialogs* d) {
+  gDialogs = d;
+}
 
-void TScriptedDialogs::Expect(const QString& text, int answer) { FQueue.append({text, answer}); }
-void TScriptedDialogs::ExpectFile(const QString& path) { FFiles.append(path); }
-void TScriptedDialogs::Always(const QString& text, int answer) { FAlways.append({text, answer}); }
+void TScriptedDialogs::Expect(const QString& text, int answer) {
+  FQueue.append({text, answer});
+}
+void TScriptedDialogs::ExpectFile(const QString& path) {
+  FFiles.append(path);
+}
+void TScriptedDialogs::Always(const QString& text, int answer) {
+  FAlways.append({text, answer});
+}
 
-int TScriptedDialogs::MessageDlg(const QString& text, TDlgKind kind, int buttons,
-                                 int defaultButton, const QString&) {
+int TScriptedDialogs::MessageDlg(const QString& text, TDlgKind kind, int buttons, int defaultButton,
+                                 const QString&) {
   FShown.append({kind, text, buttons});
   if (!FQueue.isEmpty() && (FQueue.front().text.isEmpty() || FQueue.front().text == text)) {
     return FQueue.takeFirst().answer;

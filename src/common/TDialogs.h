@@ -13,10 +13,10 @@ enum TDlgResult : int { mrNone = 0, mrOk = 1, mrYes = 2, mrNo = 4, mrCancel = 8 
 
 struct TFileDialogOptions {
   QString Title;
-  QString Filter;        // Qt filter text, e.g. "RDS files (*.rds)"
-  QString DefaultExt;    // without the dot
+  QString Filter;      // Qt filter text, e.g. "RDS files (*.rds)"
+  QString DefaultExt;  // without the dot
   QString InitialDir;
-  QString FileName;      // proposed name
+  QString FileName;  // proposed name
 };
 
 class TDialogs {

@@ -78,7 +78,7 @@ void TIniDocument::LoadFromBytes(const QByteArray& data) {
 QByteArray TIniDocument::ToBytes() const {
   QByteArray out;
   for (const auto& p : FPreamble) out += p + "\r\n";
-  bool first = FPreamble.isEmpty();
+  bool first = true;
   for (const auto& s : FSections) {
     if (!first) out += "\r\n";
     first = false;
@@ -193,8 +193,7 @@ double TIniDocument::ReadFloat(const QString& section, const QString& key, doubl
   return ok ? r : def;
 }
 
-void TIniDocument::WriteBytes(const QString& section, const QString& key,
-                              const QByteArray& value) {
+void TIniDocument::WriteBytes(const QString& section, const QString& key, const QByteArray& value) {
   TSection* s = FindSection(section);
   if (!s) {
     FSections.append(TSection{section.toLatin1(), {}});

@@ -50,8 +50,8 @@ class TIniDocument {
 
  private:
   struct TEntry {
-    QByteArray key;    // as written in the file
-    QByteArray value;  // raw
+    QByteArray key;          // as written in the file
+    QByteArray value;        // raw
     bool isComment = false;  // comment or other non key=value line, kept verbatim
   };
   struct TSection {

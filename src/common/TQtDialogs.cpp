@@ -49,9 +49,8 @@ int TQtDialogs::MessageDlg(const QString& text, TDlgKind kind, int buttons, int 
 }
 
 QString TQtDialogs::OpenFileName(const TFileDialogOptions& opt) {
-  return QFileDialog::getOpenFileName(FParent, opt.Title,
-                                      opt.InitialDir.isEmpty() ? opt.FileName : opt.InitialDir,
-                                      opt.Filter);
+  return QFileDialog::getOpenFileName(
+      FParent, opt.Title, opt.InitialDir.isEmpty() ? opt.FileName : opt.InitialDir, opt.Filter);
 }
 
 QString TQtDialogs::SaveFileName(const TFileDialogOptions& opt) {

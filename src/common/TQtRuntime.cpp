@@ -30,9 +30,13 @@ class TQtTimer : public TRuntimeTimer {
 };
 }  // namespace
 
-TQtRuntime::TQtRuntime() { FClock.start(); }
+TQtRuntime::TQtRuntime() {
+  FClock.start();
+}
 
-int64_t TQtRuntime::TickCount() const { return FClock.elapsed(); }
+int64_t TQtRuntime::TickCount() const {
+  return FClock.elapsed();
+}
 
 void TQtRuntime::ProcessMessages(int maxWaitMs) {
   if (!QCoreApplication::instance()) {
@@ -58,7 +62,9 @@ void TQtRuntime::Sleep(int ms) {
   if (ms > 0) QThread::msleep(ms);
 }
 
-std::unique_ptr<TRuntimeTimer> TQtRuntime::CreateTimer() { return std::make_unique<TQtTimer>(); }
+std::unique_ptr<TRuntimeTimer> TQtRuntime::CreateTimer() {
+  return std::make_unique<TQtTimer>();
+}
 
 void TQtRuntime::Post(int delayMs, std::function<void()> fn) {
   if (!QCoreApplication::instance()) {

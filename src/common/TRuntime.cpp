@@ -14,7 +14,13 @@ TRuntime& TRuntime::Current() {
   return *gCurrent;
 }
 
-void TRuntime::SetCurrent(TRuntime* r) { gCurrent = r; }
+void TRuntime::SetCurrent(TRuntime* r) {
+  gCurrent = r;
+}
 
-TRuntimeScope::TRuntimeScope(TRuntime& r) : FPrev(gCurrent) { gCurrent = &r; }
-TRuntimeScope::~TRuntimeScope() { gCurrent = FPrev; }
+TRuntimeScope::TRuntimeScope(TRuntime& r) : FPrev(gCurrent) {
+  gCurrent = &r;
+}
+TRuntimeScope::~TRuntimeScope() {
+  gCurrent = FPrev;
+}

@@ -66,7 +66,9 @@ void TVirtualRuntime::Cancel(uint64_t seq) {
   FDueOf.erase(it);
 }
 
-int64_t TVirtualRuntime::NextDue() const { return FQueue.empty() ? -1 : FQueue.begin()->first.due; }
+int64_t TVirtualRuntime::NextDue() const {
+  return FQueue.empty() ? -1 : FQueue.begin()->first.due;
+}
 
 bool TVirtualRuntime::PumpQt() {
   if (FPumpQt && QCoreApplication::instance()) {

@@ -23,7 +23,9 @@ void WaitForFlag(TRuntime& rt, int ms, const bool& flag) {
   WaitForFlagPolling(rt, ms, flag, nullptr);
 }
 
-void WaitForFlag(int ms, const bool& flag) { WaitForFlag(TRuntime::Current(), ms, flag); }
+void WaitForFlag(int ms, const bool& flag) {
+  WaitForFlag(TRuntime::Current(), ms, flag);
+}
 
 void WaitForFlagPolling(int ms, const bool& flag, void (*callback)(void*), void* data) {
   std::function<void()> cb;
@@ -36,4 +38,6 @@ void PumpDelay(TRuntime& rt, int ms) {
   WaitForFlag(rt, ms, never);
 }
 
-void PumpDelay(int ms) { PumpDelay(TRuntime::Current(), ms); }
+void PumpDelay(int ms) {
+  PumpDelay(TRuntime::Current(), ms);
+}

@@ -86,7 +86,9 @@ void TMycomm::SetDevicePath(const QString& path) {
   if (FSerial) FSerial->SetPortName(path);
 }
 
-QString TMycomm::SocketAddress() const { return FNet ? FNet->Address() : QString(); }
+QString TMycomm::SocketAddress() const {
+  return FNet ? FNet->Address() : QString();
+}
 
 void TMycomm::SetSocketAddress(const QString& a) {
   if (!FNet || FNet->Address() == a) return;
@@ -94,7 +96,9 @@ void TMycomm::SetSocketAddress(const QString& a) {
   FNet->SetAddress(a);
 }
 
-int TMycomm::SocketPort() const { return FNet ? FNet->RemotePort() : 0; }
+int TMycomm::SocketPort() const {
+  return FNet ? FNet->RemotePort() : 0;
+}
 
 void TMycomm::SetSocketPort(int p) {
   if (!FNet) return;
@@ -126,7 +130,9 @@ void TMycomm::SetMonitorEvents(TCommEvents ev) {
 
 // ---- opening and closing ----
 
-bool TMycomm::SerialOpen() const { return FSerial && FSerial->State() == psConnected; }
+bool TMycomm::SerialOpen() const {
+  return FSerial && FSerial->State() == psConnected;
+}
 
 void TMycomm::Open() {
   if (FcommOnIP) {
@@ -165,7 +171,9 @@ bool TMycomm::Active() const {
   return SerialOpen();
 }
 
-bool TMycomm::Connected() const { return FcommOnIP && FNet && FNet->State() == psConnected; }
+bool TMycomm::Connected() const {
+  return FcommOnIP && FNet && FNet->State() == psConnected;
+}
 
 // ---- receiving ----
 
@@ -215,7 +223,9 @@ QByteArray TMycomm::ReadText() {
   return s;
 }
 
-int TMycomm::ReadBufUsed() const { return static_cast<int>(FAstream.size() - FReadPos); }
+int TMycomm::ReadBufUsed() const {
+  return static_cast<int>(FAstream.size() - FReadPos);
+}
 
 void TMycomm::PurgeRead() {
   FAstream.clear();
@@ -251,13 +261,17 @@ int TMycomm::RawWrite(const QByteArray& bytes) {
   return result;
 }
 
-int TMycomm::WriteText(const QByteArray& s) { return RawWrite(s); }
+int TMycomm::WriteText(const QByteArray& s) {
+  return RawWrite(s);
+}
 
 int TMycomm::WriteBuf(const char* buffer, int count) {
   return RawWrite(QByteArray(buffer, count));
 }
 
-int TMycomm::WriteChar(char ch) { return RawWrite(QByteArray(1, ch)); }
+int TMycomm::WriteChar(char ch) {
+  return RawWrite(QByteArray(1, ch));
+}
 
 void TMycomm::IPBufferedWriteBegin() {
   FbufferedWrite = true;
@@ -274,4 +288,6 @@ void TMycomm::IpSendBufferedWriteEnd() {
   FWriteBufStream.clear();
 }
 
-int TMycomm::WriteBufFree() const { return kWriteBufSize; }
+int TMycomm::WriteBufFree() const {
+  return kWriteBufSize;
+}

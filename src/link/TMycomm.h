@@ -34,7 +34,7 @@ class TMycomm {
   bool CommOnIp() const { return FcommOnIP; }
   void SetCommOnIp(bool on);
   int PortNum() const { return FPortNum; }
-  void SetPortNum(int n);          // "COMn", mapped to a device path
+  void SetPortNum(int n);                   // "COMn", mapped to a device path
   void SetDevicePath(const QString& path);  // explicit device (e.g. a pty)
   QString SocketAddress() const;
   void SetSocketAddress(const QString& a);

@@ -15,7 +15,9 @@ void DeliverChunks(const QByteArray& all, const std::function<void(const QByteAr
 // ---- serial ----
 
 TQtSerialTransport::TQtSerialTransport() = default;
-TQtSerialTransport::~TQtSerialTransport() { Close(); }
+TQtSerialTransport::~TQtSerialTransport() {
+  Close();
+}
 
 bool TQtSerialTransport::Open() {
   if (FPort && FPort->isOpen()) return true;

@@ -1,1 +1,78 @@
-#include <gtest/gtest.h>
+// Guards settings and data files: keys found whatever their case, nothing lost, 8-bit bytes kept.
+#include <QDir>
+#include <QFile>
+
+#include "TIniDocument.h"
+#include "TestSupport.h"
+
+class IniDocumentTest : public TLumoTest {};
+
+TEST_F(IniDocumentTest, Read_CaseInsensitiveKeysAndSections) {
+  TIniDocument ini;
+  ini.LoadFromBytes("[general]\r\nenablestereocoder=1\r\nIpPort = 54000 \r\nHexy=0x1F\r\n");
+  EXPECT_TRUE(ini.ValueExists("General", "EnableStereocoder"));
+  EXPECT_EQ(ini.ReadInteger("GENERAL", "ipport", 0), 54000);
+  EXPECT_EQ(ini.ReadInteger("General", "Hexy", 0), 31);
+  EXPECT_EQ(ini.ReadInteger("General", "Missing", 7), 7);
+  EXPECT_TRUE(ini.ReadBool("General", "EnableStereocoder", false));
+}
+
+TEST_F(IniDocumentTest, Read_NotANumberGivesDefault) {
+  TIniDocument ini;
+  ini.LoadFromBytes("[A]\nx=12abc\ny=\n");
+  EXPECT_EQ(ini.ReadInteger("A", "x", -1), -1);
+  EXPECT_EQ(ini.ReadInteger("A", "y", 5), 5);
+  EXPECT_EQ(ini.ReadString("A", "y", "d"), QString(""));
+}
+
+TEST_F(IniDocumentTest, Write_KeepsUnknownKeysCommentsAndSpelling) {
+  TIniDocument ini;
+  ini.LoadFromBytes("; kept\n[General]\nSerialPort=3\nFuture=abc\n[Other]\nk=v\n");
+  ini.WriteInteger("general", "serialport", 4);
+  ini.WriteInteger("General", "IpPort", 54000);
+  ini.WriteString("New", "Key", "x");
+  EXPECT_EQ(ini.ToBytes(),
+            QByteArray("; kept\r\n[General]\r\nSerialPort=4\r\nFuture=abc\r\nIpPort=54000\r\n\r\n"
+                       "[Other]\r\nk=v\r\n\r\n[New]\r\nKey=x\r\n"));
+}
+
+TEST_F(IniDocumentTest, SaveLoad_EightBitBytesSurvive) {
+  QByteArray value(
+      "\xFF\xFF"
+      "ABC\xE9\x80",
+      7);
+  TIniDocument ini;
+  ini.WriteBytes("RDS", "PS_1", value);
+  ASSERT_TRUE(ini.Save(TempPath("a.rds")));
+  TIniDocument back(TempPath("a.rds"));
+  EXPECT_EQ(back.ReadBytes("rds", "ps_1"), value);
+  EXPECT_EQ(back.ReadString("RDS", "PS_1").size(), 7);
+}
+
+TEST_F(IniDocumentTest, Save_FailureLeavesOldFileWhole) {
+  const QString path = TempPath("init.ini");
+  ASSERT_TRUE(WriteWholeFile(path, "[General]\r\nIpPort=1\r\n"));
+  TIniDocument ini(path);
+  ini.WriteInteger("General", "IpPort", 2);
+  // A folder where the file should be: the save fails, nothing is half-written.
+  EXPECT_FALSE(ini.Save(TempPath("missing/dir/init.ini")));
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(ReadWholeFile(path), QByteArray("[General]\r\nIpPort=2\r\n"));
+  // No temporary files are left behind.
+  EXPECT_EQ(QDir(TempDir()).entryList(QDir::Files), QStringList{"init.ini"});
+}
+
+TEST_F(IniDocumentTest, Load_MissingFileIsEmpty) {
+  TIniDocument ini;
+  EXPECT_FALSE(ini.Load(TempPath("nope.ini")));
+  EXPECT_TRUE(ini.Sections().isEmpty());
+  EXPECT_EQ(ini.ReadInteger("General", "IpPort", 54000), 54000);
+}
+
+TEST_F(IniDocumentTest, Write_LineBreakInValueCannotInjectKeys) {
+  TIniDocument ini;
+  ini.WriteString("General", "IpAddress", "1.2.3.4\r\nPassCode=0000");
+  TIniDocument back;
+  back.LoadFromBytes(ini.ToBytes());
+  EXPECT_FALSE(back.ValueExists("General", "PassCode"));
+}

@@ -1,1 +1,146 @@
-#include <gtest/gtest.h>
+// Guards the real transports: bytes both ways over loopback TCP, UDP and a pseudo-terminal.
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include "TMycomm.h"
+#include "TQtRuntime.h"
+#include "T_Utils.h"
+#include "TestSupport.h"
+
+namespace {
+// Pumps the real event loop until pred() holds or ms pass.
+bool WaitUntil(TRuntime& rt, int ms, const std::function<bool()>& pred) {
+  const int64_t start = rt.TickCount();
+  while (!pred()) {
+    if (rt.TickCount() - start >= ms) return false;
+    rt.ProcessMessages(20);
+  }
+  return true;
+}
+}  // namespace
+
+class TransportIntegrationTest : public ::testing::Test {
+ protected:
+  TQtRuntime rt;
+  TRuntimeScope scope{rt};
+};
+
+TEST_F(TransportIntegrationTest, Tcp_BytesBothWaysAndLineEvent) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  TMycomm comm;
+  std::vector<int> states;
+  comm.OnChangeState = [&](int, int n) { states.push_back(n); };
+  comm.SetCommOnIp(true);
+  comm.SetSocketProto(protoTCP);
+  comm.SetSocketAddress("127.0.0.1");
+  comm.SetSocketPort(server.serverPort());
+  comm.Open();
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return comm.Active() && server.hasPendingConnections(); }));
+  QTcpSocket* dev = server.nextPendingConnection();
+  comm.WriteText("[01000001]");
+  QByteArray got;
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] {
+    got += dev->readAll();
+    return got.size() >= 10;
+  }));
+  EXPECT_EQ(got, QByteArray("[01000001]"));
+
+  comm.SetEventChar('>');
+  comm.SetMonitorEvents(ceRxFlag);
+  QByteArray line;
+  comm.OnRxFlag = [&] { line += comm.ReadText(); };
+  dev->write("<0100AB>");
+  dev->flush();
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return !line.isEmpty(); }));
+  EXPECT_EQ(line, QByteArray("<0100AB>"));
+
+  dev->disconnectFromHost();  // the device drops the link: state goes to closed
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return !comm.Active(); }));
+  EXPECT_EQ(states.back(), 8);
+}
+
+TEST_F(TransportIntegrationTest, Udp_AnswersFromDeviceOnlyForeignDatagramsDropped) {
+  // The device listens on 127.0.0.2 so that the tool can bind the same port number.
+  QUdpSocket device;
+  ASSERT_TRUE(device.bind(QHostAddress("127.0.0.2"), 0, QAbstractSocket::ShareAddress));
+  const quint16 port = device.localPort();
+  TMycomm comm;
+  comm.SetCommOnIp(true);
+  comm.SetSocketProto(protoUDP);
+  comm.SetSocketAddress("127.0.0.2");
+  comm.SetSocketPort(port);
+  comm.Open();
+  ASSERT_TRUE(comm.Active());
+  EXPECT_EQ(comm.NetTransport()->LocalPort(), port);
+
+  comm.WriteText("[010BFFFFFFFF73]");
+  QNetworkDatagram req;
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] {
+    if (device.hasPendingDatagrams()) req = device.receiveDatagram();
+    return req.isValid();
+  }));
+  EXPECT_EQ(req.data(), QByteArray("[010BFFFFFFFF73]"));
+  EXPECT_EQ(req.senderPort(), port);
+
+  // A stranger on another port talks first; then the device answers.
+  QUdpSocket stranger;
+  ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.2"), 0));
+  stranger.writeDatagram("<evil>", req.senderAddress(), port);
+  stranger.waitForBytesWritten(100);
+  device.writeDatagram("<good>", req.senderAddress(), req.senderPort());
+  QByteArray got;
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] {
+    got += comm.ReadText();
+    return got.contains("good");
+  }));
+  EXPECT_EQ(got, QByteArray("<good>"));
+}
+
+TEST_F(TransportIntegrationTest, Pty_SerialBytesBothWaysAndLineEvents) {
+  int master = -1, slave = -1;
+  char name[256] = {0};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios tio{};
+  tcgetattr(slave, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(slave, TCSANOW, &tio);
+  tcgetattr(master, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(master, TCSANOW, &tio);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  TMycomm comm;
+  comm.SetDevicePath(QString::fromLatin1(name));
+  comm.SetEventChar('>');
+  comm.SetMonitorEvents(ceRxFlag);
+  QList<QByteArray> lines;
+  comm.OnRxFlag = [&] { lines << comm.ReadText(); };
+  comm.Open();
+  ASSERT_TRUE(comm.Active());
+  close(slave);  // the port holds its own descriptor now
+
+  EXPECT_EQ(comm.WriteText("[02020101]"), 10);
+  QByteArray got;
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] {
+    char buf[64];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) got.append(buf, n);
+    return got.size() >= 10;
+  }));
+  EXPECT_EQ(got, QByteArray("[02020101]"));
+
+  ASSERT_EQ(write(master, "<010203>\r", 9), 9);
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return !lines.isEmpty(); }));
+  EXPECT_EQ(lines.front(), QByteArray("<010203>"));
+  comm.Close();
+  close(master);
+}
