@@ -1,0 +1,249 @@
+#include "blk_comm.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <QOperatingSystemVersion>
+#endif
+
+#include "HexUtils.h"
+#include "TMycomm.h"
+#include "TRuntime.h"
+#include "T_Utils.h"
+
+namespace {
+// Longest single blocking pass of a wait loop; ticks and received bytes end
+// a pass earlier, so this only bounds how long a missed wake-up could last.
+constexpr int kPassMs = 100;
+constexpr int kAttempts = 5;
+constexpr int kTicks = 2;     // about two seconds per wait
+constexpr int kTicksXP2 = 8;  // the slow variant's ready wait
+constexpr int kTickMs = 1000;
+}  // namespace
+
+bool DetectEventMode() {
+#ifdef Q_OS_WIN
+  // Only the NT family after version 5 delivers serial events reliably enough
+  // for the whole-block variant; every Windows that Qt runs on is one.
+  return QOperatingSystemVersion::current().majorVersion() > 5;
+#else
+  return true;
+#endif
+}
+
+TCommunicator::TCommunicator() : FeventMode(DetectEventMode()) {
+  tim = TRuntime::Current().CreateTimer();
+  tim->SetInterval(kTickMs);
+  tim->SetEnabled(false);
+  tim->OnTimer = [this] {
+    if (Ftimeout > 0) --Ftimeout;
+  };
+}
+
+TCommunicator::~TCommunicator() {
+  tim->SetEnabled(false);
+  tim->OnTimer = nullptr;
+}
+
+void TCommunicator::Pump() {
+  TRuntime::Current().ProcessMessages(kPassMs);
+}
+
+void TCommunicator::StopTimer() {
+  tim->SetEnabled(false);
+}
+
+bool TCommunicator::TxSafe(TMycomm& comm, const QByteArray& command, int size,
+                           const uint8_t* block) {
+  // Nothing may consume the device's answers while we wait for them ourselves.
+  auto savedRxChar = std::move(comm.OnRxChar);
+  comm.OnRxChar = nullptr;
+  PumpDelay(50);
+  FisSending = true;
+
+  bool result = false;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (FAbortRq || FabortNow) {
+      bool decision = FabortNow;
+      if (!FabortNow && OnAbort) OnAbort(decision);
+      FAbortRq = false;
+      FabortNow = false;
+      if (decision) {
+        FLastErr = errAborted;
+        break;
+      }
+    }
+    if (TxBlock(comm, command, size, block)) {
+      result = true;
+      break;
+    }
+    // Reset the device's side of the exchange before trying again.
+    comm.PurgeRead();
+    comm.WriteChar(chESC);
+    PumpDelay(50);
+    comm.WriteChar(chESC);
+    PumpDelay(1000);
+    if (OnRetry) OnRetry();
+  }
+
+  FisSending = false;
+  comm.OnRxChar = std::move(savedRxChar);
+  return result;
+}
+
+bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
+                            const uint8_t* block) {
+  if (!FeventMode && !comm.CommOnIp()) return TxBlockXP(comm, command, size, block);
+
+  bool result = false;
+  FLastErr = errNone;
+  nch = 0;
+  // A late answer to an earlier exchange must not pass for the ready signal.
+  comm.PurgeReadWrite();
+  PumpDelay(50);
+  comm.WriteText(command);
+  tim->SetEnabled(true);
+  Ftimeout = kTicks;
+
+  while (Ftimeout > 0) {
+    QByteArray s = comm.ReadText();
+    Pump();
+    if (s.contains(chCR)) {
+      nch = chCR;
+      break;
+    }
+  }
+
+  if (nch != chCR) {
+    comm.PurgeReadWrite();
+    FLastErr = errNoReady;
+  } else {
+    const QByteArray hex = BytesToHex(block, size);
+    if (comm.CommOnIp()) {
+      comm.WriteText(hex);
+    } else {
+      // The serial device takes the block pair by pair.
+      for (int i = 0; i < size; ++i) comm.WriteText(hex.mid(2 * i, 2));
+    }
+
+    // ACK or NAK must arrive within one read; the reads are not joined.
+    Ftimeout = kTicks;
+    QByteArray s = comm.ReadText();
+    while (Ftimeout > 0) {
+      Pump();
+      if (s.contains(chACK)) {
+        Ftimeout = 0;
+        FLastErr = errNone;
+        result = true;
+      } else if (s.contains(chNAK)) {
+        Ftimeout = 0;
+        FLastErr = errNak;
+      } else {
+        FLastErr = errNoAnswer;
+        s = comm.ReadText();
+      }
+    }
+  }
+
+  if (FLastErr != errNone && OnError) OnError();
+  StopTimer();
+  return result;
+}
+
+bool TCommunicator::TxBlockXP(TMycomm& comm, const QByteArray& command, int size,
+                              const uint8_t* block) {
+  bool result = false;
+  comm.PurgeReadWrite();
+  comm.WriteText(command);
+  PumpDelay(50);
+  tim->SetEnabled(true);
+  Ftimeout = kTicks;
+  FLastErr = errNone;
+  nch = 0;
+
+  while (Ftimeout > 0) {
+    char c;
+    if (comm.ReadChar(c)) nch = c;
+    if (nch == chCR) break;
+    Pump();
+  }
+
+  if (nch != chCR) {
+    comm.ReadText();
+    FLastErr = errNoReady;
+  } else {
+    const QByteArray hex = BytesToHex(block, size);
+    for (int i = 0; i < size; ++i) {
+      nch = 0;
+      comm.ReadText();
+      comm.WriteText(hex.mid(2 * i, 2));
+      Ftimeout = kTicks;
+      bool got = false;
+      while (true) {
+        char c;
+        if (comm.ReadChar(c)) {
+          nch = c;
+          got = true;
+          break;
+        }
+        if (Ftimeout <= 0) break;
+        Pump();
+      }
+      if (!got) FLastErr = errNoAnswer;
+    }
+    if (nch == chACK) {
+      FLastErr = errNone;
+      result = true;
+    } else if (nch == chNAK) {
+      FLastErr = errNak;
+    }
+  }
+
+  if (FLastErr != errNone && OnError) OnError();
+  StopTimer();
+  return result;
+}
+
+bool TCommunicator::TxBlockXP2(TMycomm& comm, const QByteArray& command, int size,
+                               const uint8_t* block) {
+  bool result = false;
+  comm.PurgeReadWrite();
+  comm.WriteText(command);
+  PumpDelay(50);
+  tim->SetEnabled(true);
+  Ftimeout = kTicksXP2;
+  FLastErr = errNone;
+  nch = 0;
+
+  while (Ftimeout > 0) {
+    char c;
+    if (comm.ReadChar(c)) nch = c;
+    if (nch == chCR) break;
+    Pump();
+  }
+
+  if (nch != chCR) {
+    comm.PurgeReadWrite();
+    FLastErr = errNoReady;
+  } else {
+    const QByteArray hex = BytesToHex(block, size);
+    for (int i = 0; i < size; ++i) {
+      nch = 0;
+      comm.PurgeRead();
+      comm.WriteText(hex.mid(2 * i, 2));
+      PumpDelay(10);
+      char c;
+      if (comm.ReadCharWait(c, 2000)) nch = c;
+    }
+    if (nch == chACK) {
+      FLastErr = errNone;
+      result = true;
+    } else if (nch == chNAK) {
+      FLastErr = errNak;
+    }
+  }
+
+  if (FLastErr != errNone && OnError) OnError();
+  StopTimer();
+  return result;
+}

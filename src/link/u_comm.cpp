@@ -1,0 +1,61 @@
+#include "u_comm.h"
+
+#include "HexUtils.h"
+#include "TMycomm.h"
+#include "TRuntime.h"
+#include "T_Utils.h"
+#include "blk_frame.h"
+
+namespace {
+QByteArray Hex2(int v) {
+  const uint8_t b = static_cast<uint8_t>(v);
+  return BytesToHex(&b, 1);
+}
+}  // namespace
+
+void TGetter::TryItem(TMycomm& acomm, const QByteArray& payload) {
+  const QByteArray frame = FrameCommand(payload);
+  for (int tries = 0; tries < Frepeats;) {
+    acomm.WriteText(frame);
+    // The answer is decoded inside this wait and sets FItemStatus.
+    WaitForFlag(FWaitTime, FItemStatus);
+    TRuntime::Current().Sleep(FSleepTime);
+    if (FItemStatus) return;
+    ++tries;
+    if (Fabort) return;
+  }
+}
+
+void TGetter::GetItem(TMycomm& acomm, const QByteArray& getstring, int ItemType, int ItemNumbers) {
+  Fabort = false;
+  if (OnGetStart) OnGetStart(ItemType, ItemNumbers);
+
+  bool result = false;
+  if (ItemNumbers <= 0) {
+    FTypeToGet = ItemType;
+    FItemStatus = false;
+    FItemNumber = -1;
+    TryItem(acomm, "01" + getstring);
+    result = FItemStatus;
+  } else {
+    int got = 0;
+    for (int i = 0; i < ItemNumbers; ++i) {
+      FTypeToGet = ItemType;
+      FItemStatus = false;
+      FItemNumber = i;
+      TryItem(acomm, "01" + Hex2(ItemType) + Hex2(i));
+      if (!FItemStatus || Fabort) break;
+      ++got;
+    }
+    result = got == ItemNumbers && !Fabort;
+  }
+
+  if (!result && OnError) OnError(ItemType, false);
+  Fabort = false;
+  if (OnGetEnd) OnGetEnd(ItemType, result);
+}
+
+void TGetter::DoAbort() {
+  Fabort = false;
+  if (FCanAbort && Onabort) Onabort(Fabort);
+}
