@@ -1,0 +1,194 @@
+// Guards presets and system configurations saved to disk against coming back changed, incomplete or
+// into the wrong bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ProcIni.h"
+#include "ProcTestUtil.h"
+#include "TIniDocument.h"
+
+namespace {
+TIniDocument Doc(const QByteArray& text) {
+  TIniDocument d;
+  d.LoadFromBytes(text);
+  return d;
+}
+
+const QByteArray kPresetHead = "[ProcInfo]\nDSP_VERSION=1\nPRESET_VERSION=0\n[ProcParams]\n";
+const QByteArray kSetupHead = "[SetupInfo]\nSYS_MAJ=3\nSYS_MIN=0\n[ProcSetup]\n";
+
+// Every byte different, so a key read into the wrong byte shows.
+TProcSetup PatternSetup() {
+  TProcSetup s;
+  for (int i = 0; i < kSetupSize; ++i) s.Bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  return s;
+}
+}  // namespace
+
+class ProcIniTest : public TLumoTest {};
+
+TEST_F(ProcIniTest, ReadPreset_NameDefaultsPadsAndCuts) {
+  struct Case {
+    QByteArray line;
+    QByteArray name;
+  } cases[] = {
+      {"", "DEFAULT         "},
+      {"Name=ABCDEFGHIJKLMNOPQRST\n", "ABCDEFGHIJKLMNOP"},
+      {"Name=Pop\n", "Pop             "},
+      {"Name=Caf\xE9\n", "Caf\xE9            "},  // 8-bit bytes stay as they are
+  };
+  for (const auto& c : cases) {
+    TProcPreset p;
+    ASSERT_TRUE(ReadPresetIni(p, Doc(kPresetHead + c.line)));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(p.Bytes + 3), 16), c.name);
+  }
+}
+
+TEST_F(ProcIniTest, ReadPreset_ValuesTakeTheFieldWidth) {
+  TProcPreset p;
+  ASSERT_TRUE(ReadPresetIni(
+      p, Doc(kPresetHead + "Input_drive=-120\nMultiband_Thr_1=300\nBassEq_QFact=0x46\n"
+                           "Gate_level=loud\n")));
+  EXPECT_EQ(p.Bytes[30], 0x88);
+  EXPECT_EQ(p.Bytes[31], 0xFF);  // -120 as 16 bits
+  EXPECT_EQ(p.Bytes[22], 44);    // low 8 bits of 300
+  EXPECT_EQ(p.Bytes[41], 70);    // hexadecimal accepted
+  EXPECT_EQ(static_cast<int16_t>(p.Bytes[28] | p.Bytes[29] << 8), -40)
+      << "a value that is not a number takes the default";
+  EXPECT_EQ(p.Bytes[0], 1);
+  EXPECT_EQ(p.Bytes[1], 0);
+}
+
+TEST_F(ProcIniTest, ReadPreset_WrongFormatFailsAndChangesNothing) {
+  const QByteArray heads[] = {
+      "[ProcInfo]\nDSP_VERSION=2\nPRESET_VERSION=0\n",
+      "[ProcInfo]\nDSP_VERSION=1\nPRESET_VERSION=1\n",
+      "[ProcInfo]\nPRESET_VERSION=0\n",
+      "",
+  };
+  for (const auto& head : heads) {
+    TProcPreset p;
+    std::memset(p.Bytes, 0x5A, kPresetSize);
+    EXPECT_FALSE(ReadPresetIni(p, Doc(head + "[ProcParams]\nName=X\n")));
+    for (uint8_t b : p.Bytes) ASSERT_EQ(b, 0x5A) << head.toStdString();
+  }
+}
+
+TEST_F(ProcIniTest, PresetRoundTrip_KeepsFieldsAndClearsDeviceBytes) {
+  TProcPreset p;
+  for (int i = 0; i < kPresetSize; ++i) p.Bytes[i] = static_cast<uint8_t>(i * 29 + 5);
+  SetPresetName(p, "Night Talk");
+  TIniDocument ini;
+  ASSERT_TRUE(WritePresetIni(p, ini));
+  ExpectGolden(ini.ToBytes(), "processor/preset.varko");
+
+  TProcPreset back;
+  ASSERT_TRUE(ReadPresetIni(back, ini));
+  for (int i = 0; i < kPresetSize; ++i) {
+    const bool deviceOnly = i == 2 || i == 32 || i == 33 || i == 37 || (i >= 43 && i <= 46);
+    const int expected = i == 0 ? 1 : i == 1 ? 0 : deviceOnly ? 0 : p.Bytes[i];
+    EXPECT_EQ(back.Bytes[i], expected) << "byte " << i;
+  }
+}
+
+TEST_F(ProcIniTest, PresetPack_UsesSuffixedSections) {
+  TProcPreset a, b;
+  SetPresetName(a, "First");
+  SetPresetName(b, "Ninth");
+  TIniDocument ini;
+  WritePresetIni(a, ini, true, 0);
+  WritePresetIni(b, ini, true, 8);
+  EXPECT_EQ(ini.Sections(),
+            QStringList({"ProcInfo_0", "ProcParams_0", "ProcInfo_8", "ProcParams_8"}));
+  TProcPreset r;
+  ASSERT_TRUE(ReadPresetIni(r, ini, true, 8));
+  EXPECT_EQ(PresetName(r), "Ninth           ");
+  EXPECT_FALSE(ReadPresetIni(r, ini, true, 1));
+}
+
+TEST_F(ProcIniTest, ReadSetup_OtherReleaseAsksAndNoChangesNothing) {
+  const QString question =
+      "The file being loading was made\r\nfor a different firmware release (3.0.x.x)\r\n"
+      "Continue loading?";
+  const TIniDocument ini = Doc("[SetupInfo]\nSYS_MAJ=2\nSYS_MIN=0\n[ProcSetup]\nCommonPreset=7\n");
+
+  TProcSetup s = PatternSetup();
+  dialogs.Expect(question, mrNo);
+  EXPECT_FALSE(ReadSetupIni(s, ini, {}));
+  EXPECT_EQ(0, std::memcmp(s.Bytes, PatternSetup().Bytes, kSetupSize));
+  ASSERT_EQ(dialogs.Shown().size(), 1);
+  EXPECT_EQ(dialogs.Shown()[0].kind, TDlgKind::Warning);
+  EXPECT_EQ(dialogs.Shown()[0].buttons, mbYes | mbNo);
+
+  dialogs.Expect(question, mrYes);
+  EXPECT_TRUE(ReadSetupIni(s, ini, {}));
+  EXPECT_EQ(s.Bytes[41], 7);
+}
+
+TEST_F(ProcIniTest, ReadSetup_OnlyTheModelsKeysAreRead) {
+  // Written on an MPX model, loaded on a plain one.
+  const TIniDocument ini =
+      Doc(kSetupHead +
+          "MpxOutputLevel=-30\nRdsSubCarrLevel=40\nPilot_Amplitude=90\nPilot_Phase=-35\n"
+          "ModulationType=2\nMpxAudioLevPercent=95\nRdsEncoderEnabled=1\n");
+  TProcSetup s = PatternSetup();
+  ASSERT_TRUE(ReadSetupIni(s, ini, {}));
+  for (int b : {2, 37, 43, 44, 45, 57, 58, 99, 100, 101})
+    EXPECT_EQ(s.Bytes[b], PatternSetup().Bytes[b]) << "byte " << b;
+  // The plain model's own fields came from their defaults.
+  EXPECT_EQ(s.Bytes[59], 192);
+  EXPECT_EQ(s.Bytes[62], 50);
+  EXPECT_EQ(s.Bytes[78] | s.Bytes[79] << 8, 53000);
+  EXPECT_EQ(s.Bytes[97], 44);    // the default 300 cut to its byte
+  EXPECT_EQ(s.Bytes[98], 0xFA);  // -6
+}
+
+TEST_F(ProcIniTest, ReadSetup_LoudnessAndSdiShareByte57) {
+  const TProcModel tv32{.IsTV = true, .Conform32xx = true};
+  TProcSetup s;
+  ASSERT_TRUE(
+      ReadSetupIni(s,
+                   Doc(kSetupHead + "LoudnessLimiterReference=-180\nLoudnessLimiterActive=1\n"
+                                    "[SdiSetup]\nSdi_DelayMode=1\nSdi_Delay=300\n"),
+                   tv32));
+  EXPECT_EQ(s.Bytes[58], 180);
+  EXPECT_EQ(s.Bytes[57], 0x03) << "limiter bit set after the SDI delay mode byte";
+  EXPECT_EQ(s.Bytes[43] | s.Bytes[44] << 8, 300);
+  EXPECT_EQ(s.Bytes[45], 0xC4);  // Sdi_OutputLevel default -60
+  EXPECT_EQ(s.Bytes[101], 1);    // InputHPF default on
+
+  // Missing reference: -23.0 LKFS.
+  TProcSetup d;
+  ASSERT_TRUE(ReadSetupIni(d, Doc(kSetupHead), {.Conform32xx = true}));
+  EXPECT_EQ(d.Bytes[58], 230);
+}
+
+// A setup written for each model must match its reviewed file exactly and
+// read back to the same fields.
+TEST_F(ProcIniTest, SetupRoundTrip_MatchesGoldenFilePerModel) {
+  struct Case {
+    const char* file;
+    TProcModel model;
+  } cases[] = {
+      {"setup_plain.varkosys", {}},
+      {"setup_plain_32xx.varkosys", {.Conform32xx = true}},
+      {"setup_mpx.varkosys", {.IsMpx = true}},
+      {"setup_mpx_32xx.varkosys", {.IsMpx = true, .Conform32xx = true}},
+      {"setup_tv.varkosys", {.IsTV = true}},
+      {"setup_tv_32xx.varkosys", {.IsTV = true, .Conform32xx = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TIniDocument ini;
+    ASSERT_TRUE(WriteSetupIni(PatternSetup(), ini, c.model));
+    ExpectGolden(ini.ToBytes(), QStringLiteral("processor/") + c.file);
+
+    TProcSetup back;
+    ASSERT_TRUE(ReadSetupIni(
+        back, Doc(ReadWholeFile(TestDataPath(QStringLiteral("processor/") + c.file))), c.model));
+    TIniDocument again;
+    WriteSetupIni(back, again, c.model);
+    EXPECT_EQ(again.ToBytes().toStdString(), ini.ToBytes().toStdString());
+  }
+}
