@@ -25,7 +25,9 @@ class TGetter {
   int Repeats() const { return Frepeats; }
   void SetRepeats(int n) { Frepeats = n; }
   int ItemGetType() const { return FTypeToGet; }
+  void SetItemGetType(int t) { FTypeToGet = t; }
   int ItemGetNumber() const { return FItemNumber; }
+  void SetItemGetNumber(int n) { FItemNumber = n; }
   bool ItemGetStatus() const { return FItemStatus; }
   // Set by the reply decoder when an answer arrives.
   void SetItemGetStatus(bool on) { FItemStatus = on; }
