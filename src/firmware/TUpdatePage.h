@@ -1,0 +1,33 @@
+#pragma once
+// The "Firmware Update" page: "Load", "Update" and the update log.
+
+#include <QWidget>
+
+#include "u_fwupdate.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+class TUpdatePage : public QWidget {
+  Q_OBJECT
+ public:
+  // Becomes the uploader's log: its report lines go to the memo mbUploader.
+  TUpdatePage(ClUploader& uploader, TMycomm* comm, QWidget* parent = nullptr);
+  ~TUpdatePage() override;
+
+  // Hooks for the main window (OnConnect, SetLineEventMode, SetControlsEnabled).
+  TFirmwareUpdate& Workflow() { return FWorkflow; }
+  QPushButton* LoadButton() const { return AdvGlowButton3; }
+  QPushButton* UpdateButton() const { return AdvGlowButton4; }
+  QPlainTextEdit* Memo() const { return mbUploader; }
+
+  // Shared click handler of both buttons, told apart by their "tag" property.
+  void AdvGlowButton3Click(QObject* Sender);
+
+ private:
+  ClUploader& FUploader;
+  TFirmwareUpdate FWorkflow;
+  QPushButton* AdvGlowButton3;
+  QPushButton* AdvGlowButton4;
+  QPlainTextEdit* mbUploader;
+};
