@@ -1,15 +1,14 @@
 #include <QApplication>
-#include <QMainWindow>
 
 #include "TQtDialogs.h"
+#include "Unit1.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle(QStringLiteral("Lumotune"));
-  w.setFixedSize(695, 515);
-  TQtDialogs dialogs(&w);
+  TQtDialogs dialogs;
   TDialogs::SetCurrent(&dialogs);
-  w.show();
+  TForm1 form;
+  dialogs.SetParent(&form);
+  form.show();
   return app.exec();
 }

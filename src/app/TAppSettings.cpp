@@ -1,0 +1,129 @@
+#include "TAppSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "Rc4.h"
+#include "TAppSecrets.h"
+
+#ifndef LUMOTUNE_VERSION_MAJOR
+#error "the build must define the program version"
+#endif
+
+namespace {
+// Loads path; false when the file exists but cannot be read, so that nothing
+// is written over a file whose other entries we never saw.
+bool LoadForUpdate(TIniDocument& ini, const QString& path) {
+  return ini.Load(path) || !QFileInfo::exists(path);
+}
+
+const QString kGeneral = QStringLiteral("General");
+const QString kWindowPos = QStringLiteral("WindowPos");
+}  // namespace
+
+TExeVersion GetExeVersion() {
+  return {LUMOTUNE_VERSION_MAJOR, LUMOTUNE_VERSION_MINOR, LUMOTUNE_VERSION_PATCH,
+          LUMOTUNE_VERSION_TWEAK};
+}
+
+QString MainCaption(const TExeVersion& v) {
+  return QStringLiteral("Lumotune  Ver. %1.%2.%3.%4")
+      .arg(v.Major)
+      .arg(v.Minor)
+      .arg(v.Release)
+      .arg(v.Build);
+}
+
+QString DefaultIniPath() {
+  const QString exeDir = QCoreApplication::applicationDirPath();
+  const QString beside = QDir(exeDir).filePath(QStringLiteral("init.ini"));
+  if (QFileInfo::exists(beside) || QFileInfo(exeDir).isWritable()) return beside;
+  const QString cfg = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  QDir().mkpath(cfg);
+  return QDir(cfg).filePath(QStringLiteral("init.ini"));
+}
+
+QString PassCodeToStored(const QString& code) {
+  return QString::fromLatin1(EncryptToHex(code.toLatin1(), TAppSecrets::Current().PassCodeKey));
+}
+
+std::optional<QString> PassCodeFromStored(const QString& stored) {
+  bool hexOk = true;
+  const QString text = QString::fromLatin1(
+      DecryptFromHex(stored.toLatin1(), TAppSecrets::Current().PassCodeKey, &hexOk));
+  bool isInt = false;
+  const qlonglong n = text.toLongLong(&isInt);
+  if (!hexOk || !isInt) return TAppSecrets::Current().DefaultPassCode;
+  if (n < 0 || n > 9999) return std::nullopt;
+  return text;
+}
+
+TAppSettings LoadAppSettingsFile(const QString& path) {
+  TIniDocument ini;
+  const bool writable = LoadForUpdate(ini, path);
+  TAppSettings s;
+  s.Serialport = ini.ReadInteger(kGeneral, QStringLiteral("Serialport"), 1);
+  s.IpAddress = ini.ReadString(kGeneral, QStringLiteral("IpAddress"));
+  s.IpPort = ini.ReadInteger(kGeneral, QStringLiteral("IpPort"), 54000);
+  s.CommInterface = ini.ReadInteger(kGeneral, QStringLiteral("CommInterface"), 0);
+  if (s.CommInterface > 2) s.CommInterface = 0;
+
+  // Keys a user may edit by hand are put into the file with their defaults.
+  bool dirty = false;
+  static const struct {
+    const char* key;
+    bool def;
+  } kMustExist[] = {{"BrillianceControlEnable", false},
+                    {"EnableMulticoder", false},
+                    {"EnableStereocoder", false},
+                    {"AsciiSafe", true},
+                    {"Allow_875_AF", false},
+                    {"US_PTY", false}};
+  for (const auto& k : kMustExist) {
+    if (!ini.ValueExists(kGeneral, QLatin1String(k.key))) {
+      ini.WriteBool(kGeneral, QLatin1String(k.key), k.def);
+      dirty = true;
+    }
+  }
+  s.BrillianceEnabled = ini.ReadBool(kGeneral, QStringLiteral("BrillianceControlEnable"), false);
+
+  QString stored = ini.ReadString(kGeneral, QStringLiteral("PassCode"));
+  if (stored.isEmpty()) {
+    stored = PassCodeToStored(TAppSecrets::Current().DefaultPassCode);
+    ini.WriteString(kGeneral, QStringLiteral("PassCode"), stored);
+    dirty = true;
+  }
+  s.PassCode = PassCodeFromStored(stored);
+
+  s.UsPty = ini.ReadBool(kGeneral, QStringLiteral("US_PTY"), false);
+  s.AsciiSafe = ini.ReadBool(kGeneral, QStringLiteral("AsciiSafe"), true);
+  s.Allow875Af = ini.ReadBool(kGeneral, QStringLiteral("Allow_875_AF"), false);
+  if (ini.ValueExists(kWindowPos, QStringLiteral("H")))
+    s.WindowLeft = ini.ReadInteger(kWindowPos, QStringLiteral("H"), 0);
+  if (ini.ValueExists(kWindowPos, QStringLiteral("V")))
+    s.WindowTop = ini.ReadInteger(kWindowPos, QStringLiteral("V"), 0);
+
+  if (dirty && writable) ini.Save(path);  // a read-only folder just keeps the defaults
+  return s;
+}
+
+bool SaveAppSettingsFile(const QString& path, const TSavedConnection& s) {
+  TIniDocument ini;
+  if (!LoadForUpdate(ini, path)) return false;
+  ini.WriteString(kGeneral, QStringLiteral("IpAddress"), s.IpAddress);
+  ini.WriteInteger(kGeneral, QStringLiteral("IpPort"), s.IpPort);
+  ini.WriteInteger(kGeneral, QStringLiteral("CommInterface"), s.CommInterface);
+  ini.WriteInteger(kGeneral, QStringLiteral("Serialport"), s.Serialport);
+  ini.WriteInteger(kWindowPos, QStringLiteral("H"), s.WindowLeft);
+  ini.WriteInteger(kWindowPos, QStringLiteral("V"), s.WindowTop);
+  return ini.Save(path);
+}
+
+bool StorePassCodeFile(const QString& path, const QString& code) {
+  TIniDocument ini;
+  if (!LoadForUpdate(ini, path)) return false;
+  ini.WriteString(kGeneral, QStringLiteral("PassCode"), PassCodeToStored(code));
+  return ini.Save(path);
+}
