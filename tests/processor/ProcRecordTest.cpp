@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "AnsiText.h"
 #include "ProcFields.h"
 #include "ProcTestUtil.h"
 #include "u_processor.h"
@@ -227,4 +228,12 @@ TEST_F(ProcRecordTest, TextFields_PadCutAndUseTheEightBitCodePage) {
   EXPECT_EQ(PresetName(p), "AB              ");
   p.Bytes[3 + 5] = 0;  // a zero byte ends the text
   EXPECT_EQ(PresetName(p), "AB   ");
+}
+
+TEST_F(ProcRecordTest, AnsiText_EveryByteSurvivesAndForeignCharactersBecomeQuestionMarks) {
+  QByteArray all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+  EXPECT_EQ(ToAnsi(FromAnsi(all)), all);
+  EXPECT_EQ(FromAnsi("\x80\x9F\xE9"), QString::fromUtf8("\u20AC\u0178\u00E9"));
+  EXPECT_EQ(ToAnsi(QString::fromUtf8("\u20AC\u2019\u0100\u4E2D")), "\x80\x92??");
 }
