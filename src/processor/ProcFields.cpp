@@ -228,3 +228,11 @@ int ToStored(const TProcField& f, double displayed, const TProcModel& m) {
 double FieldMax(const TProcField& f, const TProcModel& m) {
   return Applies(f.AltWhen, m) ? f.AltMax : f.Max;
 }
+
+double ReadDisplayed(const uint8_t* record, const TProcField& f, const TProcModel& m) {
+  return ToDisplayed(f, GetFieldValue(record, f), m);
+}
+
+void WriteDisplayed(uint8_t* record, const TProcField& f, double displayed, const TProcModel& m) {
+  SetFieldValue(record, f, ToStored(f, displayed, m));
+}

@@ -89,3 +89,8 @@ double ToDisplayed(const TProcField& f, int stored, const TProcModel& model);
 // round-half-even(displayed * scale); the caller stores it with SetFieldValue.
 int ToStored(const TProcField& f, double displayed, const TProcModel& model);
 double FieldMax(const TProcField& f, const TProcModel& model);
+
+// Record <-> displayed value in one step, for the controls.
+double ReadDisplayed(const uint8_t* record, const TProcField& f, const TProcModel& model);
+void WriteDisplayed(uint8_t* record, const TProcField& f, double displayed,
+                    const TProcModel& model);

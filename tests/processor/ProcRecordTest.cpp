@@ -59,9 +59,9 @@ TEST_F(ProcRecordTest, ScaledFields_StoreAndShowExactValues) {
     const int stored = ToStored(f, c.shown, c.model);
     EXPECT_EQ(stored, c.stored);
     uint8_t rec[kSetupSize] = {};
-    SetFieldValue(rec, f, stored);
+    WriteDisplayed(rec, f, c.shown, c.model);
     EXPECT_EQ(GetFieldValue(rec, f), c.stored);
-    EXPECT_DOUBLE_EQ(ToDisplayed(f, GetFieldValue(rec, f), c.model), c.shown);
+    EXPECT_DOUBLE_EQ(ReadDisplayed(rec, f, c.model), c.shown);
   }
 }
 
