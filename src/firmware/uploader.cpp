@@ -156,6 +156,30 @@ void ClUploader::Pause(int ms) {
   Rt().Sleep(ms);
 }
 
+// A purge must also drop what arrived during a blocking pause but has not been
+// handed to the port yet, as purging a serial driver's buffer would.
+void ClUploader::Arrived() {
+  Rt().ProcessMessages(0);
+}
+
+void ClUploader::PurgeRead() {
+  if (!MyComm) return;
+  Arrived();
+  MyComm->PurgeRead();
+}
+
+void ClUploader::PurgeReadWrite() {
+  if (!MyComm) return;
+  Arrived();
+  MyComm->PurgeReadWrite();
+}
+
+void ClUploader::DiscardInput() {
+  if (!MyComm) return;
+  Arrived();
+  MyComm->ReadText();
+}
+
 void ClUploader::Wait(int ms) {
   PumpDelay(Rt(), ms);
 }
@@ -326,7 +350,7 @@ bool ClUploader::ProgramImage() {
     RqAbort = false;
     FPgmStatus = PROGRAMMING;
     Report(QStringLiteral("Enter programming mode"));
-    MyComm->PurgeReadWrite();
+    PurgeReadWrite();
     // EnterProg alternates: three restarts, each followed by a prompt check.
     for (int attempt = 0; attempt < 6; ++attempt) {
       if (!RqAbort && EnterProg()) {
@@ -409,7 +433,7 @@ bool ClUploader::EnterProg() {
   if (status == 1) {
     status = 0;
     if (!MyComm) return false;
-    MyComm->ReadText();
+    DiscardInput();
     Wait(500);
     SendChar(CR);
     Wait(500);
@@ -425,7 +449,7 @@ bool ClUploader::EnterProg() {
 
 bool ClUploader::TryAbort() {
   Report(QStringLiteral("Try aborting"));
-  if (MyComm) MyComm->PurgeRead();
+  PurgeRead();
   Progress(0);
   bool seen = false;
   for (int i = 0; i <= 512 && MyComm; ++i) {
@@ -447,7 +471,7 @@ bool ClUploader::TryAbort() {
 QString ClUploader::GetVersion() {
   Report(QStringLiteral("Reading uploader version"));
   if (!MyComm) return {};
-  MyComm->ReadText();
+  DiscardInput();
   SendChar('V');
   Pause(500);
   ReplyWait([this] { return MyComm->ReadBufUsed() >= 2; });
@@ -457,9 +481,9 @@ QString ClUploader::GetVersion() {
 bool ClUploader::GetMaxSize(uint32_t& size) {
   Report(QStringLiteral("Reading Max size"));
   if (!MyComm) return false;
-  MyComm->ReadText();
+  DiscardInput();
   Pause(100);
-  MyComm->ReadText();
+  DiscardInput();
   MyComm->WriteText("Mx");
   TimeOut = 5;
   Pause(50);
@@ -476,9 +500,9 @@ bool ClUploader::GetMaxSize(uint32_t& size) {
 int ClUploader::GetBlockLength() {
   Report(QStringLiteral("Reading block length"));
   if (!MyComm) return -1;
-  MyComm->ReadText();
+  DiscardInput();
   Pause(500);
-  MyComm->ReadText();
+  DiscardInput();
   SendChar('b');
   TimeOut = 5;
   Pause(50);
@@ -493,9 +517,9 @@ int ClUploader::GetBlockLength() {
 bool ClUploader::SetAddress(uint32_t Address) {
   if (Address > 65536) return SetAddress24(Address);
   if (!MyComm) return false;
-  MyComm->PurgeReadWrite();
+  PurgeReadWrite();
   Pause(500);
-  MyComm->PurgeReadWrite();
+  PurgeReadWrite();
   const uint32_t w = Address / 2;
   Send(QByteArray{"A"} + char(w >> 8) + char(w & 0xFF));
   Pause(50);
@@ -510,7 +534,7 @@ bool ClUploader::SetAddress(uint32_t Address) {
 
 bool ClUploader::SetAddress24(uint32_t Address) {
   if (!MyComm) return false;
-  MyComm->PurgeReadWrite();
+  PurgeReadWrite();
   const uint32_t w = Address / 2;
   Send(QByteArray{"H"} + char((w >> 16) & 0xFF) + char((w >> 8) & 0xFF) + char(w & 0xFF));
   uint8_t b = 0;
@@ -526,7 +550,7 @@ int ClUploader::Erase() {
   Report(QStringLiteral("Erasing"));
   if (!MyComm) return -1;
   MyComm->WriteText("eY");
-  MyComm->ReadText();
+  DiscardInput();
   Pause(50);
   uint8_t b = 0;
   if (ReplyByte(b) && b == CR) {
@@ -581,7 +605,7 @@ bool ClUploader::BlockTransfer(int blocksize) {
       packet.clear();
       packet.append('B').append(char(n >> 8)).append(char(n & 0xFF)).append('F');
       packet.append(seg.DataBuf.constData() + (position - seg.Address), qsizetype(n));
-      MyComm->PurgeReadWrite();
+      PurgeReadWrite();
       Send(packet);
       uint8_t b = 0;
       if (ReplyNonZeroByte(b) && b == CR) {
@@ -589,9 +613,9 @@ bool ClUploader::BlockTransfer(int blocksize) {
         position += n;
         continue;
       }
-      MyComm->PurgeReadWrite();
+      PurgeReadWrite();
       if (retries == 0) return abort();
-      MyComm->ReadText();
+      DiscardInput();
       // Feed filler until the bootloader is back at its prompt.
       for (uint64_t k = 0; k <= n; ++k) {
         SendChar(0xFF);
@@ -621,7 +645,7 @@ int ClUploader::VerifySegment(const TSegment& segment, int blocksize) {
   uint64_t position = segment.Address;
   const uint64_t end = uint64_t(segment.Address) + segment.Len;
   while (position < end) {
-    MyComm->ReadText();
+    DiscardInput();
     Send(QByteArray{"g"} + char(n >> 8) + char(n & 0xFF) + 'F');
     Pause(100);
     bool complete = true;
@@ -633,7 +657,7 @@ int ClUploader::VerifySegment(const TSegment& segment, int blocksize) {
     }
     if (!complete) {
       if (retries == 0) return fail();
-      MyComm->ReadText();
+      DiscardInput();
       if (!SetAddress(static_cast<uint32_t>(position))) return fail();
       --retries;
       Report(QStringLiteral("Timeout... retry %1 of 10").arg(kRetries - retries));
@@ -702,7 +726,7 @@ bool ClUploader::EEread(uint16_t address, uint16_t size, uint8_t* buffer) {
   if (!MyComm) return false;
   const QByteArray setAddr = QByteArray{"A"} + char(address >> 8) + char(address & 0xFF);
   auto addressCommand = [&] {
-    MyComm->PurgeReadWrite();
+    PurgeReadWrite();
     Send(setAddr);
     uint8_t b = 0;
     return ReplyByte(b) && b == CR;
@@ -717,7 +741,7 @@ bool ClUploader::EEread(uint16_t address, uint16_t size, uint8_t* buffer) {
   Report(QStringLiteral("Reading NVRAM"));
   int retries = kRetries;
   while (true) {
-    MyComm->PurgeReadWrite();
+    PurgeReadWrite();
     Send(QByteArray{"g"} + char(size >> 8) + char(size & 0xFF) + 'E');
     Pause(100);
     bool complete = true;
@@ -732,7 +756,7 @@ bool ClUploader::EEread(uint16_t address, uint16_t size, uint8_t* buffer) {
       FPgmStatus = IDLING;
       return false;
     }
-    MyComm->ReadText();
+    DiscardInput();
     if (!addressCommand()) {
       FPgmStatus = IDLING;
       return false;
@@ -752,7 +776,7 @@ QString ClUploader::GetSignature() {
   Report(QStringLiteral("Getting signature"));
   QString result;
   for (int attempt = 0; attempt < kRetries && MyComm; ++attempt) {
-    MyComm->PurgeReadWrite();
+    PurgeReadWrite();
     SendChar('s');
     uint8_t b[3] = {0, 0, 0};
     int got = 0;

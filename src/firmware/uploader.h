@@ -130,6 +130,10 @@ class ClUploader {
   void SendChar(uint8_t c);
   void Pause(int ms);  // blocks, serves nothing
   void Wait(int ms);   // serves the message queue
+  void Arrived();
+  void PurgeRead();
+  void PurgeReadWrite();
+  void DiscardInput();  // a ReadText whose text is not used
   // TimeOut := 5, then serve the queue until done() or the time is up.
   bool ReplyWait(const std::function<bool()>& done);
   bool ReplyByte(uint8_t& b);         // one buffered byte within a reply wait

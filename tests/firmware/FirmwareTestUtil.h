@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <ostream>
 
 #include "u_filepacker.h"
 
@@ -38,3 +39,11 @@ struct TPkgMain {
 };
 
 QByteArray MakePackage(const QList<TPkgEntry>& entries, const TPkgMain& main = {});
+
+// Readable gtest output for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
+}
