@@ -1,0 +1,304 @@
+// Guards the update run as the user starts it: only complete images reach the flash, failures end
+// in the log, and a package is programmed entry by entry or not at all.
+
+#include "TMycomm.h"
+#include "UploaderFixture.h"
+#include "u_fwupdate.h"
+
+namespace {
+const QString kConfirm = QStringLiteral("This operation will update your equipment.\r\nContinue?");
+const QString kUdp =
+    QStringLiteral("Firmware update not allowed through UDP.\r\nPlease use serial COM port or TCP");
+
+class UpdateRunTest : public UploaderFixture {
+ protected:
+  QString WriteFile(const QString& name, const QByteArray& data) {
+    const QString p = TempPath(name);
+    EXPECT_TRUE(WriteWholeFile(p, data));
+    return p;
+  }
+  // Restart payloads the device received, in order.
+  QList<QByteArray> Restarts() const {
+    QList<QByteArray> r;
+    for (const QByteArray& f : bench->Device.Frames)
+      if (f.startsWith("551")) r << f;
+    return r;
+  }
+  QList<TPkgEntry> ThreeEntries() {
+    QList<TPkgEntry> e(3);
+    e[0].Data = HexImage(0x0000, Pattern(700, 1)) + HexEof();
+    e[0].Target = tgCPU;
+    e[1].Data = HexImage(0x1000, Pattern(300, 2)) + HexEof();
+    e[1].Target = tgSubsys;
+    e[1].Flags = kPgmFlagScrambled;
+    e[2].Data = HexImage(0x12000, Pattern(500, 3)) + HexEof();
+    e[2].Target = tgDSP;
+    return e;
+  }
+};
+}  // namespace
+
+TEST_F(UpdateRunTest, SingleImage_FullRunLogAndFlashEqualsImage) {
+  const QByteArray data = Pattern(600, 7);
+  ASSERT_TRUE(up->LoadFile(WriteFile("fw.hex", HexImage(0x100, data) + HexEof())));
+  up->DoPgm();
+  EXPECT_EQ(log, QStringList(
+                     {"600 bytes loaded in 1 segments", "File fw.hex loaded",
+                      "Enter programming mode", "Reading uploader version", "Loader Version 13",
+                      "Reading Max size", "Max Flash size is 131072 bytes", "Reading block length",
+                      "Transfer block length is 256 bytes", "Erasing", "Chip erased",
+                      "Start address set at 256", "Programming segment:0 address:256 length:600",
+                      "Starting application", "Executing firmware"}));
+  EXPECT_EQ(Restarts(), QList<QByteArray>{"551B1B0000"});
+  EXPECT_FALSE(Dev().InBootloader);  // back in its application
+  EXPECT_EQ(up->PgmStatus(), IDLING);
+  EXPECT_EQ(progress.last(), 0);
+  ExpectFlashHoldsImage();
+
+  // A run does not unload: the same image can be programmed again, verified this time.
+  Dev().FlashImage.fill(char(0xFF));
+  up->SetAutoVerify(true);
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(log.count("Verifying started"), 1);
+  EXPECT_EQ(log.last(), "Executing firmware");
+  ExpectFlashHoldsImage();
+}
+
+TEST_F(UpdateRunTest, SilentDevice_ThreeAbortTriesThenNoAnswer) {
+  LoadImage(HexImage(0, Pattern(64)) + HexEof());
+  Dev().Faults.Silent = true;
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(log, QStringList({"Enter programming mode", "Try aborting", "Try aborting",
+                              "Try aborting", "No answer from target"}));
+  EXPECT_EQ(up->PgmStatus(), IDLING);
+  EXPECT_EQ(up->Status(), 0);
+  EXPECT_EQ(Dev().Received.count("[551B1B000000]"), 3);
+}
+
+TEST_F(UpdateRunTest, FirstSegmentBeyondFlash_StartsApplicationAndNextRunWorks) {
+  LoadImage(HexImage(0x1FF00, Pattern(0x200)) + HexEof());
+  log.clear();
+  up->DoPgm();
+  ASSERT_GE(log.size(), 3);
+  EXPECT_EQ(log.mid(log.size() - 3), QStringList({"Loaded file exceeds target size",
+                                                  "Starting application", "Executing firmware"}));
+  EXPECT_EQ(Dev().Erases, 0);
+  EXPECT_FALSE(Dev().InBootloader);
+
+  LoadImage(HexImage(0x1F000, Pattern(0x200, 9)) + HexEof());
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(log.first(), "Enter programming mode");
+  EXPECT_EQ(log.last(), "Executing firmware");
+  ExpectFlashHoldsImage();
+}
+
+TEST_F(UpdateRunTest, VerifyFailure_EndsTheRunAsFailedInTheBootloader) {
+  // Two segments at the same address: the second overwrites the first, so
+  // reading the first back cannot match.
+  const QByteArray hex = HexImage(0, Pattern(32, 1)) + HexImage(0x100, Pattern(16)) +
+                         HexImage(0, Pattern(32, 2)) + HexEof();
+  QList<TPkgEntry> e(2);
+  e[0].Data = hex;
+  e[1].Data = HexImage(0, Pattern(32, 3)) + HexEof();
+  up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
+  up->SetAutoVerify(true);
+  log.clear();
+  up->DoPgm();
+  EXPECT_TRUE(log.contains("Error found at address 0. Aborting"));
+  EXPECT_EQ(log.mid(log.size() - 2),
+            QStringList({"Verify failed", "Errors in programming, update procedure ended"}));
+  EXPECT_TRUE(Dev().InBootloader);
+  EXPECT_EQ(Restarts().size(), 1);
+}
+
+TEST_F(UpdateRunTest, ThreeEntryPackage_RestartsEachProcessorAndWaitsBetween) {
+  const QList<TPkgEntry> e = ThreeEntries();
+  up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
+  EXPECT_EQ(log, QStringList({"Target: Cpu Fw: 1.02 DataStruct: 07  " +
+                                  QString::number(e[0].Data.size()) + " bytes loaded",
+                              "Target: Subsys Fw: 1.02 DataStruct: 07  " +
+                                  QString::number(e[1].Data.size()) + " bytes loaded",
+                              "Target: Dsp Fw: 1.02 DataStruct: 07  " +
+                                  QString::number(e[2].Data.size()) + " bytes loaded"}));
+  ASSERT_EQ(up->Loaded(), tyJob);
+  log.clear();
+  QList<QByteArray> flashAfter;
+  const int64_t t0 = rt.TickCount();
+  up->DoPgm();
+  EXPECT_EQ(Restarts(), QList<QByteArray>({"551B1B0000", "551C1C0000", "551B1B0000"}));
+  EXPECT_EQ(log.count("Waiting 5 secs for next job"), 2);
+  EXPECT_EQ(log.count("Executing firmware"), 3);
+  EXPECT_EQ(log.count("Chip erased"), 3);
+  EXPECT_GE(rt.TickCount() - t0, 10000);
+  // Each entry erased the chip, so the flash holds the last image.
+  ExpectFlashHoldsImage();
+  EXPECT_EQ(up->SegmentList[0].Address, 0x12000u);
+}
+
+TEST_F(UpdateRunTest, FailingSecondEntry_EndsTheRunBeforeTheThird) {
+  QList<TPkgEntry> e = ThreeEntries();
+  e[1].Data = HexImage(0x1FFF0, Pattern(64)) + HexEof();  // beyond the flash
+  up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(Restarts(), QList<QByteArray>({"551B1B0000", "551C1C0000"}));
+  EXPECT_EQ(log.count("Waiting 5 secs for next job"), 1);
+  EXPECT_EQ(log.last(), "Errors in programming, update procedure ended");
+  EXPECT_EQ(log.count("Enter programming mode"), 2);
+  EXPECT_EQ(up->PgmStatus(), IDLING);
+}
+
+TEST_F(UpdateRunTest, IncompleteEntry_RefusesThePackageBeforeAnyExchange) {
+  QList<TPkgEntry> e = ThreeEntries();
+  e[2].Data = HexImage(0x12000, Pattern(500, 3));  // no end-of-file record
+  up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(log, QStringList{"Job 3 (Dsp) is not a complete image, update procedure ended"});
+  EXPECT_TRUE(Dev().Received.isEmpty());
+}
+
+TEST_F(UpdateRunTest, LoadFile_RefusalsAndKeptState) {
+  const QByteArray good = HexImage(0x200, Pattern(40)) + HexEof();
+  const QString goodPath = WriteFile("good.hex", good);
+  struct {
+    const char* name;
+    QByteArray text;  // empty: the file does not exist
+    bool keepsPrevious;
+  } cases[] = {
+      {"second line without colon", HexRecord(0, 0, "abc") + "junk\r\n" + HexEof(), false},
+      {"no end-of-file record", HexImage(0, Pattern(40)), false},
+      {"bad checksum", QByteArray(":0100000041BF\r\n") + HexEof(), false},
+      {"non-hex character", ":10000000ZZ\r\n" + HexEof(), true},
+      {"unreadable file", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(up->LoadFile(goodPath));
+    log.clear();
+    const QString p = c.text.isEmpty() ? TempPath("missing.hex") : WriteFile("bad.hex", c.text);
+    EXPECT_EQ(up->LoadFile(p), c.keepsPrevious);
+    EXPECT_EQ(log, QStringList{"Cannot load file"});
+    EXPECT_EQ(up->Loaded(), c.keepsPrevious ? tySingle : tyNone);
+    if (c.keepsPrevious) {
+      ASSERT_EQ(up->SegmentList.Count(), 1);
+      EXPECT_EQ(up->SegmentList[0].Address, 0x200u);
+      EXPECT_EQ(up->SegmentList[0].Len, 40u);
+    }
+  }
+  // A refused text unloads: "Update" then programs nothing.
+  up->LoadFile(WriteFile("cut.hex", HexImage(0, Pattern(40))));
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(log, QStringList{"File not loaded"});
+  EXPECT_TRUE(Dev().Received.isEmpty());
+}
+
+TEST_F(UpdateRunTest, LoadFromStream_FailureKeepsStateAndImage) {
+  LoadImage(HexImage(0x300, Pattern(20)) + HexEof());
+  for (const QByteArray& bad :
+       {HexImage(0, Pattern(8)), QByteArray("garbage"), QByteArray(":0400000500000000F7\r\n")}) {
+    QBuffer b;
+    b.setData(bad);
+    EXPECT_FALSE(up->LoadFromStream(b));
+    EXPECT_EQ(up->Loaded(), tySingle);
+    ASSERT_EQ(up->SegmentList.Count(), 1);
+    EXPECT_EQ(up->SegmentList[0].Address, 0x300u);
+  }
+}
+
+TEST_F(UpdateRunTest, LoadJob_EmptyCompressedOrTruncatedLoadsNothing) {
+  QList<TPkgEntry> e = ThreeEntries();
+  TPkgMain none;
+  none.FilesCount = 0;
+  up->LoadJob(WriteFile("a.pgm", MakePackage(e, none)));
+  EXPECT_EQ(log, QStringList{"No file loaded"});
+  EXPECT_FALSE(up->IsLoaded());
+
+  e[1].Flags = kPgmFlagCompressed;
+  dialogs.Expect("Pgm file is compressed. Cannot decompress it in this software version.", mrOk);
+  log.clear();
+  up->LoadJob(WriteFile("b.pgm", MakePackage(e)));
+  EXPECT_EQ(log, QStringList{"No file loaded"});
+  EXPECT_FALSE(up->IsLoaded());
+
+  const QByteArray full = MakePackage(ThreeEntries());
+  log.clear();
+  up->LoadJob(WriteFile("c.pgm", full.left(full.size() - 10)));
+  EXPECT_EQ(log, QStringList({"Cannot load file", "No file loaded"}));
+  EXPECT_FALSE(up->IsLoaded());
+}
+
+// ---- the "Load" and "Update" commands ----
+
+TEST_F(UpdateRunTest, UpdateCommand_DialogsGuardTheRun) {
+  TFirmwareUpdate w(*up, comm.get());
+  int enabledCalls = 0;
+  w.SetControlsEnabled = [&](bool) { ++enabledCalls; };
+
+  dialogs.Expect("No file loaded", mrOk);
+  EXPECT_FALSE(w.UpdateClick());
+  EXPECT_TRUE(Dev().Received.isEmpty());
+
+  dialogs.ExpectFile(WriteFile("fw.hex", HexImage(0, Pattern(100)) + HexEof()));
+  EXPECT_TRUE(w.LoadClick());
+  dialogs.ExpectFile(QString());  // cancelled
+  EXPECT_FALSE(w.LoadClick());
+  EXPECT_TRUE(up->IsLoaded());
+
+  dialogs.Expect(kConfirm, mrNo);
+  EXPECT_FALSE(w.UpdateClick());
+  EXPECT_TRUE(Dev().Received.isEmpty());
+  EXPECT_EQ(enabledCalls, 0);
+
+  comm->Close();
+  comm->SetMonitorEvents(ceRxFlag);
+  dialogs.Expect(kConfirm, mrYes);
+  EXPECT_TRUE(w.UpdateClick());
+  EXPECT_TRUE(comm->Active());  // opened for the run
+  EXPECT_EQ(comm->MonitorEvents(), ceRxChar);
+  EXPECT_EQ(enabledCalls, 2);
+  EXPECT_EQ(log.last(), "Executing firmware");
+  ExpectFlashHoldsImage();
+  EXPECT_TRUE(dialogs.Unused().isEmpty());
+}
+
+TEST_F(UpdateRunTest, UpdateOverUdp_OpensThePortThenRefuses) {
+  TFirmwareUpdate w(*up, comm.get());
+  LoadImage(HexImage(0, Pattern(100)) + HexEof());
+  comm->Close();
+  comm->SetCommOnIp(true);
+  comm->SetSocketProto(protoUDP);
+  comm->SetSocketAddress("127.0.0.1");
+  comm->SetSocketPort(54000);
+  Dev().ClearRecord();
+  dialogs.Expect(kUdp, mrOk);
+  EXPECT_FALSE(w.UpdateClick());
+  EXPECT_TRUE(comm->Active());
+  EXPECT_EQ(dialogs.Texts(), QStringList{kUdp});
+  EXPECT_TRUE(Dev().Received.isEmpty());
+  EXPECT_TRUE(bench->Net()->Link().Writes.isEmpty());
+}
+
+TEST_F(UpdateRunTest, TcpPortClosed_RunConnectsFirst) {
+  LoadImage(HexImage(0, Pattern(100)) + HexEof());
+  comm->Close();
+  comm->SetCommOnIp(true);
+  comm->SetSocketProto(protoTCP);
+  comm->SetSocketAddress("127.0.0.1");
+  comm->SetSocketPort(4001);
+  log.clear();
+  up->DoPgm();
+  EXPECT_TRUE(comm->Connected());
+  EXPECT_EQ(log.last(), "Executing firmware");
+  ExpectFlashHoldsImage();
+
+  comm->Close();
+  bench->Net()->Link().Refuse = true;
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(log, QStringList{"No answer from target"});
+}
