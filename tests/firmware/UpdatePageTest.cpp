@@ -1,0 +1,46 @@
+// Guards the "Firmware Update" page the main window embeds: its named controls, the shared click
+// handler and the log memo.
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "TUpdatePage.h"
+#include "UploaderFixture.h"
+
+namespace {
+class UpdatePageTest : public UploaderFixture {};
+}  // namespace
+
+TEST_F(UpdatePageTest, LoadAndUpdate_ShareTheHandlerAndTheMemoIsTheLog) {
+  TUpdatePage page(*up, comm.get());
+  EXPECT_EQ(page.objectName(), "pageUpdate");
+  auto* load = page.findChild<QPushButton*>("AdvGlowButton3");
+  auto* update = page.findChild<QPushButton*>("AdvGlowButton4");
+  auto* memo = page.findChild<QPlainTextEdit*>("mbUploader");
+  ASSERT_TRUE(load && update && memo);
+  EXPECT_EQ(load->text(), "Load");
+  EXPECT_EQ(update->text(), "Update");
+  EXPECT_EQ(load->property("tag").toInt(), 0);
+  EXPECT_EQ(update->property("tag").toInt(), 1);
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+
+  dialogs.Expect("No file loaded", mrOk);
+  update->click();
+  EXPECT_EQ(dialogs.Texts(), QStringList{"No file loaded"});
+
+  const QString path = TempPath("fw.hex");
+  ASSERT_TRUE(WriteWholeFile(path, HexImage(0x40, Pattern(64)) + HexEof()));
+  dialogs.ExpectFile(path);
+  load->click();
+  const QStringList lines = memo->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].endsWith(": 64 bytes loaded in 1 segments"));
+  EXPECT_TRUE(lines[1].endsWith(": File fw.hex loaded"));
+  EXPECT_EQ(lines[1].indexOf(':', 6), 8);  // "hh:mm:ss: "
+
+  dialogs.Expect("This operation will update your equipment.\r\nContinue?", mrYes);
+  update->click();
+  EXPECT_TRUE(memo->toPlainText().endsWith(": Executing firmware"));
+  ExpectFlashHoldsImage();
+}
