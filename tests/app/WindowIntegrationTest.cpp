@@ -1,0 +1,73 @@
+// Guards the first thing a new user does: "Connect" over real TCP to the
+// simulated device and see its identity, with real time and real sockets.
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <csignal>
+
+#include "TMycomm.h"
+#include "TQtRuntime.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+class WindowIntegration : public TLumoTest {
+ protected:
+  void SetUp() override {
+    TLumoTest::SetUp();
+    FRealTime = std::make_unique<TRuntimeScope>(qt);
+  }
+  void TearDown() override {
+    if (sim.state() != QProcess::NotRunning) {
+      ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+      if (!sim.waitForFinished(3000)) sim.kill();
+      sim.waitForFinished(2000);
+    }
+    FRealTime.reset();
+    TLumoTest::TearDown();
+  }
+
+  // Starts the simulator on a free TCP port and returns that port.
+  int StartSim(const QStringList& extra = {}) {
+    sim.start(LUMO_SIM_EXE, QStringList{"--tcp", "0"} + extra);
+    if (!sim.waitForStarted(5000)) return -1;
+    while (true) {
+      if (!sim.canReadLine() && !sim.waitForReadyRead(5000)) return -1;
+      const QList<QByteArray> w = sim.readLine().trimmed().split(' ');
+      if (w.size() == 2 && w[0] == "TCP") return w[1].toInt();
+    }
+  }
+
+  TQtRuntime qt;
+  QProcess sim;
+  std::unique_ptr<TRuntimeScope> FRealTime;
+};
+
+TEST_F(WindowIntegration, ConnectOverLoopbackTcp_IdentifiesSimulator) {
+  const int port = StartSim({"--flags", "0x41", "--firmware", "3.2.0.0"});
+  ASSERT_GT(port, 0) << sim.readAllStandardError().toStdString();
+  const QString ini = TempPath("init.ini");
+  WriteWholeFile(ini, QStringLiteral("[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\n"
+                                     "IpPort=%1\r\n")
+                          .arg(port)
+                          .toLatin1());
+  TForm1Deps deps;
+  deps.IniPath = ini;
+  deps.EnumPorts = [] { return QStringList(); };
+  deps.Halt = [](int) {};
+  TForm1 w(std::move(deps));
+  w.FormActivate();
+
+  w.btConnectClick(true);
+  ASSERT_TRUE(w.Vacomm1().Active());
+  EXPECT_TRUE(w.GotInfo());
+  auto* list = w.findChild<QListWidget*>("lbProcInfo");
+  ASSERT_EQ(list->count(), 7);
+  EXPECT_EQ(list->item(1)->text(), "System Fw:3.2.0.0");
+  EXPECT_EQ(w.findChild<QPushButton*>("btConnect")->text(), "Disconnect");
+  EXPECT_LT(RealElapsedMs(), 5000);
+
+  // The keep-alive login stays accepted over the real link.
+  EXPECT_EQ(w.LoggedInCode, 7391);
+}
