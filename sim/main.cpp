@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
       {"passcode", "Device passcode 0..9999 (default 7391).", "NNNN", "7391"},
       {"baud", "Throttle answers to this baud rate, 10 bits per byte (default: none).", "N"},
       {"latency", "Reply latency in ms (default 3).", "MS", "3"},
+      {"bootloader",
+       "Start in the bootloader (as after the restart request), e.g. for avrdude "
+       "-c avr109."},
       {"state",
        "Load the device state from FILE when present; save it there on exit "
        "(RDS data, presets, setup, passcode, flash and NVRAM).",
@@ -138,6 +141,7 @@ int main(int argc, char** argv) {
     }
     if (!okT || !okI || !okC) return Fail("--drop wants TYPE:INDEX:COUNT, e.g. 02:05:1");
   }
+  dev.InBootloader = p.isSet("bootloader");
   dev.Faults.RefusePasscode = p.isSet("refuse-passcode");
   dev.Faults.BlockLengthNo = p.isSet("block-length-no");
   dev.Faults.Silent = p.isSet("silent");
