@@ -4,6 +4,7 @@
 #include "TMycomm.h"
 #include "TSimBench.h"
 #include "TestSupport.h"
+#include "blk_comm.h"
 #include "blk_frame.h"
 
 namespace {
@@ -80,4 +81,21 @@ TEST_F(SimBenchTest, TcpReconnect_EndsLoginButSerialReopenDoesNot) {
   comm.Close();
   comm.Open();
   EXPECT_TRUE(bench.Device.LoggedIn);
+}
+
+TEST_F(SimBenchTest, ToolBlockWriterAgainstNak_RetriesWithEscapesThenStores) {
+  OpenTcp();
+  bench.Device.Faults.NakBlocks = 2;
+  TCommunicator c;
+  int retries = 0;
+  c.OnRetry = [&] { ++retries; };
+  QByteArray block = TSimDevice::PsBlock("RETRY", 2);
+  int64_t t0 = rt.TickCount();
+  EXPECT_TRUE(c.TxSafe(comm, FrameCommand("020201"), 13,
+                       reinterpret_cast<const uint8_t*>(block.constData())));
+  EXPECT_EQ(retries, 2);
+  EXPECT_EQ(bench.Device.Ps[1], block);
+  EXPECT_EQ(bench.Device.Blocks.size(), 3);
+  EXPECT_EQ(bench.Device.Received.count("\x1B\x1B"), 2);
+  EXPECT_LT(rt.TickCount() - t0, 5000) << "virtual time only; no real waiting";
 }
