@@ -439,6 +439,7 @@ bool ClUploader::EnterProg() {
     Wait(500);
     SendChar(CR);
     char c = 0;
+    if (MyComm->CommOnIp()) FPrescribedMs += 200;  // the network read sleeps that long
     if (MyComm->ReadCharWait(c, 500) && c == '?') return true;
     TryAbort();
     return false;

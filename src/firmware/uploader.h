@@ -91,6 +91,10 @@ class ClUploader {
   uint32_t MaxSize() const { return FMaxSize; }
   void SetMaxSize(uint32_t s) { FMaxSize = s; }
   int Status() const { return status; }
+  // Sum of the pauses and waits the protocol prescribes since the last reset
+  // (reply waits excluded): the floor of a run's duration on an ideal link.
+  int64_t PrescribedMs() const { return FPrescribedMs; }
+  void ResetPrescribedMs() { FPrescribedMs = 0; }
 
   // Loading.
   bool LoadFile(const QString& Fname);
@@ -152,4 +156,5 @@ class ClUploader {
   bool RqAbort = false;
   bool IP_conn = false;
   TPgmStatus FPgmStatus = IDLING;
+  int64_t FPrescribedMs = 0;
 };
