@@ -37,10 +37,12 @@
 #include "TMycomm.h"
 #include "TProcPoller.h"
 #include "TRuntime.h"
+#include "TUpdatePage.h"
 #include "T_Utils.h"
 #include "blk_comm.h"
 #include "u_comm.h"
 #include "u_serial_enum.h"
+#include "uploader.h"
 
 namespace {
 constexpr int kClientWidth = 695;
@@ -330,27 +332,6 @@ void TForm1::BuildRdsPage(QWidget* page) {
 void TForm1::BuildUpdatePage(QWidget* page) {
   auto* lay = new QVBoxLayout(page);
   lay->setContentsMargins(0, 0, 0, 0);
-  // Stand-in until the updater's page is plugged in; it carries the two
-  // commands that the window disables during operations.
-  auto* content = new QWidget(page);
-  auto* row = new QHBoxLayout(content);
-  auto* load = Named<QPushButton>(content, "AdvGlowButton3");
-  load->setText(QStringLiteral("Load"));
-  auto* update = Named<QPushButton>(content, "AdvGlowButton4");
-  update->setText(QStringLiteral("Update"));
-  row->addWidget(load);
-  row->addWidget(update);
-  row->addStretch(1);
-  lay->addWidget(content);
-  FUpdateContent = content;
-}
-
-void TForm1::SetUpdatePageContent(QWidget* content) {
-  if (!content) return;
-  delete FUpdateContent;
-  FUpdateContent = content;
-  content->setParent(FpageUpdate);
-  FpageUpdate->layout()->addWidget(content);
 }
 
 void TForm1::BuildStatusBar() {
@@ -409,6 +390,15 @@ void TForm1::FormCreate() {
   SetGotInfo(false);
   FedStationID->setMaxLength(16);
 
+  FUploader = std::make_unique<ClUploader>();
+  FUploader->MyComm = FComm.get();
+  FUploader->OnProgress = [this](void*, int p) { OnProgress(p); };
+  FUpdatePage = new TUpdatePage(*FUploader, FComm.get(), FpageUpdate);
+  FpageUpdate->layout()->addWidget(FUpdatePage);
+  FUpdatePage->Workflow().OnConnect = [this] { btConnectClick(false); };
+  FUpdatePage->Workflow().SetLineEventMode = [this](bool on) { FDecoder->SetLineEventMode(on); };
+  FUpdatePage->Workflow().SetControlsEnabled = [this](bool on) { SetControlsEnabled(on); };
+
   FillSerialPorts();
   LoadAppSettings();
   FComm->SetSocketAddress(FedIP->text());
@@ -417,6 +407,7 @@ void TForm1::FormCreate() {
   rbConnIntfaceClick();
   if (!FComm->CommOnIp()) cbSerialPortChange(false);
 
+  RdsModel.Allow875Af = Allow875Af;
   LastGetFailed = false;
   FCommunicator = std::make_unique<TCommunicator>();
   FCommunicator->OnError = [this] { CommError(); };
@@ -756,6 +747,7 @@ void TForm1::btReadCoderClick(bool byUser) {
             QStringLiteral("Read all parameters ?\r\nAll not saved data will be lost"),
             TDlgKind::Confirmation, mbYes | mbNo) != mrYes)
       return;
+    RdsModel.RdsCleanup();
     if (Hooks.RdsCleanup) Hooks.RdsCleanup();
   } else {
     ResetDeviceView();
@@ -805,6 +797,7 @@ void TForm1::ResetDeviceView() {
   FbtUpdateSID->hide();
   FedStationID->hide();
   FlbStationID->hide();
+  RdsModel.RdsCleanup();
   if (Hooks.RdsCleanup) Hooks.RdsCleanup();
   FcurrInput = 0xFFFF;
   SetGotInfo(false);
@@ -819,6 +812,7 @@ void TForm1::ResetDeviceView() {
                            "cbNetworkProc", "edProcessorIp", "edProcessorGateway", "edNetMask"})
     ClearNamed(this, name);
   FInfoRecord.Clear();
+  ProcData.Clear();
   if (Hooks.ResetRecords) Hooks.ResetRecords();
   ClearProcessorEditors(FpcProcessor);
 }

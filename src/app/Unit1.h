@@ -13,7 +13,9 @@
 
 #include "TAppSettings.h"
 #include "TDeviceInfo.h"
+#include "TRdsModel.h"
 #include "TTransport.h"
+#include "u_processor.h"
 
 class QAction;
 class QButtonGroup;
@@ -34,6 +36,8 @@ class TDecoder;
 class TGetter;
 class TMycomm;
 class TProcPoller;
+class ClUploader;
+class TUpdatePage;
 struct TReplyLine;
 
 // What the window is built with; anything left empty takes the real thing.
@@ -48,9 +52,10 @@ struct TForm1Deps {
 };
 
 // Steps of other parts that the window's sequences call. Unset hooks are
-// skipped (reads then count as succeeded).
+// skipped (reads then count as succeeded). Hooks are set after construction,
+// so the pages apply their own start-up state (layouts with false) themselves.
 struct TForm1Hooks {
-  // Read Coder: forget the RDS model (button path).
+  // After the RDS model was reset: refresh the RDS pages.
   std::function<void()> RdsCleanup;
   // Read Coder: AF lists, RadioText, PS, flags; false stops the sequence.
   std::function<bool()> ReadAllRds;
@@ -68,7 +73,7 @@ struct TForm1Hooks {
   std::function<void(bool)> ApplyConform32xx;
   // The RDS page change handler (run at first activation).
   std::function<void()> RdsPagesChange;
-  // Zero the preset table, setup and meter records; clear the destination list.
+  // After the records were zeroed: clear the destination-preset dialog's list.
   std::function<void()> ResetRecords;
 };
 
@@ -85,7 +90,12 @@ class TForm1 : public QMainWindow {
   TCommunicator& Communicator() { return *FCommunicator; }
   TGetter& Getter() { return *FGetter; }
   TDecoder& Decoder() { return *FDecoder; }
+  ClUploader& Uploader() { return *FUploader; }
+  TUpdatePage& UpdatePage() { return *FUpdatePage; }
   const TInfoRecord& InfoRecord() const { return FInfoRecord; }
+  // The program-wide RDS model and processor records.
+  TRdsModel RdsModel;
+  TProcessorData ProcData;
   const QString& IniPath() const { return FIniPath; }
 
   // ---- containers for the pages of other parts ----
@@ -97,8 +107,6 @@ class TForm1 : public QMainWindow {
   QGroupBox* gbFlags() const { return FgbFlags; }
   QGroupBox* gbProcCmds() const { return FgbProcCmds; }
   QGroupBox* gbRdsPageCmds() const { return FgbRdsPageCmds; }
-  // Replaces the "Firmware Update" page's content (the window takes it).
-  void SetUpdatePageContent(QWidget* content);
   // The bar menus' drop-downs and the "File" menu, for the other parts' items.
   QMenu* PassCodeMenu() const { return FPassCodeMenu; }
   QMenu* ProcessorMenu() const { return FProcessorMenu; }
@@ -199,6 +207,8 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TGetter> FGetter;
   std::unique_ptr<TDecoder> FDecoder;
   std::unique_ptr<TProcPoller> FprocTimer;
+  std::unique_ptr<ClUploader> FUploader;
+  TUpdatePage* FUpdatePage = nullptr;
   TInfoRecord FInfoRecord;
   bool FGotInfo = false;
   bool FConform32xx = false;
@@ -226,7 +236,6 @@ class TForm1 : public QMainWindow {
   QWidget* FpgAudioProcessor = nullptr;
   QWidget* FpageRDSGen = nullptr;
   QWidget* FpageUpdate = nullptr;
-  QWidget* FUpdateContent = nullptr;
   QTabWidget* FpcProcessor = nullptr;
   QTabWidget* FpcProcSubMenu = nullptr;
   QTabWidget* FpcRdsPages = nullptr;

@@ -2,7 +2,10 @@
 // identify, the pages each model gets, passcode login and change, status and abort.
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +231,12 @@ TEST_F(MainWindow, ConnectTcp_IdentifiesAndSavesSettings) {
   }
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 
+  // Coming back to the window (from a dialog or another program) keeps the device.
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(w.get(), &activate);
+  EXPECT_TRUE(w->GotInfo());
+  EXPECT_EQ(Lines(*w).size(), 7);
+
   // The connect saved the settings; the disconnect leaves the file alone.
   TIniDocument ini(FIni);
   EXPECT_EQ(ini.ReadInteger("General", "Serialport", -1), 1);
@@ -240,6 +249,33 @@ TEST_F(MainWindow, ConnectTcp_IdentifiesAndSavesSettings) {
   EXPECT_FALSE(TabShown(*w, "pageRDSGen"));
   EXPECT_TRUE(Lines(*w).isEmpty());
   EXPECT_EQ(ReadWholeFile(FIni), saved + "Marker=1\r\n");
+}
+
+TEST_F(MainWindow, ResetDeviceView_ZeroesRecordsAndEveryProcessorEditor) {
+  auto w = Connected();
+  // Editors as the processor pages nest them: a spin box alone in a container.
+  auto* holder = new QWidget(w->findChild<QWidget*>("pgProcSys"));
+  auto* spin = new QSpinBox(new QWidget(holder));
+  spin->setRange(-10, 10);
+  spin->setValue(7);
+  auto* dspin = new QDoubleSpinBox(holder);
+  dspin->setValue(1.5);
+  auto* check = new QCheckBox(holder);
+  check->setChecked(true);
+  auto* name = new QLineEdit("Preset 1", holder);
+  name->setObjectName("edProcName");
+  w->ProcData.SetupRecord.Bytes[5] = 0x41;
+  w->RdsModel.PS.Rows[0].Text = "RADIO";
+  ASSERT_NE(w->InfoRecord().Magic(), 0);
+
+  w->btConnectClick(true);  // disconnect
+  EXPECT_EQ(spin->value(), 0);
+  EXPECT_EQ(dspin->value(), 0.0);
+  EXPECT_FALSE(check->isChecked());
+  EXPECT_TRUE(name->text().isEmpty());
+  EXPECT_EQ(w->ProcData.SetupRecord.Bytes[5], 0);
+  EXPECT_EQ(w->InfoRecord().Magic(), 0);
+  EXPECT_TRUE(w->RdsModel.PS.Rows[0].Text.isEmpty());
 }
 
 TEST_F(MainWindow, ModelFlags_DecidePagesMenusAndStationIdPlace) {
