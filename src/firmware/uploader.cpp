@@ -153,6 +153,7 @@ void ClUploader::SendChar(uint8_t c) {
 }
 
 void ClUploader::Pause(int ms) {
+  FPrescribedMs += ms;
   Rt().Sleep(ms);
 }
 
@@ -181,6 +182,7 @@ void ClUploader::DiscardInput() {
 }
 
 void ClUploader::Wait(int ms) {
+  FPrescribedMs += ms;
   PumpDelay(Rt(), ms);
 }
 
@@ -551,7 +553,8 @@ int ClUploader::Erase() {
   Report(QStringLiteral("Erasing"));
   if (!MyComm) return -1;
   MyComm->WriteText("eY");
-  DiscardInput();
+  // Only what was buffered before the command: its answer may already be on its way.
+  MyComm->ReadText();
   Pause(50);
   uint8_t b = 0;
   if (ReplyByte(b) && b == CR) {
