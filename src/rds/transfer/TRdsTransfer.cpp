@@ -1,0 +1,315 @@
+#include "TRdsTransfer.h"
+
+#include <exception>
+
+#include "RdsBlocks.h"
+#include "TDecoder.h"
+#include "TDialogs.h"
+#include "TMycomm.h"
+#include "TRdsModel.h"
+#include "blk_comm.h"
+#include "blk_frame.h"
+#include "u_comm.h"
+
+namespace {
+bool Ask(const QString& text) {
+  return TDialogs::Current().MessageDlg(text, TDlgKind::Confirmation, mbYes | mbNo) == mrYes;
+}
+void Error(const QString& text) {
+  TDialogs::Current().MessageDlg(text, TDlgKind::Error, mbOK);
+}
+}  // namespace
+
+TRdsTransfer::TRdsTransfer(const TDeviceLink& link, TRdsModel& model, TProcTransfer& proc,
+                           TTransferHost& host)
+    : FLink(link), FModel(model), FProc(proc), FHost(host) {}
+
+QString TRdsTransfer::ReadAllQuestion() {
+  return QStringLiteral("Read all parameters ?\r\nAll not saved data will be lost");
+}
+QString TRdsTransfer::ProgramQuestion() {
+  return QStringLiteral("Transfer current dataset to RDS?");
+}
+QString TRdsTransfer::WriteQuestion() {
+  return QStringLiteral("Write current parameters?");
+}
+QString TRdsTransfer::StationIdQuestion() {
+  return QStringLiteral("Update Station ID ?");
+}
+QString TRdsTransfer::PiEmptyText() {
+  return QStringLiteral("PI code is empty.");
+}
+
+void TRdsTransfer::RegisterHandlers() {
+  for (int type : {itAfList, itPs, itRadioText, itFlags}) {
+    FLink.Decoder.RegisterHandler(rcRead, type, [this, type](const TReplyLine& r) {
+      if (!HandleRdsReply(FModel, r.line)) return;
+      const int pending = FLink.Decoder.PendingItems();
+      if (type != itFlags) FHost.SetProgress(pending * 100 / kRdsEntries);
+      FHost.RdsItemReceived(type, r.index);
+      // The last expected AF list: show the first one.
+      if (type == itAfList && pending == 0) FHost.ShowAfList(0);
+    });
+  }
+  FProc.RegisterHandlers();
+}
+
+TReadPrep TRdsTransfer::PrepareRead(int type) {
+  if (type == itInfo) return {true, QStringLiteral("Reading Infos"), 1};
+  if (type >= itAfList && type <= itFlags) {
+    const TRdsReadPrep p = PrepareRdsRead(FModel, type);
+    return {true, p.Status, p.Pending};
+  }
+  return FProc.PrepareRead(type);
+}
+
+bool TRdsTransfer::Send(int type, int index, const QByteArray& block) {
+  return FLink.Communicator.TxSafe(FLink.Comm, FrameCommand(RdsWritePayload(type, index)),
+                                   static_cast<int>(block.size()),
+                                   reinterpret_cast<const uint8_t*>(block.constData()));
+}
+
+bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
+  if (!FHost.CheckPortOpen()) {
+    FHost.SetJustSelected(false);
+    return false;
+  }
+  FLink.Decoder.SetLineEventMode(false);
+  FLink.Comm.ReadText();
+  FHost.SetLastGetFailed(false);
+  FLink.Communicator.SetAbortRq(false);
+  FHost.SetControlsEnabled(false);
+
+  QString context;
+  bool failed = false;
+  bool transferFailed = false;  // as opposed to a block that could not be built
+  bool silentFailure = false;   // already reported in its own words
+  auto send = [&](int type, int index, const QByteArray& block) {
+    if (!Send(type, index, block)) failed = transferFailed = true;
+    return !failed;
+  };
+
+  try {
+    switch (item) {
+      case itAfList: {
+        if (FModel.Validate(false) == TValidateResult::Cancelled) break;
+        if (AltFunction & kRdsWriteModified) {
+          const int n = FHost.SelectedAfList();
+          if (n < 0 || n >= kRdsEntries) break;
+          FHost.SetProgress(100);
+          FHost.SetStatusText(QStringLiteral("Writing AF List %1").arg(n + 1));
+          context = QStringLiteral("sending AF list %1").arg(n + 1);
+          // The chosen list goes to its own index, as it stands.
+          send(itAfList, n, BuildAfBlock(FModel.AfLists[n].Codes));
+          break;
+        }
+        FHost.SetStatusText(QStringLiteral("Writing AF Lists"));
+        for (int i = 0; i < kRdsEntries && !failed; ++i) {
+          FHost.SetProgress(i * 100 / kRdsEntries);
+          FHost.SetStatusText(QStringLiteral("Writing AF List %1").arg(i + 1));
+          context = QStringLiteral("sending AF list %1").arg(i + 1);
+          send(itAfList, i, BuildAfBlock(FModel.AfSendLists[i]));
+        }
+        break;
+      }
+      case itPs:
+      case itRadioText: {
+        const bool ps = item == itPs;
+        const bool onlyModified = (AltFunction & kRdsWriteModified) != 0;
+        FHost.SetJustSelected(onlyModified);
+        TRdsTextTable& table = ps ? FModel.PS : FModel.RT;
+        for (int i = 0; i < kRdsEntries && !failed; ++i) {
+          const int r = i + 1;
+          if (onlyModified && !table.Rows[i].Modified) continue;
+          FHost.SetProgress(i * 100 / kRdsEntries);
+          QByteArray block;
+          if (ps) {
+            FHost.SetStatusText(QStringLiteral("Writing PS %1").arg(r));
+            context = QStringLiteral("sending PS %1").arg(r);
+            block = BuildPsBlock(table.Rows[i]);
+          } else {
+            FHost.SetStatusText(QStringLiteral("Writing Radiotext %1").arg(r));
+            context = QStringLiteral("sending radiotext");
+            if (!BuildRtBlock(table.Rows[i], block)) {
+              failed = true;  // a duration that is not a number
+              break;
+            }
+          }
+          send(item, i, block);
+        }
+        if (!failed) table.ClearRowModified();
+        break;
+      }
+      case itFlags:
+        if (FModel.Flags.PI.isEmpty()) {
+          Error(PiEmptyText());
+          // Nothing reached the device: the caller must not count it written.
+          failed = silentFailure = true;
+          break;
+        }
+        context = QStringLiteral("sending flags ");
+        FHost.SetStatusText(QStringLiteral("Writing Flags"));
+        send(itFlags, 0, BuildFlagsBlock(FModel.Flags));
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception&) {
+    failed = true;
+  } catch (...) {
+    failed = true;
+  }
+
+  if (failed) FHost.SetLastGetFailed(true);
+  const bool aborted =
+      transferFailed && FLink.Communicator.LastError() == TCommunicator::errAborted;
+  if (failed && !aborted && !silentFailure) Error(QStringLiteral("Errors in ") + context);
+
+  FHost.SetProgress(0);
+  FHost.SetStatusText(QString());
+  FHost.SetControlsEnabled(true);
+  FHost.SetJustSelected(false);
+  FLink.Decoder.SetLineEventMode(true);
+  return !failed;
+}
+
+bool TRdsTransfer::ReadAfLists() {
+  FLink.Getter.GetItem(FLink.Comm, QByteArray(), itAfList, kRdsEntries);
+  return !FHost.LastGetFailed();
+}
+bool TRdsTransfer::ReadPsNames() {
+  FLink.Getter.GetItem(FLink.Comm, QByteArray(), itPs, kRdsEntries);
+  return !FHost.LastGetFailed();
+}
+bool TRdsTransfer::ReadRadioTexts() {
+  FLink.Getter.GetItem(FLink.Comm, QByteArray(), itRadioText, kRdsEntries);
+  return !FHost.LastGetFailed();
+}
+bool TRdsTransfer::ReadFlags() {
+  FLink.Getter.GetItem(FLink.Comm, QByteArray(), itFlags, 1);
+  return !FHost.LastGetFailed();
+}
+
+bool TRdsTransfer::ReadItem(int item) {
+  switch (item) {
+    case itAfList:
+      return ReadAfLists();
+    case itPs:
+      return ReadPsNames();
+    case itRadioText:
+      return ReadRadioTexts();
+    case itFlags:
+      return ReadFlags();
+  }
+  return false;
+}
+
+bool TRdsTransfer::RdsRead(int item) {
+  if (!FHost.CheckPortOpen()) return false;
+  FLink.Decoder.SetLineEventMode(true);
+  FLink.Comm.ReadText();
+  FLink.Comm.SetEventChar('>');
+  FHost.SetControlsEnabled(false);
+  bool ok = false;
+  if (item == itInfo) {
+    FHost.ReadInfo();
+    ok = !FHost.LastGetFailed();
+  } else {
+    if (item == itFlags && !FHost.GotInfo()) FHost.ReadInfo();
+    ok = ReadItem(item);
+  }
+  FHost.SetControlsEnabled(true);
+  return ok;
+}
+
+bool TRdsTransfer::ReadAllRds() {
+  FHost.SetLastGetFailed(false);
+  // An abort answered before this sequence is not one of its steps.
+  FHost.SetCanAbort(false);
+  static const struct {
+    bool (TRdsTransfer::*read)();
+    const char* failText;
+  } kSteps[] = {
+      {&TRdsTransfer::ReadAfLists, "Communication error getting AfLists"},
+      {&TRdsTransfer::ReadRadioTexts, "Communication error getting RadioText"},
+      {&TRdsTransfer::ReadPsNames, "Communication error getting PSN"},
+      {&TRdsTransfer::ReadFlags, "Communication error getting flags"},
+  };
+  for (const auto& step : kSteps) {
+    const bool ok = (this->*step.read)();
+    if (FHost.CanAbort()) return false;
+    if (!ok) {
+      Error(QLatin1String(step.failText));
+      return false;
+    }
+  }
+  return true;
+}
+
+TReadCoderResult TRdsTransfer::ReadCoder(bool byUser) {
+  if (!FHost.CheckPortOpen()) return TReadCoderResult::Cancelled;
+  if (byUser) {
+    if (!Ask(ReadAllQuestion())) return TReadCoderResult::Cancelled;
+    FModel.RdsCleanup();
+  } else {
+    FHost.ResetDeviceView();
+  }
+  FHost.SetControlsEnabled(false);
+  FHost.SetLastGetFailed(false);
+  // A stale confirmation from an earlier abort must not end this read.
+  FHost.SetCanAbort(false);
+  FHost.ReadInfo();
+
+  auto giveUp = [this](TReadCoderResult why) {
+    FHost.SetCanAbort(false);
+    FHost.ResetDeviceView();
+    FHost.SetControlsEnabled(true);
+    return why;
+  };
+  if (FHost.CanAbort()) return giveUp(TReadCoderResult::Aborted);
+  if (FHost.LastGetFailed()) {
+    Error(QStringLiteral("Communication error getting info"));
+    return giveUp(TReadCoderResult::Failed);
+  }
+  if (FHost.IdentityRefused() && FHost.GotInfo()) return TReadCoderResult::Refused;
+
+  if (FHost.HasRdsGenerator() && !ReadAllRds())
+    return giveUp(FHost.CanAbort() ? TReadCoderResult::Aborted : TReadCoderResult::Failed);
+  bool processorOk = true;
+  if (FHost.HasProcessor()) {
+    processorOk = FProc.ReadProcessor();
+    if (FHost.CanAbort()) return giveUp(TReadCoderResult::Aborted);
+  }
+  FHost.ShowAfList(0);
+  FHost.SetControlsEnabled(true);
+  return processorOk ? TReadCoderResult::Done : TReadCoderResult::ProcessorFailed;
+}
+
+bool TRdsTransfer::ProgramCoder() {
+  if (!FHost.CheckPortOpen()) return false;
+  if (!Ask(ProgramQuestion())) return false;
+  for (int item : {itAfList, itPs, itRadioText, itFlags}) {
+    RdsWrite(item, 0);
+    if (FHost.LastGetFailed()) return false;
+  }
+  return true;
+}
+
+bool TRdsTransfer::UpdateStationId(const QString& stationId) {
+  if (!FHost.CheckPortOpen()) return false;
+  if (!Ask(StationIdQuestion())) return false;
+  TProcSetup& setup = FProc.Data().SetupRecord;
+  SetSetupStationId(setup, stationId);
+  return FProc.WriteProcData(itSetup, 5, setup, 16);
+}
+
+void TRdsTransfer::PageButtonClick(int buttonTag, int pageTag) {
+  if (!FLink.Comm.Active()) return;
+  if (buttonTag == kInfoButtonTag) {
+    RdsRead(itInfo);
+  } else if (buttonTag == 0) {
+    RdsRead(pageTag);
+  } else if (buttonTag == kRdsWriteAll || buttonTag == kRdsWriteModified) {
+    if (Ask(WriteQuestion())) RdsWrite(pageTag, buttonTag);
+  }
+}
