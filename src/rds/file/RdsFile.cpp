@@ -1,0 +1,189 @@
+#include "RdsFile.h"
+
+#include <QFileInfo>
+#include <cctype>
+
+#include "AnsiText.h"
+#include "ProcIni.h"
+#include "TDialogs.h"
+#include "TIniDocument.h"
+#include "TRdsModel.h"
+
+// Loading does not apply the setup sections that a save writes after the RDS
+// sections. Those carry SetupRecord as it was at the time of the save, which
+// is all zeros when no device had been read, and the processor's settings
+// have their own file (.varkosys) with its own release check. Loading RDS
+// texts must not silently change the processor's system settings.
+
+namespace {
+const QString kVersion = QStringLiteral("Version");
+const QString kRds = QStringLiteral("RDSSettings");
+constexpr int kMaxName = 255;
+constexpr int kDefaultDuration = 5;
+constexpr int kDefaultPty = 9;
+constexpr uint32_t kDefaultPi = 0x5000;
+
+const char kBlank = ' ';
+const char kLeadMark = '\xFF';
+
+QString Key(const char* stem, int n) {
+  return QLatin1String(stem) + QString::number(n);
+}
+QString AfKey(int list, const char* field, int k = -1) {
+  QString key = QStringLiteral("AF_List_%1_").arg(list) + QLatin1String(field);
+  if (k >= 0) key += QString::number(k);
+  return key;
+}
+
+// An empty duration cell is written (and left) as "0"; a cell that is not a
+// number is written as 0 instead of stopping the save halfway.
+int DurationForFile(TRdsTextRow& row) {
+  if (row.Duration.isEmpty()) row.Duration = QStringLiteral("0");
+  return row.Duration.trimmed().toInt();
+}
+
+void WriteText(TIniDocument& ini, const QString& key, const QString& text) {
+  ini.WriteBytes(kRds, key, SwapLeadingChars(ToAnsi(text), kBlank, kLeadMark));
+}
+
+QString ReadText(const TIniDocument& ini, const QString& key, const QByteArray& def) {
+  return FromAnsi(SwapLeadingChars(ini.ReadBytes(kRds, key, def), kLeadMark, kBlank));
+}
+
+// The PI text is read as hexadecimal (32 bits at most, as the field allows
+// any length); anything else falls back to 5000.
+QString PiForDisplay(const QString& text) {
+  bool ok = !text.isEmpty() && text.size() <= 8;
+  for (QChar c : text) ok = ok && isxdigit(c.unicode()) && c.unicode() < 128;
+  const uint32_t v = ok ? text.toUInt(&ok, 16) : 0;
+  return QStringLiteral("%1").arg(ok ? v : kDefaultPi, 2, 16, QLatin1Char('0')).toUpper();
+}
+}  // namespace
+
+QString RdsVersionQuestion() {
+  return QStringLiteral(
+      "File being loaded was made with an different version of program.\r\nDo you wish to "
+      "continue ?");
+}
+
+QByteArray SwapLeadingChars(const QByteArray& text, char from, char to) {
+  QByteArray r = text;
+  for (int i = 0; i < r.size() && r[i] == from; ++i) r[i] = to;
+  return r;
+}
+
+void SaveSettings(TIniDocument& ini, TRdsModel& model) {
+  ini.WriteInteger(kVersion, QStringLiteral("FileVersionMaj"), kRdsFileVersionMaj);
+  ini.WriteInteger(kVersion, QStringLiteral("FileVersionMin"), kRdsFileVersionMin);
+  ini.WriteBytes(kRds, QStringLiteral("StationID"), ToAnsi(model.Flags.StationId));
+
+  for (int n = 0; n < kRdsEntries; ++n) {
+    TRdsTextRow& row = model.PS.Rows[n];
+    WriteText(ini, Key("PSN_String", n), row.Text);
+    ini.WriteInteger(kRds, Key("PSN_Duration", n), DurationForFile(row));
+  }
+
+  // Recount; the question may be asked, but a file keeps every list at its
+  // own index, so the answer does not matter here.
+  model.Validate(true);
+  for (int n = 0; n < kRdsEntries; ++n) {
+    const TAfList& l = model.AfLists[n];
+    ini.WriteInteger(kRds, AfKey(n, "FreqsCount"), l.Count());
+    ini.WriteBytes(kRds, AfKey(n, "ListName"), ToAnsi(l.ListName));
+    for (int k = 0; k < kAfFreqs; ++k) {
+      ini.WriteInteger(kRds, AfKey(n, "Freq_", k), l.Codes[k + 1]);
+      ini.WriteBytes(kRds, AfKey(n, "Name_", k), ToAnsi(l.FreqNames[k]));
+    }
+  }
+
+  ini.WriteInteger(kRds, QStringLiteral("PTY"), model.Flags.Pty);
+  ini.WriteBytes(kRds, QStringLiteral("PI"), ToAnsi(model.Flags.PI));
+  for (int n = 0; n < kRdsEntries; ++n) {
+    TRdsTextRow& row = model.RT.Rows[n];
+    WriteText(ini, Key("Rtext", n), row.Text);
+    ini.WriteInteger(kRds, Key("RT", n), DurationForFile(row));
+  }
+
+  const TRdsFlags& f = model.Flags;
+  ini.WriteBool(kRds, QStringLiteral("TP"), f.TP);
+  ini.WriteBool(kRds, QStringLiteral("TA"), f.TA);
+  ini.WriteBool(kRds, QStringLiteral("Music"), f.Music);
+  ini.WriteBool(kRds, QStringLiteral("Stereo"), f.Stereo);
+  ini.WriteBool(kRds, QStringLiteral("ArtificialHead"), f.ArtificialHead);
+  ini.WriteBool(kRds, QStringLiteral("Compressed"), f.Compressed);
+  ini.WriteBool(kRds, QStringLiteral("RadioTextEnabled"), f.RtEnabled);
+}
+
+TRdsLoadResult LoadSettings(const TIniDocument& ini, TRdsModel& model) {
+  const int major = ini.ReadInteger(kVersion, QStringLiteral("FileVersionMaj"), kRdsFileVersionMaj);
+  if (major < kRdsFileVersionMaj &&
+      TDialogs::Current().MessageDlg(RdsVersionQuestion(), TDlgKind::Warning, mbYes | mbNo) !=
+          mrYes)
+    return TRdsLoadResult::Declined;
+
+  TRdsFlags& f = model.Flags;
+  f.StationId = FromAnsi(ini.ReadBytes(kRds, QStringLiteral("StationID")));
+
+  const QByteArray eightBlanks(kPsLength, kBlank);
+  for (int n = 0; n < kRdsEntries; ++n) {
+    TRdsTextRow& row = model.PS.Rows[n];
+    row.Text = ReadText(ini, Key("PSN_String", n), eightBlanks);
+    row.Duration = QString::number(ini.ReadInteger(kRds, Key("PSN_Duration", n), kDefaultDuration));
+    if (ini.ReadBool(kRds, Key("PSN_Enabled", n), false)) row.Duration = QStringLiteral("0");
+  }
+
+  for (int n = 0; n < kRdsEntries; ++n) {
+    TAfList& l = model.AfLists[n];
+    l.Codes[0] =
+        static_cast<uint8_t>(kAfCountBase + ini.ReadInteger(kRds, AfKey(n, "FreqsCount"), 0));
+    l.ListName = FromAnsi(ini.ReadBytes(kRds, AfKey(n, "ListName")).left(kMaxName));
+    for (int k = 0; k < kAfFreqs; ++k) {
+      const int code = ini.ReadInteger(kRds, AfKey(n, "Freq_", k), kAfEmpty) & 0xFF;
+      l.Codes[k + 1] = model.IsValidAfCode(code) ? code : kAfEmpty;
+      l.FreqNames[k] = FromAnsi(ini.ReadBytes(kRds, AfKey(n, "Name_", k)).left(kMaxName));
+    }
+  }
+
+  // A programme type outside the 32 entries would be sent as a meaningless
+  // byte; it takes the default like a value that is not a number.
+  const int pty = ini.ReadInteger(kRds, QStringLiteral("PTY"), kDefaultPty);
+  f.Pty = pty >= 0 && pty < kPtyCount ? pty : kDefaultPty;
+  f.PI = PiForDisplay(FromAnsi(ini.ReadBytes(kRds, QStringLiteral("PI"), "5000")).trimmed());
+
+  for (int n = 0; n < kRdsEntries; ++n) {
+    TRdsTextRow& row = model.RT.Rows[n];
+    row.Text = ReadText(ini, Key("Rtext", n), QByteArray());
+    row.Duration = QString::number(ini.ReadInteger(kRds, Key("RT", n), kDefaultDuration));
+  }
+
+  f.TP = ini.ReadBool(kRds, QStringLiteral("TP"), false);
+  f.TA = ini.ReadBool(kRds, QStringLiteral("TA"), false);
+  f.Music = ini.ReadBool(kRds, QStringLiteral("Music"), false);
+  f.Stereo = ini.ReadBool(kRds, QStringLiteral("Stereo"), false);
+  f.ArtificialHead = ini.ReadBool(kRds, QStringLiteral("ArtificialHead"), false);
+  f.Compressed = ini.ReadBool(kRds, QStringLiteral("Compressed"), false);
+  f.DynamicPty = ini.ReadBool(kRds, QStringLiteral("DynamicPTY"), false);
+  f.RtEnabled = ini.ReadBool(kRds, QStringLiteral("RadioTextEnabled"), false);
+  return TRdsLoadResult::Loaded;
+}
+
+TRdsLoadResult LoadSettings(const QString& fname, TRdsModel& model) {
+  TIniDocument ini;
+  const bool found = ini.Load(fname);
+  const TRdsLoadResult r = LoadSettings(ini, model);
+  return r == TRdsLoadResult::Loaded && !found ? TRdsLoadResult::Missing : r;
+}
+
+bool SaveRdsFile(const QString& fname, TRdsModel& model, const TProcSetup& setup,
+                 const TProcModel& procModel) {
+  TIniDocument ini;
+  if (QFileInfo::exists(fname)) ini.Load(fname);
+  SaveSettings(ini, model);
+  WriteSetupIni(setup, ini, procModel);
+  return ini.Save(fname);
+}
+
+TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model) {
+  model.RdsCleanup();
+  return LoadSettings(fname, model);
+}
