@@ -34,6 +34,7 @@
 #include "TAppSecrets.h"
 #include "TDecoder.h"
 #include "TDialogs.h"
+#include "TPasscode.h"
 #include "TMycomm.h"
 #include "TProcPoller.h"
 #include "TRuntime.h"
@@ -48,10 +49,6 @@ namespace {
 constexpr int kClientWidth = 695;
 constexpr int kClientHeight = 515;
 constexpr int kSerialPortCount = 255;
-
-QString FourHex(int code) {
-  return QStringLiteral("%1").arg(code & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
-}
 
 template <class T>
 T* Named(QObject* parent, const char* name, QObject* owner = nullptr) {
@@ -893,7 +890,7 @@ int TForm1::PassCodeNumber(bool* ok) const {
 }
 
 void TForm1::SendPasscodeRequest(const QByteArray& payloadHead, int code) {
-  FComm->WriteText(FrameCommand(payloadHead + FourHex(code).toLatin1()));
+  FComm->WriteText(FrameCommand(payloadHead + PasscodeHex(code)));
 }
 
 void TForm1::SendLogin(int code) {
@@ -907,15 +904,13 @@ void TForm1::SendLogin(int code) {
 }
 
 void TForm1::PollPasscode() {
-  if (FComm->Active()) FComm->WriteText(FrameCommand("02F002"));
+  if (FComm->Active()) FComm->WriteText(PasscodePollFrame());
 }
 
 void TForm1::PasscodeAnswer(const QByteArray& line) {
-  uint8_t answer[2] = {0, 0};
-  HexToBytes(line, 6, answer, 2);
-  FPasscodeAnswer = QByteArray(reinterpret_cast<const char*>(answer), 2);
+  FPasscodeAnswer = PasscodeAnswerData(line);
   PasscodeAnswered = true;
-  if (answer[0] != 0) {
+  if (FPasscodeAnswer[0] != 0) {
     FComm->PurgeReadWrite();
     AbortSilently = true;
     LoggedInCode = -1;
@@ -938,59 +933,26 @@ void TForm1::PasscodeAnswer(const QByteArray& line) {
 
 void TForm1::mnuChangePasscodeClick() {
   if (!FComm->Active()) return;
-  TDialogs& dlg = TDialogs::Current();
-  if (dlg.MessageDlg(
-          QStringLiteral("This procedure will change your current pass code.\r\nReally continue?"),
-          TDlgKind::Warning, mbYes | mbNo) != mrYes)
-    return;
-  bool okNew = false, okConfirm = false, okOld = false;
-  const int newCode = FedNewCode->text().toInt(&okNew);
-  const int confirm = FedConfirmNewCode->text().toInt(&okConfirm);
-  if (!okNew || !okConfirm) return SetStatusText(QString());
-  if (newCode != confirm) {
-    dlg.MessageDlg(QStringLiteral("New passcode does not match confirmation code"),
-                   TDlgKind::Warning, mbOK);
-    return;
-  }
-  const int oldCode = PassCodeNumber(&okOld);
-  if (!okOld) return SetStatusText(QString());
-  if (newCode == oldCode &&
-      dlg.MessageDlg(QStringLiteral("New passcode is the same as the old one.\r\nContinue?"),
-                     TDlgKind::Confirmation, mbYes | mbNo) != mrYes)
-    return;
+  int oldCode = 0, newCode = 0;
+  if (!ConfirmPasscodeChange(FedPassCode->text(), FedNewCode->text(), FedConfirmNewCode->text(),
+                             oldCode, newCode))
+    return SetStatusText(QString());
 
   FDecoder->SetLineEventMode(true);
   FComm->ReadText();
   FComm->SetEventChar('>');
   FComm->PurgeReadWrite();
 
-  auto ask = [this](const QString& status, const QByteArray& head, int code) {
-    SetStatusText(status);
-    PasscodeAnswered = false;
-    if (head.isEmpty())
-      SendLogin(-1);
-    else
-      SendPasscodeRequest(head, code);
-    WaitForFlag(TRuntime::Current(), 4000, PasscodeAnswered);
-    return PasscodeAnswered;
-  };
-  if (!ask(QStringLiteral("Logging in"), QByteArray(), 0)) {
-    dlg.MessageDlg(QStringLiteral("No answer"), TDlgKind::Warning, mbOK);
-    return SetStatusText(QString());
-  }
-  if (FPasscodeAnswer[0] != 0) return;  // the answer handler has told the user
-  if (!ask(QStringLiteral("Writing new code"), "02F001", newCode)) {
-    dlg.MessageDlg(QStringLiteral("No answer sending new passcode"), TDlgKind::Warning, mbOK);
-    return SetStatusText(QString());
-  }
-  if (!ask(QStringLiteral("Testing new code"), "02F000", newCode)) {
-    dlg.MessageDlg(QStringLiteral("No answer testing new passcode"), TDlgKind::Warning, mbOK);
-  } else if (FPasscodeAnswer[0] != 0) {
-    dlg.MessageDlg(QStringLiteral("Passcode change failed"), TDlgKind::Error, mbOK);
-  } else {
-    FedPassCode->setText(FedNewCode->text());
-    dlg.MessageDlg(QStringLiteral("Passcode changed successfully"), TDlgKind::Information, mbOK);
-  }
+  const TPasscodeChangeResult r =
+      RunPasscodeChange(oldCode, newCode, [this](const QString& status, const QByteArray& frame) {
+        SetStatusText(status);
+        PasscodeAnswered = false;
+        FComm->WriteText(frame);
+        WaitForFlag(TRuntime::Current(), kPasscodeAnswerWaitMs, PasscodeAnswered);
+        return PasscodeAnswered ? (FPasscodeAnswer[0] == 0 ? 0 : 1) : -1;
+      });
+  if (r == TPasscodeChangeResult::LoginRefused) return;  // the answer handler has told the user
+  if (r == TPasscodeChangeResult::Changed) FedPassCode->setText(FedNewCode->text());
   SetStatusText(QString());
 }
 
