@@ -1,0 +1,827 @@
+#include "TCliCommands.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <cstdio>
+#include <functional>
+
+#include "ProcIni.h"
+#include "RdsFile.h"
+#include "TAppSecrets.h"
+#include "TAppSettings.h"
+#include "TCliDevice.h"
+#include "TCliDialogs.h"
+#include "TCliMeters.h"
+#include "TIniDocument.h"
+#include "TPasscode.h"
+#include "TRuntime.h"
+#include "T_Utils.h"
+#include "u_fwupdate.h"
+#include "uploader.h"
+
+namespace {
+
+// File names inside a backup folder.
+const QString kBackupRds = QStringLiteral("device.rds");
+const QString kBackupSys = QStringLiteral("system.varkosys");
+const QString kBackupPack = QStringLiteral("user-presets.varkopack");
+const QString kBackupOnAir = QStringLiteral("onair.varko");
+const QString kUdpRefusal =
+    QStringLiteral("Firmware update not allowed through UDP.\r\nPlease use serial COM port or TCP");
+
+const char* const kMainHelp =
+    "Usage: lumotune-cli CONNECTION [--passcode NNNN] COMMAND [ARGS] [OPTIONS]\n"
+    "Configures and watches the FM audio processor without a window.\n"
+    "\n"
+    "Connection (exactly one):\n"
+    "  --serial COMn|DEVICE   serial port, e.g. COM3 or /dev/ttyUSB0\n"
+    "  --tcp HOST[:PORT]      TCP (default port 54000)\n"
+    "  --udp HOST[:PORT]      UDP (default port 54000)\n"
+    "Options:\n"
+    "  --passcode NNNN        device passcode (default: the one stored in init.ini,\n"
+    "                         else the factory code); never printed\n"
+    "  --ini FILE             settings file to take the stored passcode from\n"
+    "  --yes                  answer Yes to the questions the window would ask\n"
+    "                         (empty AF lists, 87.5 MHz, older files, same passcode)\n"
+    "  --help                 help for the command given\n"
+    "\n"
+    "Commands:\n"
+    "  info [--json]                    identity, model flags, supported or not\n"
+    "  rds read|write FILE.rds          RDS encoder to/from an RDS configuration file\n"
+    "  setup read|write FILE.varkosys   system setup to/from a system configuration file\n"
+    "  preset list|read|onair|activate|store ...   presets on the device\n"
+    "  backup DIR | restore DIR         RDS, system setup and user presets\n"
+    "  station-id TEXT                  write the station ID (up to 16 characters)\n"
+    "  passcode change NEW              change the device passcode\n"
+    "  meters [--count N] [--json]      one line per meter reply (about 5 per second)\n"
+    "  firmware update FILE.hex|PACKAGE [--verify] | firmware verify FILE.hex\n"
+    "\n"
+    "Exit codes: 0 success, 1 device or protocol failure, 2 bad usage or bad file.\n";
+
+const QMap<QString, QString>& CommandHelp() {
+  static const QMap<QString, QString> h = {
+      {"info",
+       "Usage: lumotune-cli CONNECTION info [--json]\n"
+       "Logs in, reads the identity and prints it with the model flags and whether\n"
+       "this program supports the device.\n"},
+      {"rds",
+       "Usage: lumotune-cli CONNECTION rds read FILE.rds\n"
+       "       lumotune-cli CONNECTION rds write FILE.rds [--yes]\n"
+       "read: everything \"Read Coder\" reads, saved as an RDS configuration file.\n"
+       "write: loads the file and programs the encoder (\"Program Coder\"); the\n"
+       "questions about empty AF lists or 87.5 MHz need --yes.\n"},
+      {"setup",
+       "Usage: lumotune-cli CONNECTION setup read FILE.varkosys\n"
+       "       lumotune-cli CONNECTION setup write FILE.varkosys [--yes]\n"
+       "write: the file's keys over the device's current setup, then all 130 bytes;\n"
+       "a file of another format release needs --yes.\n"},
+      {"preset",
+       "Usage: lumotune-cli CONNECTION preset list\n"
+       "       lumotune-cli CONNECTION preset read LISTINDEX FILE.varko\n"
+       "       lumotune-cli CONNECTION preset onair FILE.varko\n"
+       "       lumotune-cli CONNECTION preset activate LISTINDEX\n"
+       "       lumotune-cli CONNECTION preset store USERSLOT\n"
+       "LISTINDEX: 0-9 factory, 10-17 user, 18 the modified preset (as listed).\n"
+       "USERSLOT: 0-7, the user presets USR 00 to USR 07.\n"
+       "onair is \"Load preset to OnAir\"; store is \"Save Onair\".\n"},
+      {"backup",
+       "Usage: lumotune-cli CONNECTION backup DIR\n"
+       "Writes DIR/device.rds (RDS encoders), DIR/system.varkosys,\n"
+       "DIR/user-presets.varkopack (preset pack of entries 11-19) and DIR/onair.varko.\n"},
+      {"restore",
+       "Usage: lumotune-cli CONNECTION restore DIR [--yes]\n"
+       "Writes a backup folder to the device: RDS data, the user presets (each sent\n"
+       "as on-air preset and stored into its slot), the system setup, and puts the\n"
+       "preset on air that the setup selects.\n"},
+      {"station-id",
+       "Usage: lumotune-cli CONNECTION station-id TEXT\n"
+       "Writes the station ID (up to 16 characters) into the device setup.\n"},
+      {"passcode",
+       "Usage: lumotune-cli CONNECTION [--passcode OLD] passcode change NEW [--yes]\n"
+       "NEW is four digits. The code stored in init.ini is not changed.\n"},
+      {"meters",
+       "Usage: lumotune-cli CONNECTION meters [--count N] [--json]\n"
+       "Polls like the window and prints one line per reply: levels in dB (top of\n"
+       "the bar +12), AGC, band limiter reductions, input on air, gate and clip\n"
+       "lamps, and on non-MPX devices with firmware 3.2 the limiter and loudness\n"
+       "in LKFS. Without --count it runs until interrupted.\n"},
+      {"firmware",
+       "Usage: lumotune-cli CONNECTION firmware update FILE.hex|PACKAGE [--verify]\n"
+       "       lumotune-cli CONNECTION firmware verify FILE.hex\n"
+       "The update log goes to stderr. Not over UDP.\n"},
+  };
+  return h;
+}
+
+const QSet<QString> kValueOptions = {"serial", "tcp", "udp", "passcode", "ini", "count"};
+const QSet<QString> kFlagOptions = {"json", "yes", "verify", "help"};
+
+struct TArgs {
+  QStringList Pos;
+  QMap<QString, QString> Values;
+  QSet<QString> Flags;
+  bool Has(const QString& f) const { return Flags.contains(f); }
+};
+
+struct TUsageError {
+  QString Why;
+};
+
+void Out(const QString& s) {
+  std::fputs(qPrintable(s + QLatin1Char('\n')), stdout);
+  std::fflush(stdout);
+}
+void Err(const QString& s) {
+  std::fprintf(stderr, "lumotune-cli: %s\n", qPrintable(s));
+}
+
+int Usage(const QString& why) {
+  Err(why + QStringLiteral(" (see --help)"));
+  return exitUsage;
+}
+
+TArgs Parse(const QStringList& args) {
+  TArgs a;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& s = args[i];
+    if (s == QLatin1String("-h")) {
+      a.Flags << QStringLiteral("help");
+      continue;
+    }
+    if (!s.startsWith(QLatin1String("--")) || s == QLatin1String("--")) {
+      a.Pos << s;
+      continue;
+    }
+    QString name = s.mid(2), value;
+    const int eq = name.indexOf(QLatin1Char('='));
+    const bool inlineValue = eq >= 0;
+    if (inlineValue) value = name.mid(eq + 1), name = name.left(eq);
+    if (kFlagOptions.contains(name)) {
+      if (inlineValue) throw TUsageError{QStringLiteral("--%1 takes no value").arg(name)};
+      a.Flags << name;
+    } else if (kValueOptions.contains(name)) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) throw TUsageError{QStringLiteral("--%1 needs a value").arg(name)};
+        value = args[++i];
+      }
+      if (a.Values.contains(name)) throw TUsageError{QStringLiteral("--%1 given twice").arg(name)};
+      a.Values[name] = value;
+    } else {
+      throw TUsageError{QStringLiteral("unknown option --%1").arg(name)};
+    }
+  }
+  return a;
+}
+
+bool ParseInt(const QString& s, int lo, int hi, int& v) {
+  static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+  if (!digits.match(s).hasMatch()) return false;
+  v = s.toInt();
+  return v >= lo && v <= hi;
+}
+
+// The passcode to log in with: --passcode, else the stored one, else the
+// factory code.
+int PassCodeFrom(const TArgs& a) {
+  int v = 0;
+  if (a.Values.contains("passcode")) {
+    if (!ParseInt(a.Values["passcode"], 0, 9999, v))
+      throw TUsageError{QStringLiteral("--passcode must be a number from 0 to 9999")};
+    return v;
+  }
+  const QString ini = a.Values.value("ini", DefaultIniPath());
+  if (QFileInfo::exists(ini)) {
+    // Read only: the command line never writes the window's settings file.
+    TIniDocument doc(ini);
+    const QString stored = doc.ReadString(QStringLiteral("General"), QStringLiteral("PassCode"));
+    if (!stored.isEmpty()) {
+      const std::optional<QString> code = PassCodeFromStored(stored);
+      if (code && ParseInt(*code, 0, 9999, v)) return v;
+    }
+  } else if (a.Values.contains("ini")) {
+    throw TUsageError{QStringLiteral("no settings file %1").arg(ini)};
+  }
+  return TAppSecrets::Current().DefaultPassCode.toInt();
+}
+
+TCliConnection ConnectionFrom(const TArgs& a) {
+  TCliConnection c;
+  int given = 0;
+  for (const char* k : {"serial", "tcp", "udp"}) given += a.Values.contains(k);
+  if (given != 1) throw TUsageError{QStringLiteral("give exactly one of --serial, --tcp or --udp")};
+  if (a.Values.contains("serial")) {
+    c.Kind = TCliConnection::Serial;
+    c.SerialPort = a.Values["serial"];
+    if (c.SerialPort.isEmpty()) throw TUsageError{QStringLiteral("--serial needs a port")};
+  } else {
+    const bool tcp = a.Values.contains("tcp");
+    c.Kind = tcp ? TCliConnection::Tcp : TCliConnection::Udp;
+    const QString v = a.Values[tcp ? "tcp" : "udp"];
+    const int colon = v.lastIndexOf(QLatin1Char(':'));
+    c.Host = colon >= 0 ? v.left(colon) : v;
+    if (colon >= 0 && !ParseInt(v.mid(colon + 1), 1, 65535, c.Port))
+      throw TUsageError{QStringLiteral("the port must be a number from 1 to 65535")};
+    if (c.Host.isEmpty())
+      throw TUsageError{QStringLiteral("--%1 needs a host").arg(tcp ? "tcp" : "udp")};
+  }
+  c.PassCode = PassCodeFrom(a);
+  return c;
+}
+
+// A progress line on stderr, only when it is a terminal.
+class TProgressLine {
+ public:
+  explicit TProgressLine(TCliDevice& dev) : FOn(::isatty(2)) {
+    if (!FOn) return;
+    dev.OnStatusText = [this](const QString& s) { FStatus = s, Draw(); };
+    dev.OnProgressChange = [this](int p) { FPercent = p, Draw(); };
+  }
+  ~TProgressLine() { Clear(); }
+  void Set(int p) {
+    FPercent = p;
+    Draw();
+  }
+  void Clear() {
+    if (FOn && FDrawn) std::fputs("\r\033[K", stderr), FDrawn = false;
+  }
+
+ private:
+  void Draw() {
+    if (!FOn) return;
+    const int p = std::clamp(FPercent, 0, 100);
+    const QByteArray bar = QByteArray(p / 5, '#') + QByteArray(20 - p / 5, ' ');
+    std::fprintf(stderr, "\r\033[K[%s] %3d%% %s", bar.constData(), p, qPrintable(FStatus.left(50)));
+    FDrawn = true;
+  }
+  bool FOn;
+  bool FDrawn = false;
+  int FPercent = 0;
+  QString FStatus;
+};
+
+class TRunner {
+ public:
+  TRunner(const TArgs& a, TCliDialogs& dlg) : A(a), Dlg(dlg) {}
+
+  int Run() {
+    const QString cmd = A.Pos.value(0);
+    if (cmd == "info") return Info();
+    if (cmd == "rds") return Rds();
+    if (cmd == "setup") return Setup();
+    if (cmd == "preset") return Preset();
+    if (cmd == "backup") return Backup();
+    if (cmd == "restore") return Restore();
+    if (cmd == "station-id") return StationId();
+    if (cmd == "passcode") return Passcode();
+    if (cmd == "meters") return Meters();
+    if (cmd == "firmware") return Firmware();
+    return Usage(cmd.isEmpty() ? QStringLiteral("no command given")
+                               : QStringLiteral("unknown command \"%1\"").arg(cmd));
+  }
+
+ private:
+  const TArgs& A;
+  TCliDialogs& Dlg;
+  std::unique_ptr<TCliDevice> Dev;
+
+  void Args(int count, const QString& what) {
+    if (A.Pos.size() != count)
+      throw TUsageError{A.Pos.size() < count
+                            ? QStringLiteral("%1: missing %2").arg(A.Pos[0], what)
+                            : QStringLiteral("%1: too many arguments").arg(A.Pos[0])};
+  }
+  void NoOptions(std::initializer_list<const char*> allowed) {
+    for (const QString& f : A.Flags) {
+      bool ok = f == "help";
+      for (const char* x : allowed) ok = ok || f == x;
+      if (!ok) throw TUsageError{QStringLiteral("%1: --%2 does not apply").arg(A.Pos[0], f)};
+    }
+    if (A.Values.contains("count") && A.Pos[0] != "meters")
+      throw TUsageError{QStringLiteral("%1: --count does not apply").arg(A.Pos[0])};
+  }
+
+  int Fail(const QString& why) {
+    Err(why);
+    return exitDevice;
+  }
+  int DeviceFail() { return Fail(Dev->Error()); }
+  // A question went unanswered for want of --yes.
+  int Declined() {
+    Err(QStringLiteral("stopped at the question \"%1\": give --yes to answer yes")
+            .arg(Dlg.Declined().last()));
+    return exitUsage;
+  }
+
+  bool Connect() {
+    Dev = std::make_unique<TCliDevice>();
+    return Dev->Open(ConnectionFrom(A));
+  }
+  // Connect, log in and identify a supported device.
+  bool Identified() { return Connect() && Dev->Identify(); }
+  bool NeedProcessor() {
+    if (Dev->HasProcessor()) return true;
+    Dev->SetError(QStringLiteral("the device has no audio processor"));
+    return false;
+  }
+
+  // ---- info
+  int Info() {
+    Args(1, QString());
+    NoOptions({"json"});
+    if (!Connect() || !Dev->Identify(true)) return DeviceFail();
+    const TIdentityReply& r = Dev->Identity();
+    const TInfoRecord& i = r.Record;
+    const bool ok = r.Kind == TIdentityReply::Accepted;
+    auto ver = [](const uint8_t* v) {
+      return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+    };
+    auto text = [&](int off, int n) {
+      QByteArray b(reinterpret_cast<const char*>(&i.Bytes[off]), n);
+      const int z = b.indexOf('\0');
+      return QString::fromLatin1(z >= 0 ? b.left(z) : b).trimmed();
+    };
+    const bool layout = r.Kind != TIdentityReply::OldLayout;
+    QString why =
+        r.Kind == TIdentityReply::OldLayout      ? QStringLiteral("older identity layout")
+        : r.Kind == TIdentityReply::Incompatible ? QStringLiteral("Not Compatible with this device")
+        : r.Kind == TIdentityReply::BadFirmware ? QStringLiteral("Firmware version not compatible.")
+                                                : QString();
+    if (A.Has("json")) {
+      QJsonObject o;
+      o["supported"] = ok;
+      if (!ok) o["reason"] = why;
+      o["lines"] = QJsonArray::fromStringList(r.Lines);
+      if (layout && r.Kind != TIdentityReply::Incompatible) {
+        o["product"] = text(37, 11);
+        o["system_fw"] = ver(i.SystemFw());
+        o["processor_fw"] = ver(i.ProcessorFw());
+        o["hardware_rev"] = i.HardwareRev();
+        o["bootloader_rev"] = i.BootloaderRev();
+        o["serial"] = text(15, 22);
+        o["mcu_id"] = QStringLiteral("%1").arg(i.McuId(), 2, 16, QLatin1Char('0')).toUpper();
+        o["model_flags"] = i.ModelFlags();
+        o["rds_generator"] = bool(i.ModelFlags() & 0x01);
+        o["tv"] = i.IsTV();
+        o["mpx"] = i.IsMpx();
+        o["firmware_3_2"] = i.FirmwareRelease() >= 32;
+      }
+      Out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    } else {
+      for (const QString& l : r.Lines) Out(l);
+      if (layout && r.Kind != TIdentityReply::Incompatible) {
+        QStringList f;
+        if (i.ModelFlags() & 0x01) f << "RDS generator";
+        if (i.IsTV()) f << "TV";
+        if (i.IsMpx()) f << "MPX";
+        Out(QStringLiteral("Model flags:0x%1 (%2)")
+                .arg(i.ModelFlags(), 2, 16, QLatin1Char('0'))
+                .arg(f.isEmpty() ? QStringLiteral("none") : f.join(", ")));
+      }
+      Out(ok ? QStringLiteral("Supported:yes") : QStringLiteral("Supported:no (%1)").arg(why));
+    }
+    return exitOk;
+  }
+
+  // ---- RDS
+  int Rds() {
+    Args(3, QStringLiteral("read|write FILE.rds"));
+    NoOptions({"yes"});
+    const QString sub = A.Pos[1], file = A.Pos[2];
+    if (sub == "read") return RdsRead(file);
+    if (sub == "write") return RdsWrite(file);
+    throw TUsageError{QStringLiteral("rds: unknown subcommand \"%1\"").arg(sub)};
+  }
+  int RdsRead(const QString& file) {
+    TProgressLine bar(*(Dev = std::make_unique<TCliDevice>()));
+    if (!Dev->Open(ConnectionFrom(A)) || !Dev->ReadAll()) return DeviceFail();
+    if (!Dev->HasRdsGenerator()) return Fail(QStringLiteral("the device has no RDS encoder"));
+    if (!SaveRdsFile(file, Dev->Rds, Dev->Proc.SetupRecord, Dev->Model()))
+      return Err(QStringLiteral("cannot write %1").arg(file)), exitUsage;
+    return exitOk;
+  }
+  // Loads an RDS file into the model; the questions of the write are asked
+  // before anything is sent.
+  int LoadRds(const QString& file) {
+    const TRdsLoadResult r = LoadRdsFile(file, Dev->Rds);
+    if (r == TRdsLoadResult::Missing) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    if (r == TRdsLoadResult::Declined) return Declined();
+    const int before = Dlg.Declined().size();
+    Dev->Rds.Validate(false);
+    if (Dlg.Declined().size() > before) return Declined();
+    return exitOk;
+  }
+  int ProgramRds() {
+    // The command itself is the answer to "Transfer current dataset to RDS?".
+    TCliDialogs yes(true);
+    TDialogs::SetCurrent(&yes);
+    const bool ok = Dev->RdsXfer.ProgramCoder();
+    TDialogs::SetCurrent(&Dlg);
+    return ok ? exitOk
+              : Fail(QStringLiteral("programming the RDS encoder failed: %1")
+                         .arg(yes.Shown().value(yes.Shown().size() - 1)));
+  }
+  int RdsWrite(const QString& file) {
+    if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    if (!Identified()) return DeviceFail();
+    TProgressLine bar(*Dev);
+    if (!Dev->HasRdsGenerator()) return Fail(QStringLiteral("the device has no RDS encoder"));
+    if (int e = LoadRds(file)) return e;
+    return ProgramRds();
+  }
+
+  // ---- setup
+  int Setup() {
+    Args(3, QStringLiteral("read|write FILE.varkosys"));
+    NoOptions({"yes"});
+    const QString sub = A.Pos[1], file = A.Pos[2];
+    if (sub != "read" && sub != "write")
+      throw TUsageError{QStringLiteral("setup: unknown subcommand \"%1\"").arg(sub)};
+    if (sub == "write" && !QFileInfo(file).isFile())
+      return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    if (!Identified() || !NeedProcessor()) return DeviceFail();
+    if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
+    if (sub == "read") {
+      TIniDocument ini(file);
+      WriteSetupIni(Dev->Proc.SetupRecord, ini, Dev->Model());
+      if (!ini.Save(file)) return Err(QStringLiteral("cannot write %1").arg(file)), exitUsage;
+      return exitOk;
+    }
+    if (int e = ApplySetupFile(file)) return e;
+    return exitOk;
+  }
+  // The file's keys over the setup just read, then the whole record.
+  int ApplySetupFile(const QString& file) {
+    const TIniDocument ini(file);
+    if (!ReadSetupIni(Dev->Proc.SetupRecord, ini, Dev->Model()))
+      return Dlg.Declined().isEmpty() ? (Err(QStringLiteral("cannot read %1").arg(file)), exitUsage)
+                                      : Declined();
+    if (!Dev->ProcXfer.WriteProcData(kItemSetup, 0, Dev->Proc.SetupRecord, kSetupSize))
+      return Fail(QStringLiteral("writing the setup failed"));
+    return exitOk;
+  }
+
+  // ---- presets
+  bool ReadProcessor() {
+    if (!Identified() || !NeedProcessor()) return false;
+    if (!Dev->ProcXfer.ReadProcessor()) {
+      Dev->SetError(QStringLiteral("the presets or the setup did not arrive"));
+      return false;
+    }
+    Dev->Presets.AfterRead();
+    return true;
+  }
+  static bool ReadPresetFile(const QString& file, TProcPreset& p) {
+    if (!QFileInfo(file).isFile()) return false;
+    return ReadPresetIni(p, TIniDocument(file));
+  }
+  int Preset() {
+    if (A.Pos.size() < 2) throw TUsageError{QStringLiteral("preset: missing subcommand")};
+    NoOptions({});
+    const QString sub = A.Pos[1];
+    int n = 0;
+    if (sub == "list") {
+      Args(2, QString());
+      if (!ReadProcessor()) return DeviceFail();
+      const QStringList names = Dev->Presets.ListNames();
+      for (int i = 0; i < names.size(); ++i)
+        Out(QStringLiteral("%1%2 %3")
+                .arg(i, 2)
+                .arg(i == Dev->Presets.Remembered() ? QStringLiteral(" *") : QStringLiteral("  "))
+                .arg(names[i]));
+      return exitOk;
+    }
+    if (sub == "read") {
+      Args(4, QStringLiteral("LISTINDEX FILE.varko"));
+      if (!ParseInt(A.Pos[2], 0, 18, n))
+        throw TUsageError{QStringLiteral("LISTINDEX must be 0 to 18")};
+      if (!ReadProcessor()) return DeviceFail();
+      if (n >= Dev->Presets.ListCount())
+        return Fail(QStringLiteral("no preset at list index %1").arg(n));
+      TIniDocument ini(A.Pos[3]);
+      WritePresetIni(Dev->Proc.PresetTable[n + 1], ini);
+      if (!ini.Save(A.Pos[3]))
+        return Err(QStringLiteral("cannot write %1").arg(A.Pos[3])), exitUsage;
+      return exitOk;
+    }
+    if (sub == "onair") {
+      Args(3, QStringLiteral("FILE.varko"));
+      TProcPreset p;
+      if (!ReadPresetFile(A.Pos[2], p))
+        return Err(QStringLiteral("%1 is not a preset file").arg(A.Pos[2])), exitUsage;
+      if (!ReadProcessor()) return DeviceFail();
+      return Dev->Presets.LoadToOnAir(p) ? exitOk
+                                         : Fail(QStringLiteral("sending the preset failed"));
+    }
+    if (sub == "activate") {
+      Args(3, QStringLiteral("LISTINDEX"));
+      if (!ParseInt(A.Pos[2], 0, 18, n))
+        throw TUsageError{QStringLiteral("LISTINDEX must be 0 to 18")};
+      if (!ReadProcessor()) return DeviceFail();
+      if (n >= Dev->Presets.ListCount())
+        return Fail(QStringLiteral("no preset at list index %1").arg(n));
+      const auto r = Dev->Presets.Activate(n);
+      if (r == TPresetManager::TActivate::Failed)
+        return Fail(QStringLiteral("activating the preset failed"));
+      if (r == TPresetManager::TActivate::Unchanged)
+        Err(QStringLiteral("list index %1 is already on air").arg(n));
+      return exitOk;
+    }
+    if (sub == "store") {
+      Args(3, QStringLiteral("USERSLOT"));
+      if (!ParseInt(A.Pos[2], 0, 7, n))
+        throw TUsageError{QStringLiteral("USERSLOT must be 0 to 7")};
+      if (!ReadProcessor()) return DeviceFail();
+      return Dev->Presets.StoreOnAir(n) ? exitOk
+                                        : Fail(QStringLiteral("reading back the presets failed"));
+    }
+    throw TUsageError{QStringLiteral("preset: unknown subcommand \"%1\"").arg(sub)};
+  }
+
+  // ---- backup / restore
+  int Backup() {
+    Args(2, QStringLiteral("DIR"));
+    NoOptions({});
+    const QString dir = A.Pos[1];
+    if (!QDir().mkpath(dir)) return Err(QStringLiteral("cannot create %1").arg(dir)), exitUsage;
+    TProgressLine bar(*(Dev = std::make_unique<TCliDevice>()));
+    if (!Dev->Open(ConnectionFrom(A)) || !Dev->ReadAll()) return DeviceFail();
+    if (!NeedProcessor()) return DeviceFail();
+    const QDir d(dir);
+    auto bad = [&](const QString& f) {
+      return Err(QStringLiteral("cannot write %1").arg(d.filePath(f))), exitUsage;
+    };
+    if (Dev->HasRdsGenerator() &&
+        !SaveRdsFile(d.filePath(kBackupRds), Dev->Rds, Dev->Proc.SetupRecord, Dev->Model()))
+      return bad(kBackupRds);
+    TIniDocument sys;
+    WriteSetupIni(Dev->Proc.SetupRecord, sys, Dev->Model());
+    if (!sys.Save(d.filePath(kBackupSys))) return bad(kBackupSys);
+    TIniDocument pack;
+    for (int k = 0; k < 9; ++k)
+      WritePresetIni(Dev->Proc.PresetTable[kFirstUserEntry + k], pack, true, k);
+    if (!pack.Save(d.filePath(kBackupPack))) return bad(kBackupPack);
+    TIniDocument onAir;
+    WritePresetIni(Dev->Proc.PresetTable[kOnAirEntry], onAir);
+    if (!onAir.Save(d.filePath(kBackupOnAir))) return bad(kBackupOnAir);
+    return exitOk;
+  }
+
+  int Restore() {
+    Args(2, QStringLiteral("DIR"));
+    NoOptions({"yes"});
+    const QDir d(A.Pos[1]);
+    if (!QFileInfo(d.filePath(kBackupSys)).isFile() || !QFileInfo(d.filePath(kBackupPack)).isFile())
+      return Err(QStringLiteral("%1 holds no backup (%2, %3)")
+                     .arg(A.Pos[1], kBackupSys, kBackupPack)),
+             exitUsage;
+    // Every file is read before anything is sent, so a bad one changes nothing.
+    std::array<TProcPreset, 9> pack;
+    const TIniDocument packIni(d.filePath(kBackupPack));
+    for (int k = 0; k < 9; ++k)
+      if (!ReadPresetIni(pack[k], packIni, true, k))
+        return Err(QStringLiteral("%1: preset %2 is not readable").arg(kBackupPack).arg(k)),
+               exitUsage;
+    const bool hasRds = QFileInfo(d.filePath(kBackupRds)).isFile();
+
+    TProgressLine bar(*(Dev = std::make_unique<TCliDevice>()));
+    if (!Dev->Open(ConnectionFrom(A)) || !Dev->Identify() || !NeedProcessor()) return DeviceFail();
+    if (hasRds && !Dev->HasRdsGenerator())
+      return Fail(QStringLiteral("the device has no RDS encoder"));
+    if (hasRds) {
+      if (int e = LoadRds(d.filePath(kBackupRds))) return e;
+      if (int e = ProgramRds()) return e;
+    }
+    if (!Dev->ProcXfer.ReadProcessor())
+      return Fail(QStringLiteral("the presets or the setup did not arrive"));
+    Dev->Presets.AfterRead();
+    // User presets reach their slots the way the window stores them: sent as
+    // on-air preset, then stored. The modified preset goes last.
+    for (int k = 0; k < TPresetManager::kUserSlots; ++k) {
+      bar.Set(k * 100 / 9);
+      if (Dev->Presets.SendOnAir(pack[k], true) != TPresetManager::TUpdate::Sent)
+        return Fail(QStringLiteral("sending user preset %1 failed").arg(k));
+      Dev->Comm().WriteText(TPresetManager::StoreFrame(k));
+      PumpDelay(200);
+    }
+    if (Dev->Presets.SendOnAir(pack[8], true) != TPresetManager::TUpdate::Sent)
+      return Fail(QStringLiteral("sending the modified preset failed"));
+    if (!Dev->ProcXfer.ReadProcessor())
+      return Fail(QStringLiteral("the presets or the setup did not arrive"));
+    if (int e = ApplySetupFile(d.filePath(kBackupSys))) return e;
+    // The setup selects the preset on air; a single-byte write makes the
+    // device take it (a whole-setup write keeps an edited on-air preset).
+    Dev->Presets.AfterRead();
+    Dev->Presets.Forget();
+    const int sel = Dev->Proc.SetupRecord.Bytes[Dev->Presets.SelectionOffset()];
+    if (sel < Dev->Presets.ListCount() &&
+        Dev->Presets.Activate(sel) == TPresetManager::TActivate::Failed)
+      return Fail(QStringLiteral("putting list index %1 on air failed").arg(sel));
+    return exitOk;
+  }
+
+  // ---- station ID
+  int StationId() {
+    Args(2, QStringLiteral("TEXT"));
+    NoOptions({});
+    const QString id = A.Pos[1];
+    if (id.size() > 16)
+      throw TUsageError{QStringLiteral("the station ID has at most 16 characters")};
+    for (QChar c : id)
+      if (c.unicode() > 0xFF || c.unicode() < 0x20)
+        throw TUsageError{QStringLiteral("the station ID takes printable 8-bit characters only")};
+    if (!Identified() || !NeedProcessor()) return DeviceFail();
+    if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
+    TCliDialogs yes(true);  // the command answers "Update Station ID ?"
+    TDialogs::SetCurrent(&yes);
+    const bool ok = Dev->RdsXfer.UpdateStationId(id);
+    TDialogs::SetCurrent(&Dlg);
+    return ok ? exitOk : Fail(QStringLiteral("writing the station ID failed"));
+  }
+
+  // ---- passcode
+  int Passcode() {
+    Args(3, QStringLiteral("change NEW"));
+    NoOptions({"yes"});
+    if (A.Pos[1] != "change")
+      throw TUsageError{QStringLiteral("passcode: unknown subcommand \"%1\"").arg(A.Pos[1])};
+    static const QRegularExpression four(QStringLiteral("^\\d{4}$"));
+    if (!four.match(A.Pos[2]).hasMatch())
+      throw TUsageError{QStringLiteral("the new passcode must be four digits")};
+    const TCliConnection c = ConnectionFrom(A);
+    Dev = std::make_unique<TCliDevice>();
+    if (!Dev->Open(c)) return DeviceFail();
+    int oldCode = 0, newCode = 0;
+    {
+      // The command answers the warning; the same-code question needs --yes.
+      struct TWarnYes : TCliDialogs {
+        TWarnYes(TCliDialogs& outer) : TCliDialogs(false), Outer(outer) {}
+        int MessageDlg(const QString& t, TDlgKind k, int b, int d, const QString& ti) override {
+          if (k == TDlgKind::Warning && (b & mbYes)) return mrYes;
+          return Outer.MessageDlg(t, k, b, d, ti);
+        }
+        TCliDialogs& Outer;
+      } warn(Dlg);
+      TDialogs::SetCurrent(&warn);
+      const bool go =
+          ConfirmPasscodeChange(QString::number(c.PassCode), A.Pos[2], A.Pos[2], oldCode, newCode);
+      TDialogs::SetCurrent(&Dlg);
+      if (!go) return Dlg.Declined().isEmpty() ? exitUsage : Declined();
+    }
+    Dev->Comm().ReadText();
+    Dev->Comm().PurgeReadWrite();
+    const TPasscodeChangeResult r = RunPasscodeChange(
+        oldCode, newCode,
+        [this](const QString&, const QByteArray& frame) { return Dev->AskPasscode(frame); });
+    switch (r) {
+      case TPasscodeChangeResult::Changed:
+        Err(QStringLiteral(
+            "the passcode stored in init.ini is unchanged; give --passcode from now on"));
+        return exitOk;
+      case TPasscodeChangeResult::LoginRefused:
+        return Fail(QStringLiteral("the device refused the current passcode"));
+      default:
+        return Fail(QStringLiteral("the passcode was not changed"));
+    }
+  }
+
+  // ---- meters
+  int Meters() {
+    Args(1, QString());
+    NoOptions({"json"});
+    int count = 0;
+    if (A.Values.contains("count") && !ParseInt(A.Values["count"], 1, 1000000000, count))
+      throw TUsageError{QStringLiteral("--count must be a positive number")};
+    if (!Identified() || !NeedProcessor()) return DeviceFail();
+    const bool json = A.Has("json");
+    int printed = 0;
+    bool done = false;
+    int64_t last = TRuntime::Current().TickCount();
+    Dev->StartMeters([&](const QByteArray& rec) {
+      const TMeterValues v = DecodeMeters(rec);
+      Out(json ? MetersJson(v) : MetersText(v));
+      last = TRuntime::Current().TickCount();
+      if (count > 0 && ++printed >= count) done = true;
+    });
+    constexpr int kSilentMs = 5000;
+    while (!done) {
+      WaitForFlag(TRuntime::Current(), 500, done);
+      if (!Dev->Comm().Active()) return Fail(QStringLiteral("the connection was lost"));
+      if (!done && TRuntime::Current().TickCount() - last > kSilentMs)
+        return Fail(QStringLiteral("no meter reply for %1 s").arg(kSilentMs / 1000));
+    }
+    return exitOk;
+  }
+
+  // ---- firmware
+  int Firmware() {
+    if (A.Pos.size() < 2) throw TUsageError{QStringLiteral("firmware: missing subcommand")};
+    const QString sub = A.Pos[1];
+    if (sub != "update" && sub != "verify")
+      throw TUsageError{QStringLiteral("firmware: unknown subcommand \"%1\"").arg(sub)};
+    Args(3, QStringLiteral("FILE"));
+    NoOptions(sub == "update" ? std::initializer_list<const char*>{"verify"}
+                              : std::initializer_list<const char*>{});
+    const QString file = A.Pos[2];
+    if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    const TCliConnection c = ConnectionFrom(A);
+
+    ClUploader up;
+    QStringList log;
+    up.ReportLines = [&log](const QString& l) {
+      log << l;
+      std::fprintf(stderr, "%s\n", qPrintable(l));
+    };
+    const bool hex = file.endsWith(QLatin1String(".hex"), Qt::CaseInsensitive);
+    if (hex)
+      up.LoadFile(file);
+    else
+      up.LoadJob(file);
+    if (!up.IsLoaded() || (sub == "verify" && up.Loaded() != tySingle))
+      return Err(QStringLiteral("%1 is not a loadable %2")
+                     .arg(file, hex ? "HEX file" : "firmware package")),
+             exitUsage;
+    if (sub == "verify" && c.Kind == TCliConnection::Udp) {
+      Dlg.MessageDlg(kUdpRefusal, TDlgKind::Warning, mbOK);
+      return exitUsage;
+    }
+    Dev = std::make_unique<TCliDevice>();
+    if (!Dev->Open(c)) return DeviceFail();
+    TProgressLine bar(*Dev);
+    up.MyComm = &Dev->Comm();
+    up.OnProgress = [&bar](void*, int p) { bar.Set(p); };
+    if (sub == "verify") {
+      Dev->Comm().SetMonitorEvents(ceRxChar);
+      return up.DoVerify() ? exitOk : Fail(QStringLiteral("verify failed"));
+    }
+    up.SetAutoVerify(A.Has("verify"));
+    TFirmwareUpdate fw(up, &Dev->Comm());
+    TCliDevice* dev = Dev.get();
+    fw.SetLineEventMode = [dev](bool) { dev->Comm().SetMonitorEvents(ceRxChar); };
+    // The command answers "This operation will update your equipment".
+    struct TConfirmYes : TCliDialogs {
+      TConfirmYes(TCliDialogs& outer) : TCliDialogs(false), Outer(outer) {}
+      int MessageDlg(const QString& t, TDlgKind k, int b, int d, const QString& ti) override {
+        if (k == TDlgKind::Confirmation) return mrYes;
+        return Outer.MessageDlg(t, k, b, d, ti);
+      }
+      TCliDialogs& Outer;
+    } confirm(Dlg);
+    TDialogs::SetCurrent(&confirm);
+    const bool ran = fw.UpdateClick();
+    TDialogs::SetCurrent(&Dlg);
+    bar.Clear();
+    if (!ran)
+      return c.Kind == TCliConnection::Udp ? exitUsage
+                                           : Fail(QStringLiteral("the update did not run"));
+    // The run reports in its log only: it succeeded when the application was
+    // started after every image and nothing failed on the way.
+    const QString all = log.join(QLatin1Char('\n'));
+    for (const char* bad :
+         {"No answer from target", "exceeds target size", "Cannot determine block size",
+          "Verify failed", "Errors in programming", "Aborted"})
+      if (all.contains(QLatin1String(bad)))
+        return Fail(QStringLiteral("the update failed (see the log above)"));
+    if (!all.contains(QLatin1String("Executing firmware")))
+      return Fail(QStringLiteral("the update failed (see the log above)"));
+    return exitOk;
+  }
+};
+
+}  // namespace
+
+int RunCli(const QStringList& args) {
+  TArgs a;
+  try {
+    a = Parse(args);
+  } catch (const TUsageError& e) {
+    return Usage(e.Why);
+  }
+  if (a.Has("help") || a.Pos.isEmpty()) {
+    const QString cmd = a.Pos.value(0);
+    if (CommandHelp().contains(cmd))
+      std::fputs(qPrintable(CommandHelp()[cmd]), stdout);
+    else
+      std::fputs(kMainHelp, stdout);
+    if (a.Pos.isEmpty() && !a.Has("help")) return exitUsage;
+    return exitOk;
+  }
+  TCliDialogs dialogs(a.Has("yes"));
+  TDialogs::SetCurrent(&dialogs);
+  int rc = exitDevice;
+  try {
+    TRunner r(a, dialogs);
+    rc = r.Run();
+  } catch (const TUsageError& e) {
+    rc = Usage(e.Why);
+  }
+  TDialogs::SetCurrent(nullptr);
+  return rc;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The command line of lumotune-cli: parsing, help texts and the commands.
+// Exit codes: 0 success, 1 device or protocol failure, 2 bad usage or file.
+
+#include <QStringList>
+
+enum TCliExit : int { exitOk = 0, exitDevice = 1, exitUsage = 2 };
+
+// args without the program name. Data goes to stdout, messages to stderr.
+int RunCli(const QStringList& args);

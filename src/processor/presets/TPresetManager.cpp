@@ -1,0 +1,128 @@
+#include "TPresetManager.h"
+
+#include <cstring>
+
+#include "TMycomm.h"
+#include "T_Utils.h"
+#include "blk_frame.h"
+
+namespace {
+constexpr int kSetupSourceDep = 42;  // source-dependent presets on
+constexpr int kSetupFirstSource = 38;
+constexpr int kSetupCommon = 41;
+constexpr uint8_t kModifiedExists = 0x80;
+constexpr uint8_t kModifiedSlot = 0x93;
+}  // namespace
+
+TPresetManager::TPresetManager(TProcTransfer& proc, TMycomm& comm) : FProc(proc), FComm(comm) {}
+
+bool TPresetManager::ModifiedListed() const {
+  return Data().PresetTable[kModifiedEntry].Bytes[TProcPreset::kSlotOffset] & kModifiedExists;
+}
+
+QStringList TPresetManager::ListNames() const {
+  QStringList names;
+  for (int i = 1; i <= ListCount(); ++i) names << PresetName(Data().PresetTable[i]);
+  return names;
+}
+
+QStringList TPresetManager::DestinationNames() const {
+  QStringList names;
+  for (int i = kFirstUserEntry; i < kModifiedEntry; ++i) names << PresetName(Data().PresetTable[i]);
+  return names;
+}
+
+QStringList TPresetManager::SaveMenuTexts() const {
+  QStringList texts;
+  for (int i = kFirstUserEntry; i <= ListCount(); ++i) {
+    const QString name = PresetName(Data().PresetTable[i]).trimmed();
+    QString t = i == kModifiedEntry ? QStringLiteral("MOD ") + name
+                                    : QStringLiteral("USR %1 %2")
+                                          .arg(i - kFirstUserEntry, 2, 10, QLatin1Char('0'))
+                                          .arg(name);
+    texts << t.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  }
+  return texts;
+}
+
+int TPresetManager::SelectionOffset() const {
+  const TProcSetup& s = Data().SetupRecord;
+  if (s.Bytes[kSetupSourceDep] != 0 && FCurrInput >= 0 && FCurrInput <= 2)
+    return kSetupFirstSource + FCurrInput;
+  return kSetupCommon;
+}
+
+TPresetManager::TActivate TPresetManager::Activate(int a) {
+  if (a < 0 || a >= ListCount() || a == FRemembered) return TActivate::Unchanged;
+  const int offset = SelectionOffset();
+  TProcSetup& setup = Data().SetupRecord;
+  setup.Bytes[offset] = static_cast<uint8_t>(a);
+  if (!FProc.WriteProcData(kItemSetup, offset, setup, 1)) return TActivate::Failed;
+  TProcPreset& onAir = Data().PresetTable[kOnAirEntry];
+  onAir = Data().PresetTable[a + 1];
+  if (onAir.SlotByte() > 0) --onAir.SlotByte();
+  FRemembered = a;
+  return TActivate::Done;
+}
+
+TPresetManager::TUpdate TPresetManager::SendOnAir(const TProcPreset& p, bool force) {
+  TProcPreset& onAir = Data().PresetTable[kOnAirEntry];
+  const TProcPreset before = onAir;
+  const uint8_t slot = onAir.SlotByte();
+  onAir = p;
+  onAir.Bytes[0] = 1;
+  onAir.Bytes[1] = 0;
+  onAir.SlotByte() = slot;
+  constexpr int kFirst = TProcPreset::kNameOffset;
+  if (!force && std::memcmp(before.Bytes + kFirst, onAir.Bytes + kFirst, kPresetSize - kFirst) == 0)
+    return TUpdate::Unchanged;
+  if (!FProc.WriteProcData(kItemPreset, 0, onAir, kPresetSize)) return TUpdate::Failed;
+  onAir.SlotByte() = kModifiedListIndex;
+  TProcPreset& modified = Data().PresetTable[kModifiedEntry];
+  modified = onAir;
+  modified.SlotByte() = kModifiedSlot;
+  FRemembered = kModifiedListIndex;
+  return TUpdate::Sent;
+}
+
+bool TPresetManager::LoadToOnAir(const TProcPreset& p) {
+  TProcPreset& modified = Data().PresetTable[kModifiedEntry];
+  modified = p;
+  modified.SlotByte() = kModifiedSlot;
+  FRemembered = -1;  // forces the activation
+  // The core has no focus to guard, so the loaded preset is always
+  // activated before it is sent (the window may skip it when unfocused).
+  if (Activate(kModifiedListIndex) == TActivate::Failed) return false;
+  return SendOnAir(p, true) == TUpdate::Sent;
+}
+
+QByteArray TPresetManager::StoreFrame(int userSlot) {
+  const int index = ((userSlot + 1) | 0x80) & 0xFF;
+  return FrameCommand("0209" + QByteArray::number(index, 16).rightJustified(2, '0').toUpper());
+}
+
+bool TPresetManager::StoreOnAir(int userSlot) {
+  if (userSlot < 0 || userSlot >= kUserSlots) return false;
+  FComm.WriteText(StoreFrame(userSlot));
+  PumpDelay(200);
+  const bool ok = FProc.ReadProcessor();
+  AfterRead();
+  return ok;
+}
+
+bool TPresetManager::InputChanged(int input) {
+  if (input == FCurrInput) return false;
+  FCurrInput = input;
+  if (input < 0 || input > 2) return false;
+  const TProcSetup& s = Data().SetupRecord;
+  const int p = s.Bytes[kSetupFirstSource + input];
+  if (p == FRemembered || s.Bytes[kSetupSourceDep] == 0 || p >= ListCount()) return false;
+  FRemembered = p;
+  Data().PresetTable[kOnAirEntry] = Data().PresetTable[p + 1];
+  return true;
+}
+
+void TPresetManager::AfterRead() {
+  const int slot = Data().PresetTable[kOnAirEntry].Bytes[TProcPreset::kSlotOffset];
+  FRemembered = slot < ListCount() ? slot : -1;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Preset management on the device without widgets: which presets the list
+// shows, putting one on air, sending a preset as the on-air preset, storing
+// the on-air preset into a user slot, and following the input on air. The
+// processor page adds the list, its focus rules and the controls on top.
+
+#include <QString>
+#include <QStringList>
+
+#include "TProcTransfer.h"
+#include "u_processor.h"
+
+class TPresetManager {
+ public:
+  static constexpr int kNoInput = 0xFFFF;
+  static constexpr int kModifiedListIndex = 18;
+  static constexpr int kUserSlots = 8;
+
+  TPresetManager(TProcTransfer& proc, TMycomm& comm);
+  TPresetManager(const TPresetManager&) = delete;
+  TPresetManager& operator=(const TPresetManager&) = delete;
+
+  // Table entry shown at list index k is k + 1; entry 19 is listed only when
+  // bit 7 of its slot byte is set.
+  bool ModifiedListed() const;
+  int ListCount() const { return ModifiedListed() ? 19 : 18; }
+  // The list lines (16 name characters up to the first NUL, blanks kept).
+  QStringList ListNames() const;
+  // Names of entries 11..18: the destinations of "Save Onair".
+  QStringList DestinationNames() const;
+  // "USR %2.2d name" per user preset and "MOD name" for a listed modified
+  // preset, each "&" doubled for a menu.
+  QStringList SaveMenuTexts() const;
+
+  // The setup byte that selects the preset on air: the source-dependent
+  // byte of the input on air when those presets are on and the input is
+  // known, otherwise the common preset byte.
+  int SelectionOffset() const;
+
+  // Puts list index a on air by writing that single setup byte. On success
+  // entry 0 becomes a copy of entry a + 1 and a is remembered. Nothing is
+  // sent for the remembered index or an index outside the list.
+  enum class TActivate { Done, Unchanged, Failed };
+  TActivate Activate(int listIndex);
+  // Sends p as the on-air preset (entry 0 bytes 0-1 set to 1 and 0). Unless
+  // forced, nothing is sent when bytes 3-50 equal the on-air entry. On
+  // success entry 19 becomes the modified preset (slot 0x93).
+  enum class TUpdate { Sent, Unchanged, Failed };
+  TUpdate SendOnAir(const TProcPreset& p, bool force);
+  // "Load preset to OnAir": p becomes the modified preset, is activated as
+  // list index 18 and sent as on-air preset even when unchanged.
+  bool LoadToOnAir(const TProcPreset& p);
+  // "Save Onair": stores the on-air preset into user slot k (0..7); the
+  // device does not acknowledge, so the presets and setup are read again
+  // after 200 ms. False for a slot outside 0..7 or a failed re-read.
+  bool StoreOnAir(int userSlot);
+  // The input on air reported by a meter reply. With source-dependent
+  // presets on, the device has switched by itself: entry 0 and the
+  // remembered index follow (nothing is sent). True when they changed.
+  bool InputChanged(int input);
+
+  // After a read: the remembered index is taken from entry 0's slot byte.
+  void AfterRead();
+  int Remembered() const { return FRemembered; }
+  void Forget() { FRemembered = -1; }
+  int CurrentInput() const { return FCurrInput; }
+  void SetCurrentInput(int input) { FCurrInput = input; }
+
+  // The frame of "Save Onair": "02" "09" + ((k + 1) | 0x80).
+  static QByteArray StoreFrame(int userSlot);
+
+ private:
+  TProcessorData& Data() { return FProc.Data(); }
+  const TProcessorData& Data() const { return FProc.Data(); }
+  TProcTransfer& FProc;
+  TMycomm& FComm;
+  int FRemembered = -1;
+  int FCurrInput = kNoInput;
+};
