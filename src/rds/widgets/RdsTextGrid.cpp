@@ -1,0 +1,197 @@
+#include "RdsTextGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTableView>
+
+namespace {
+constexpr int kMaxDuration = 255;
+
+// Line breaks are kept as CR LF in the cell, as the device expects them.
+QString ToCell(QString editorText) {
+  return editorText.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+QString FromCell(QString cell) {
+  return cell.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The RadioText editor: several lines, at most 64 characters counted as the
+// cell stores them (a line break counts two).
+class TRtEditor : public QPlainTextEdit {
+ public:
+  TRtEditor(int maxLength, QWidget* parent) : QPlainTextEdit(parent), FMax(maxLength) {
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { Limit(); });
+  }
+
+ private:
+  void Limit() {
+    const QString text = toPlainText();
+    if (ToCell(text).size() <= FMax) {
+      FLast = text;
+      return;
+    }
+    const int pos = std::min<int>(textCursor().position(), FLast.size());
+    const QSignalBlocker block(this);
+    setPlainText(FLast);
+    QTextCursor c = textCursor();
+    c.setPosition(pos);
+    setTextCursor(c);
+  }
+  int FMax;
+  QString FLast;
+};
+}  // namespace
+
+bool RdsCharValid(QChar c) {
+  return c == QLatin1Char(' ') || (c.unicode() >= 33 && c.unicode() <= 122);
+}
+
+bool TAsciiKeyFilter::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress || !FEnabled || !FEnabled()) return false;
+  auto* k = static_cast<QKeyEvent*>(e);
+  if (k->modifiers() & Qt::ControlModifier) return false;
+  const QString text = k->text();
+  if (text.isEmpty()) return false;
+  const QChar c = text.at(0);
+  if (c.unicode() < 32 || c.unicode() == 127) return false;  // control keys
+  (void)watched;
+  return !RdsCharValid(c);
+}
+
+TRdsTextGridModel::TRdsTextGridModel(TRdsTextTable& table, int type, QObject* parent)
+    : QAbstractTableModel(parent), FTable(table), FType(type) {}
+
+int TRdsTextGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kRdsEntries;
+}
+int TRdsTextGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 2;
+}
+
+QVariant TRdsTextGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const TRdsTextRow& row = FTable.Rows[index.row()];
+  switch (role) {
+    case Qt::DisplayRole:
+      return index.column() == ColText ? FromCell(row.Text) : row.Duration;
+    case Qt::EditRole:
+      return index.column() == ColText ? row.Text : row.Duration;
+    case Qt::ForegroundRole:
+      return row.Modified ? QVariant(QColor(Qt::red)) : QVariant();
+    default:
+      return {};
+  }
+}
+
+QVariant TRdsTextGridModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o == Qt::Horizontal && role == Qt::DisplayRole) {
+    if (section == ColText) return FType == 2 ? QStringLiteral("PS") : QStringLiteral("RadioText");
+    return FType == 2 ? QStringLiteral("Duration (secs)") : QStringLiteral("Duration (mins)");
+  }
+  if (o == Qt::Vertical && section >= 0 && section < kRdsEntries) {
+    if (role == Qt::DisplayRole)
+      return (FType == 2 ? QStringLiteral("PS") : QStringLiteral("Rt")) +
+             QString::number(section + 1);
+    if (role == Qt::ForegroundRole && FTable.Rows[section].Modified) return QColor(Qt::red);
+  }
+  return {};
+}
+
+Qt::ItemFlags TRdsTextGridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool TRdsTextGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole) return false;
+  TRdsTextRow& row = FTable.Rows[index.row()];
+  QString v = value.toString();
+  QString& cell = index.column() == ColText ? row.Text : row.Duration;
+  if (index.column() == ColText)
+    v = v.left(MaxLength());
+  else
+    v = QString::number(std::clamp(v.toInt(), 0, kMaxDuration));
+  if (v == cell) return true;
+  cell = v;
+  row.Modified = true;
+  Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), 1));
+  Q_EMIT headerDataChanged(Qt::Vertical, index.row(), index.row());
+  return true;
+}
+
+void TRdsTextGridModel::Reload() {
+  Q_EMIT dataChanged(index(0, 0), index(kRdsEntries - 1, 1));
+  Q_EMIT headerDataChanged(Qt::Vertical, 0, kRdsEntries - 1);
+}
+
+QWidget* TRdsTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                        const QModelIndex& index) const {
+  const int maxLength = FType == 2 ? kPsLength : kRtLength;
+  QWidget* editor;
+  if (index.column() == TRdsTextGridModel::ColDuration) {
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(0, kMaxDuration);
+    spin->setObjectName(QStringLiteral("durationEditor"));
+    return spin;
+  }
+  if (FType == 2) {
+    auto* line = new QLineEdit(parent);
+    line->setMaxLength(maxLength);
+    editor = line;
+  } else {
+    editor = new TRtEditor(maxLength, parent);
+  }
+  editor->setObjectName(QStringLiteral("textEditor"));
+  if (FFilter) editor->installEventFilter(FFilter);
+  return editor;
+}
+
+void TRdsTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const QString v = index.data(Qt::EditRole).toString();
+  if (auto* spin = qobject_cast<QSpinBox*>(editor))
+    spin->setValue(v.toInt());
+  else if (auto* line = qobject_cast<QLineEdit*>(editor))
+    line->setText(v);
+  else if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
+    text->setPlainText(FromCell(v));
+}
+
+void TRdsTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
+  if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+    spin->interpretText();
+    model->setData(index, QString::number(spin->value()));
+  } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+    model->setData(index, line->text());
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) {
+    model->setData(index, ToCell(text->toPlainText()));
+  }
+}
+
+void SetupTextGrid(QTableView* grid, TRdsTextGridModel* model, TAsciiKeyFilter* filter) {
+  const bool ps = model->Type() == 2;
+  grid->setModel(model);
+  grid->setItemDelegate(new TRdsTextDelegate(model->Type(), filter, grid));
+  grid->installEventFilter(filter);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Ctrl+click adds or removes single rows: a disjunct selection.
+  grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
+  grid->verticalHeader()->setFixedWidth(64);
+  grid->setColumnWidth(0, ps ? 338 : 331);
+  grid->setColumnWidth(1, ps ? 99 : 100);
+  if (ps) {
+    QFont f(QStringLiteral("Courier"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    grid->setFont(f);
+  } else {
+    grid->setWordWrap(true);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(40);
+  }
+}
