@@ -1,0 +1,110 @@
+// Guards RDS writes and reads over real links (loopback TCP and a pseudo-terminal) to lumotune-sim,
+// with real time and the port's mode switches.
+#include <QProcess>
+#include <csignal>
+#include <memory>
+
+#include "RdsBlocks.h"
+#include "TDecoder.h"
+#include "TMycomm.h"
+#include "TProcTransfer.h"
+#include "TQtRuntime.h"
+#include "TRdsModel.h"
+#include "TRdsTransfer.h"
+#include "TTestHost.h"
+#include "TestSupport.h"
+#include "blk_comm.h"
+#include "u_comm.h"
+
+namespace {
+
+class RdsXferIntegration : public TLumoTest {
+ protected:
+  void SetUp() override {
+    TLumoTest::SetUp();
+    FRealTime = std::make_unique<TRuntimeScope>(qt);
+  }
+  void TearDown() override {
+    if (sim.state() != QProcess::NotRunning) {
+      ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+      sim.waitForFinished(5000);
+    }
+    FRealTime.reset();
+    TLumoTest::TearDown();
+  }
+  // Starts the simulator; returns the announced port or pty path.
+  QString Start(const QStringList& args, const QByteArray& tag) {
+    sim.start(LUMO_SIM_EXE, args);
+    if (!sim.waitForStarted(5000)) return {};
+    while (true) {
+      if (!sim.canReadLine() && !sim.waitForReadyRead(5000)) return {};
+      const QByteArray line = sim.readLine().trimmed();
+      if (line.startsWith(tag + " ")) return QString::fromLatin1(line.mid(tag.size() + 1));
+    }
+  }
+
+  TQtRuntime qt;
+  QProcess sim;
+
+ private:
+  std::unique_ptr<TRuntimeScope> FRealTime;
+};
+
+TEST_F(RdsXferIntegration, WriteThenReadBack_OverTcpAndPty) {
+  for (const bool tcp : {true, false}) {
+    SCOPED_TRACE(tcp ? "tcp" : "pty");
+    const QString where =
+        Start(tcp ? QStringList{"--tcp", "0"} : QStringList{"--pty"}, tcp ? "TCP" : "PTY");
+    ASSERT_FALSE(where.isEmpty());
+    {
+      TMycomm comm;
+      TCommunicator communicator;
+      TGetter getter;
+      TDecoder decoder(comm, getter);
+      decoder.InstallRxFlagHandler();
+      comm.SetMonitorEvents(ceRxFlag);
+      TDeviceLink link{comm, communicator, getter, decoder};
+      TRdsModel model;
+      TProcessorData data;
+      TTestHost host(link, model, data);
+      TProcTransfer proc(link, data, host);
+      TRdsTransfer rds(link, model, proc, host);
+      host.PrepareRead = [&](int t) { return rds.PrepareRead(t); };
+      rds.RegisterHandlers();
+      if (tcp) {
+        comm.SetCommOnIp(true);
+        comm.SetSocketProto(protoTCP);
+        comm.SetSocketAddress("127.0.0.1");
+        comm.SetSocketPort(where.toInt());
+      } else {
+        comm.SetDevicePath(where);
+      }
+      comm.Open();
+      const int64_t until = qt.TickCount() + 5000;
+      while (!comm.Active() && qt.TickCount() < until) qt.ProcessMessages(20);
+      ASSERT_TRUE(comm.Active());
+
+      model.PS.Rows[0] = {"FIRST", "3", true};
+      model.PS.Rows[17] = {"LAST", "250", true};
+      model.Flags.PI = "C201";
+      model.Flags.TA = true;
+      model.Flags.StationId = "REAL LINK";
+      ASSERT_TRUE(rds.RdsWrite(kRdsPs, kRdsWriteModified));
+      ASSERT_TRUE(rds.RdsWrite(kRdsFlags, kRdsWriteAll));
+
+      model.RdsCleanup();
+      ASSERT_TRUE(rds.RdsRead(kRdsPs));
+      ASSERT_TRUE(rds.RdsRead(kRdsFlags));  // the identity first
+      EXPECT_TRUE(host.GotInfo());
+      EXPECT_EQ(model.PS.Rows[0].Text, "FIRST   ");
+      EXPECT_EQ(model.PS.Rows[17].Duration, "250");
+      EXPECT_EQ(model.Flags.PI, "C201");
+      EXPECT_TRUE(model.Flags.TA);
+      EXPECT_EQ(model.Flags.StationId, "REAL LINK       ");
+    }
+    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+    sim.waitForFinished(5000);
+  }
+}
+
+}  // namespace
