@@ -1,0 +1,36 @@
+// Keeps the page screenshots in docs/ reproducible: run under xvfb-run with the target folder.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "RdsPagesHarness.h"
+#include "TDialogs.h"
+#include "TVirtualRuntime.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 3) return 2;
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  TVirtualRuntime rt;
+  TRuntimeScope scope(rt);
+  TScriptedDialogs dialogs;
+  TDialogs::SetCurrent(&dialogs);
+  TRdsModel model;
+  TRdsPagesHarness h(model);
+  dialogs.ExpectFile(QString::fromLocal8Bit(argv[2]));
+  h.pages->Load1Click();
+  model.PS.Rows[2].Modified = true;  // shows how an edited row looks
+  h.pages->Refresh();
+  h.root->resize(780, 520);
+  const std::pair<const char*, const char*> pages[] = {{"pageFlags", "rds-flags"},
+                                                       {"pagePS", "rds-ps"},
+                                                       {"pageRadioText", "rds-radiotext"},
+                                                       {"pageAF", "rds-aflist"}};
+  for (const auto& [page, file] : pages) {
+    h.ShowPage(page);
+    rt.ProcessMessages(0);
+    if (!h.root->grab().save(dir + "/" + file + ".png")) return 1;
+  }
+  return 0;
+}
