@@ -34,11 +34,15 @@
 #include "TAppSecrets.h"
 #include "TDecoder.h"
 #include "TDialogs.h"
-#include "TPasscode.h"
 #include "TMycomm.h"
+#include "TPasscode.h"
 #include "TProcPoller.h"
+#include "TProcTransfer.h"
+#include "TRdsPages.h"
+#include "TRdsTransfer.h"
 #include "TRuntime.h"
 #include "TUpdatePage.h"
+#include "TWindowHost.h"
 #include "T_Utils.h"
 #include "blk_comm.h"
 #include "u_comm.h"
@@ -127,6 +131,54 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent), FDeps(st
   BuildUpdatePage(FpageUpdate);
   BuildStatusBar();
   FormCreate();
+  BuildTransfers();
+}
+
+// The RDS and processor transfers and the RDS pages: they work on the
+// window's records and report through the window's status bar and flags.
+void TForm1::BuildTransfers() {
+  FHost = std::make_unique<TWindowHost>(*this);
+  const TDeviceLink link{*FComm, *FCommunicator, *FGetter, *FDecoder};
+  FProcTransfer = std::make_unique<TProcTransfer>(link, ProcData, *FHost);
+  FRdsTransfer = std::make_unique<TRdsTransfer>(link, RdsModel, *FProcTransfer, *FHost);
+  FRdsTransfer->RegisterHandlers();
+
+  RdsModel.Allow875Af = Allow875Af;
+  TRdsPagesSetup s;
+  s.pcRdsPages = FpcRdsPages;
+  s.gbRdsPageCmds = FgbRdsPageCmds;
+  s.gbRdsGeneralCmds = findChild<QGroupBox*>(QStringLiteral("gbAllRds"));
+  s.edStationID = FedStationID;
+  s.Model = &RdsModel;
+  s.UsPty = UsPty;
+  s.AsciiSafe = AsciiSafe;
+  s.SetupRecord = [this]() -> const TProcSetup& { return ProcData.SetupRecord; };
+  s.ProcModel = [this] { return ProcModel(); };
+  FRdsPages = new TRdsPages(s, this);
+  FHost->SetPages(FRdsPages);
+  FRdsPages->AttachMenus(FRdsMenu, FFile1);
+  FRdsPages->Hooks.PageCommand = [this](int tag) { btReadClick(tag); };
+  FRdsPages->Hooks.ProgramCoder = [this] {
+    FRdsTransfer->ProgramCoder();
+    FRdsPages->Refresh();
+  };
+  connect(FbtUpdateSID, &QPushButton::clicked, this,
+          [this] { FRdsTransfer->UpdateStationId(FedStationID->text()); });
+
+  Hooks.RdsPagesChange = [this] { FRdsPages->pcRdsPagesChange(); };
+  Hooks.RdsCleanup = [this] { FRdsPages->Refresh(); };
+  Hooks.ShowFirstAfList = [this] { FRdsPages->ShowAfList(0); };
+  Hooks.PrepareRead = [this](int type) { FRdsTransfer->PrepareRead(type); };
+  FRdsPages->Refresh();
+}
+
+TProcModel TForm1::ProcModel() const {
+  TProcModel m;
+  m.IsMpx = IsMpx;
+  m.IsTV = IsTV;
+  m.Conform32xx = FConform32xx;
+  m.HasRds = FInfoRecord.HasRdsGenerator();
+  return m;
 }
 
 TForm1::~TForm1() {
@@ -719,60 +771,20 @@ void TForm1::ReadInfo() {
 
 void TForm1::btReadClick(int tag) {
   if (!FComm->Active()) return;
-  if (tag == 256) RdsRead(0);
+  FRdsTransfer->PageButtonClick(tag, FRdsPages->ActivePageTag());
+  FRdsPages->Refresh();
 }
 
 void TForm1::RdsRead(int item) {
-  if (!CheckPortOpen()) return;
-  FDecoder->SetLineEventMode(true);
-  FComm->ReadText();
-  FComm->SetEventChar('>');
-  SetControlsEnabled(false);
-  if (item == 0) {
-    ReadInfo();
-  } else {
-    if (item == 4 && !FGotInfo) ReadInfo();
-    if (Hooks.ReadRdsItem) Hooks.ReadRdsItem(item);
-  }
-  SetControlsEnabled(true);
+  FRdsTransfer->RdsRead(item);
+  FRdsPages->Refresh();
 }
 
 void TForm1::btReadCoderClick(bool byUser) {
-  if (!CheckPortOpen()) return;
-  if (byUser) {
-    if (TDialogs::Current().MessageDlg(
-            QStringLiteral("Read all parameters ?\r\nAll not saved data will be lost"),
-            TDlgKind::Confirmation, mbYes | mbNo) != mrYes)
-      return;
-    RdsModel.RdsCleanup();
-    if (Hooks.RdsCleanup) Hooks.RdsCleanup();
-  } else {
-    ResetDeviceView();
-  }
-  SetControlsEnabled(false);
-  LastGetFailed = false;
-  ReadInfo();
-
-  auto giveUp = [this] {
-    Fcanabort = false;
-    ResetDeviceView();
-    SetControlsEnabled(true);
-  };
-  if (Fcanabort) return giveUp();
-  if (LastGetFailed) {
-    TDialogs::Current().MessageDlg(QStringLiteral("Communication error getting info"),
-                                   TDlgKind::Error, mbOK);
-    return giveUp();
-  }
-  if (InfoAction == 1 && FGotInfo) {
-    // A device this program does not support: end here.
-    close();
-    return;
-  }
-  if (FInfoRecord.HasRdsGenerator() && Hooks.ReadAllRds && !Hooks.ReadAllRds()) return giveUp();
-  if (FInfoRecord.HasProcessor() && Hooks.ReadProcessor) Hooks.ReadProcessor();
-  if (Hooks.ShowFirstAfList) Hooks.ShowFirstAfList();
-  SetControlsEnabled(true);
+  const TReadCoderResult r = FRdsTransfer->ReadCoder(byUser);
+  FRdsPages->Refresh();
+  // A device this program does not support: end here.
+  if (r == TReadCoderResult::Refused) close();
 }
 
 void TForm1::ClearProcessorEditors(QWidget* w) {

@@ -38,6 +38,10 @@ class TMycomm;
 class TProcPoller;
 class ClUploader;
 class TUpdatePage;
+class TProcTransfer;
+class TRdsTransfer;
+class TRdsPages;
+class TWindowHost;
 struct TReplyLine;
 
 // What the window is built with; anything left empty takes the real thing.
@@ -93,6 +97,9 @@ class TForm1 : public QMainWindow {
   ClUploader& Uploader() { return *FUploader; }
   TUpdatePage& UpdatePage() { return *FUpdatePage; }
   const TInfoRecord& InfoRecord() const { return FInfoRecord; }
+  TRdsTransfer& RdsTransfer() { return *FRdsTransfer; }
+  TProcTransfer& ProcTransfer() { return *FProcTransfer; }
+  TRdsPages& RdsPages() { return *FRdsPages; }
   // The program-wide RDS model and processor records.
   TRdsModel RdsModel;
   TProcessorData ProcData;
@@ -199,6 +206,8 @@ class TForm1 : public QMainWindow {
   void SendPasscodeRequest(const QByteArray& payloadHead, int code);
   int PassCodeNumber(bool* ok) const;
   void FormCloseQuery();
+  void BuildTransfers();
+  TProcModel ProcModel() const;
 
   TForm1Deps FDeps;
   QString FIniPath;
@@ -209,6 +218,10 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TProcPoller> FprocTimer;
   std::unique_ptr<ClUploader> FUploader;
   TUpdatePage* FUpdatePage = nullptr;
+  std::unique_ptr<TWindowHost> FHost;
+  std::unique_ptr<TProcTransfer> FProcTransfer;
+  std::unique_ptr<TRdsTransfer> FRdsTransfer;
+  TRdsPages* FRdsPages = nullptr;
   TInfoRecord FInfoRecord;
   bool FGotInfo = false;
   bool FConform32xx = false;

@@ -66,7 +66,9 @@ TEST_F(WindowIntegration, ConnectOverLoopbackTcp_IdentifiesSimulator) {
   ASSERT_EQ(list->count(), 7);
   EXPECT_EQ(list->item(1)->text(), "System Fw:3.2.0.0");
   EXPECT_EQ(w.findChild<QPushButton*>("btConnect")->text(), "Disconnect");
-  EXPECT_LT(RealElapsedMs(), 5000);
+  // Connecting reads everything: 95 item requests with their 50 ms pauses.
+  EXPECT_LT(RealElapsedMs(), 15000);
+  EXPECT_FALSE(w.LastGetFailed);
 
   // The keep-alive login stays accepted over the real link.
   EXPECT_EQ(w.LoggedInCode, 7391);
