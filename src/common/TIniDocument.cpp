@@ -12,8 +12,8 @@ QByteArray Trimmed(const QByteArray& b) {
   while (e > s && (b[e - 1] == ' ' || b[e - 1] == '\t' || b[e - 1] == '\r')) --e;
   return b.mid(s, e - s);
 }
-bool SameName(const QByteArray& a, const QString& b) {
-  return QString::fromLatin1(a).compare(b, Qt::CaseInsensitive) == 0;
+bool SameName(const QByteArray& a, const QByteArray& b) {
+  return a.size() == b.size() && qstrnicmp(a.constData(), b.constData(), a.size()) == 0;
 }
 }  // namespace
 
@@ -99,20 +99,23 @@ bool TIniDocument::Save(const QString& path) const {
 }
 
 TIniDocument::TSection* TIniDocument::FindSection(const QString& section) {
+  const QByteArray name = section.toLatin1();
   for (auto& s : FSections)
-    if (SameName(s.name, section)) return &s;
+    if (SameName(s.name, name)) return &s;
   return nullptr;
 }
 
 const TIniDocument::TSection* TIniDocument::FindSection(const QString& section) const {
+  const QByteArray name = section.toLatin1();
   for (const auto& s : FSections)
-    if (SameName(s.name, section)) return &s;
+    if (SameName(s.name, name)) return &s;
   return nullptr;
 }
 
 int TIniDocument::FindKey(const TSection& s, const QString& key) {
+  const QByteArray name = key.toLatin1();
   for (int i = 0; i < s.entries.size(); ++i)
-    if (!s.entries[i].isComment && SameName(s.entries[i].key, key)) return i;
+    if (!s.entries[i].isComment && SameName(s.entries[i].key, name)) return i;
   return -1;
 }
 
@@ -140,8 +143,9 @@ QStringList TIniDocument::Keys(const QString& section) const {
 }
 
 void TIniDocument::EraseSection(const QString& section) {
+  const QByteArray name = section.toLatin1();
   for (int i = 0; i < FSections.size(); ++i)
-    if (SameName(FSections[i].name, section)) {
+    if (SameName(FSections[i].name, name)) {
       FSections.removeAt(i);
       return;
     }
