@@ -1,0 +1,110 @@
+// Guards the window's RDS commands end to end: what connecting reads, what the buttons send, what
+// the pages show.
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "TRdsPages.h"
+#include "TSimBench.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+namespace {
+const QByteArray kTcpIni =
+    "[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\nIpPort=54000\r\n";
+}
+
+class WindowRds : public TLumoTest {
+ protected:
+  std::unique_ptr<TForm1> Connected() {
+    WriteWholeFile(TempPath("init.ini"), kTcpIni);
+    TForm1Deps d;
+    d.IniPath = TempPath("init.ini");
+    d.Serial = bench.MakeSerialTransport();
+    d.Net = bench.MakeNetTransport();
+    d.EnumPorts = [] { return QStringList(); };
+    d.Halt = [](int) {};
+    auto w = std::make_unique<TForm1>(std::move(d));
+    w->FormActivate();
+    w->btConnectClick(true);
+    return w;
+  }
+  // The read frames in the order sent, each read type once ("0100", "0101", ...).
+  QStringList ReadOrder() const {
+    QStringList order;
+    for (const QByteArray& f : bench.Device.Frames) {
+      if (!f.startsWith("01") || f.startsWith("010B")) continue;
+      const QString type = QString::fromLatin1(f.mid(0, 4));
+      if (order.isEmpty() || order.back() != type) order << type;
+    }
+    return order;
+  }
+  void Click(TForm1& w, const char* name) {
+    auto* b = w.findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+  }
+
+  TSimBench bench{&rt};
+};
+
+TEST_F(WindowRds, Connect_ReadsIdentityRdsThenProcessorInOrderAndShowsIt) {
+  bench.Device.Ps[4] = TSimDevice::PsBlock("KISS FM ", 7);
+  auto w = Connected();
+  EXPECT_EQ(ReadOrder(), (QStringList{"0100", "0101", "0103", "0102", "0104", "0109", "010A"}));
+  EXPECT_FALSE(w->LastGetFailed);
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+  // The grid shows what arrived.
+  QAbstractItemModel* ps = w->RdsPages().grPS()->model();
+  EXPECT_EQ(ps->index(4, 0).data().toString().trimmed(), "KISS FM");
+  EXPECT_EQ(ps->index(4, 1).data().toString(), "7");
+}
+
+TEST_F(WindowRds, ProgramCoder_WritesAfPsRtFlagsInOrder) {
+  auto w = Connected();
+  w->RdsModel.Flags.PI = "5201";
+  w->RdsModel.PS.Rows[0].Text = "HELLO";
+  w->RdsPages().Refresh();
+  bench.Device.Frames.clear();
+  dialogs.Expect("Transfer current dataset to RDS?", mrYes);
+  Click(*w, "btProgramCoder");
+  QStringList writes;
+  for (const QByteArray& f : bench.Device.Frames)
+    if (f.startsWith("02") && !f.startsWith("02F0")) writes << QString::fromLatin1(f);
+  ASSERT_EQ(writes.size(), 24 * 3 + 1);
+  EXPECT_EQ(writes.front(), "020100");
+  EXPECT_EQ(writes[24], "020200");
+  EXPECT_EQ(writes[48], "020300");
+  EXPECT_EQ(writes.back(), "020400");
+  EXPECT_EQ(bench.Device.Ps[0].left(8), QByteArray("HELLO   "));
+  EXPECT_EQ(bench.Device.Flags.left(2), QByteArray("\x01\x52", 2));
+}
+
+TEST_F(WindowRds, PageWriteModified_SendsOnlyMarkedRows) {
+  auto w = Connected();
+  w->pcRdsPages()->setCurrentWidget(w->findChild<QWidget*>("pagePS"));
+  w->RdsModel.PS.Rows[2].Text = "THREE";
+  w->RdsModel.PS.Rows[2].Modified = true;
+  bench.Device.Frames.clear();
+  dialogs.Expect("Write current parameters?", mrYes);
+  Click(*w, "btWriteModified");
+  QStringList writes;
+  for (const QByteArray& f : bench.Device.Frames)
+    if (f.startsWith("0202")) writes << QString::fromLatin1(f);
+  EXPECT_EQ(writes, QStringList{"020202"});
+  EXPECT_FALSE(w->RdsModel.PS.Rows[2].Modified);
+}
+
+TEST_F(WindowRds, StationIdUpdate_OnDeviceWithoutRdsWritesSetupBytes) {
+  bench.Device.ModelFlags = 0x40;  // processor without RDS encoder
+  auto w = Connected();
+  auto* ed = w->findChild<QLineEdit*>("edStationID");
+  ASSERT_TRUE(ed->isVisibleTo(w.get()));
+  ed->setText("SITE 42");
+  bench.Device.Frames.clear();
+  dialogs.Expect("Update Station ID ?", mrYes);
+  Click(*w, "btUpdateSID");
+  EXPECT_EQ(bench.Device.Frames, QList<QByteArray>{"020A00050011"});
+  EXPECT_EQ(bench.Device.Setup.mid(5, 16), QByteArray("SITE 42         "));
+}
