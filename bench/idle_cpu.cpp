@@ -1,0 +1,61 @@
+// CPU the connected main window uses while it sits on the "Processor Params"
+// page, polling the meters (about five requests a second) and keeping the
+// login alive, as a fraction of wall time.
+//   bench_idle_cpu <tcp port of a running lumotune-sim> [seconds]
+#include <time.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "TQtDialogs.h"
+#include "T_Utils.h"
+#include "Unit1.h"
+
+static double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fputs("usage: bench_idle_cpu <tcp port> [seconds]\n", stderr);
+    return 2;
+  }
+  const int seconds = argc > 2 ? atoi(argv[2]) : 10;
+  QTemporaryDir dir;
+  const QString ini = QDir(dir.path()).filePath("init.ini");
+  QFile f(ini);
+  if (!f.open(QIODevice::WriteOnly)) return 1;
+  f.write(QStringLiteral("[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\nIpPort=%1\r\n")
+              .arg(QString::fromLatin1(argv[1]))
+              .toLatin1());
+  f.close();
+  TQtDialogs dialogs;
+  TDialogs::SetCurrent(&dialogs);
+  TForm1Deps deps;
+  deps.IniPath = ini;
+  deps.Halt = [](int) {};
+  TForm1 w(std::move(deps));
+  w.show();
+  w.btConnectClick(true);
+  if (!w.GotInfo()) {
+    std::fputs("bench_idle_cpu: the device was not identified\n", stderr);
+    return 1;
+  }
+  w.pcRDS()->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("pgAudioProcessor")));
+  PumpDelay(500);
+  const double c0 = CpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  PumpDelay(seconds * 1000);
+  const double cpu = CpuSeconds() - c0, ws = wall.nsecsElapsed() / 1e9;
+  std::printf("connected, meters polled: wall %.2f s, cpu %.3f s, cpu/wall %.2f %%\n", ws, cpu,
+              100.0 * cpu / ws);
+  return 0;
+}
