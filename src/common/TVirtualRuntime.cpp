@@ -115,17 +115,10 @@ void TVirtualRuntime::Post(int delayMs, std::function<void()> fn) {
 }
 
 void TVirtualRuntime::Advance(int ms) {
-  int64_t end = FNow + ms;
-  PumpQt();
-  RunDue();
-  while (true) {
-    int64_t next = NextDue();
-    if (next < 0 || next > end) break;
-    FNow = next;
-    RunDue();
-    PumpQt();
-  }
-  FNow = end;
+  const int64_t end = FNow + ms;
+  RunUntilIdle(ms);
+  // A handler may have waited past the end itself; time never runs back.
+  if (FNow < end) FNow = end;
 }
 
 void TVirtualRuntime::RunUntilIdle(int limitMs) {
