@@ -23,6 +23,7 @@
 #include "TQtTransports.h"
 #include "TRdsModel.h"
 #include "TRdsTransfer.h"
+#include "TSimProcess.h"
 #include "TTestHost.h"
 #include "blk_comm.h"
 #include "u_comm.h"
@@ -95,18 +96,13 @@ int main(int argc, char** argv) {
 
   TQtRuntime qt;
   TRuntime::SetCurrent(&qt);
-  QProcess sim;
+  TSimProcess sim(LUMO_SIM_EXE);
   QStringList simArgs = {"--latency", "0"};
   simArgs << (tcp ? QStringList{"--tcp", "0"}
                   : QStringList{"--pty", "--baud", QString::number(baud)});
-  sim.start(LUMO_SIM_EXE, simArgs);
-  if (!sim.waitForStarted(5000)) return Fail("lumotune-sim does not start");
-  QString where;
-  while (where.isEmpty()) {
-    if (!sim.canReadLine() && !sim.waitForReadyRead(5000)) return Fail("no announcement");
-    const QByteArray line = sim.readLine().trimmed();
-    if (line.startsWith(tcp ? "TCP " : "PTY ")) where = QString::fromLatin1(line.mid(4));
-  }
+  const QString tag = tcp ? QStringLiteral("TCP") : QStringLiteral("PTY");
+  if (!sim.Start(simArgs, {tag})) return Fail("lumotune-sim does not start");
+  const QString where = sim.Announced(tag);
 
   auto serial = std::make_unique<TCountingSerial>(std::make_unique<TQtSerialTransport>());
   auto net = std::make_unique<TCountingNet>(std::make_unique<TQtNetTransport>());
@@ -173,7 +169,6 @@ int main(int argc, char** argv) {
           m.pauses + m.wire, m.pauses, static_cast<long long>(m.bytes), m.wire, m.Ratio());
     }
   }
-  ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-  sim.waitForFinished(5000);
+  sim.Stop();
   return rc;
 }

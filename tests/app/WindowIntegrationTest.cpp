@@ -9,6 +9,7 @@
 
 #include "TMycomm.h"
 #include "TQtRuntime.h"
+#include "TSimProcess.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
@@ -19,34 +20,24 @@ class WindowIntegration : public TLumoTest {
     FRealTime = std::make_unique<TRuntimeScope>(qt);
   }
   void TearDown() override {
-    if (sim.state() != QProcess::NotRunning) {
-      ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-      if (!sim.waitForFinished(3000)) sim.kill();
-      sim.waitForFinished(2000);
-    }
+    sim.Stop();
     FRealTime.reset();
     TLumoTest::TearDown();
   }
 
   // Starts the simulator on a free TCP port and returns that port.
   int StartSim(const QStringList& extra = {}) {
-    sim.start(LUMO_SIM_EXE, QStringList{"--tcp", "0"} + extra);
-    if (!sim.waitForStarted(5000)) return -1;
-    while (true) {
-      if (!sim.canReadLine() && !sim.waitForReadyRead(5000)) return -1;
-      const QList<QByteArray> w = sim.readLine().trimmed().split(' ');
-      if (w.size() == 2 && w[0] == "TCP") return w[1].toInt();
-    }
+    return sim.Start(QStringList{"--tcp", "0"} + extra) ? sim.TcpPort() : -1;
   }
 
   TQtRuntime qt;
-  QProcess sim;
+  TSimProcess sim{LUMO_SIM_EXE};
   std::unique_ptr<TRuntimeScope> FRealTime;
 };
 
 TEST_F(WindowIntegration, ConnectOverLoopbackTcp_IdentifiesSimulator) {
   const int port = StartSim({"--flags", "0x41", "--firmware", "3.2.0.0"});
-  ASSERT_GT(port, 0) << sim.readAllStandardError().toStdString();
+  ASSERT_GT(port, 0) << sim.ErrorOutput().toStdString();
   const QString ini = TempPath("init.ini");
   WriteWholeFile(ini, QStringLiteral("[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\n"
                                      "IpPort=%1\r\n")

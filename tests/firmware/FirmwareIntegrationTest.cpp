@@ -10,6 +10,7 @@
 #include "TMycomm.h"
 #include "TQtRuntime.h"
 #include "TSimDevice.h"
+#include "TSimProcess.h"
 #include "TestSupport.h"
 #include "uploader.h"
 
@@ -21,15 +22,9 @@ TEST_F(FirmwareIntegration, OverPty_ProgramsVerifiesAndFlashEqualsImage) {
   TQtRuntime qt;
   TRuntimeScope realTime(qt);
   const QString state = TempPath("sim.state");
-  QProcess sim;
-  sim.start(LUMO_SIM_EXE, {"--pty", "--state", state});
-  ASSERT_TRUE(sim.waitForStarted(5000));
-  QString pty;
-  while (pty.isEmpty()) {
-    if (!sim.canReadLine()) ASSERT_TRUE(sim.waitForReadyRead(5000));
-    const QByteArray line = sim.readLine().trimmed();
-    if (line.startsWith("PTY ")) pty = QString::fromLatin1(line.mid(4));
-  }
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--pty", "--state", state}, {"PTY"}));
+  const QString pty = sim.Announced("PTY");
 
   QStringList log;
   {
@@ -54,8 +49,7 @@ TEST_F(FirmwareIntegration, OverPty_ProgramsVerifiesAndFlashEqualsImage) {
   EXPECT_FALSE(log.contains("Verify failed"));
   EXPECT_EQ(log.last(), "Executing firmware");
 
-  ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-  ASSERT_TRUE(sim.waitForFinished(5000));
+  ASSERT_EQ(sim.Stop(), 0);
   TSimDevice dev;
   ASSERT_TRUE(dev.LoadState(ReadWholeFile(state)));
   EXPECT_EQ(dev.FlashImage.mid(0xF000, 0x1100), Pattern(0x1100, 3));

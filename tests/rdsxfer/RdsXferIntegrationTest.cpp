@@ -11,6 +11,7 @@
 #include "TQtRuntime.h"
 #include "TRdsModel.h"
 #include "TRdsTransfer.h"
+#include "TSimProcess.h"
 #include "TTestHost.h"
 #include "TestSupport.h"
 #include "blk_comm.h"
@@ -25,26 +26,17 @@ class RdsXferIntegration : public TLumoTest {
     FRealTime = std::make_unique<TRuntimeScope>(qt);
   }
   void TearDown() override {
-    if (sim.state() != QProcess::NotRunning) {
-      ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-      sim.waitForFinished(5000);
-    }
+    sim.Stop();
     FRealTime.reset();
     TLumoTest::TearDown();
   }
   // Starts the simulator; returns the announced port or pty path.
-  QString Start(const QStringList& args, const QByteArray& tag) {
-    sim.start(LUMO_SIM_EXE, args);
-    if (!sim.waitForStarted(5000)) return {};
-    while (true) {
-      if (!sim.canReadLine() && !sim.waitForReadyRead(5000)) return {};
-      const QByteArray line = sim.readLine().trimmed();
-      if (line.startsWith(tag + " ")) return QString::fromLatin1(line.mid(tag.size() + 1));
-    }
+  QString Start(const QStringList& args, const QString& tag) {
+    return sim.Start(args, {tag}) ? sim.Announced(tag) : QString();
   }
 
   TQtRuntime qt;
-  QProcess sim;
+  TSimProcess sim{LUMO_SIM_EXE};
 
  private:
   std::unique_ptr<TRuntimeScope> FRealTime;
@@ -102,8 +94,7 @@ TEST_F(RdsXferIntegration, WriteThenReadBack_OverTcpAndPty) {
       EXPECT_TRUE(model.Flags.TA);
       EXPECT_EQ(model.Flags.StationId, "REAL LINK       ");
     }
-    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-    sim.waitForFinished(5000);
+    sim.Stop();
   }
 }
 

@@ -10,6 +10,7 @@
 #include "TMycomm.h"
 #include "TQtRuntime.h"
 #include "TSimDevice.h"
+#include "TSimProcess.h"
 #include "TestSupport.h"
 #include "blk_comm.h"
 #include "blk_frame.h"
@@ -24,35 +25,16 @@ class SimExeIntegration : public TLumoTest {
     FRealTime = std::make_unique<TRuntimeScope>(qt);
   }
   void TearDown() override {
-    if (sim.state() != QProcess::NotRunning) {
-      sim.kill();
-      sim.waitForFinished(2000);
-    }
+    sim.Stop(2000);
     FRealTime.reset();
     TLumoTest::TearDown();
   }
 
   // Starts the simulator and reads its announcement lines ("PTY x", "TCP n", ...).
-  void Start(const QStringList& args, int lines) {
-    sim.start(LUMO_SIM_EXE, args);
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    while (announced.size() < lines) {
-      if (!sim.canReadLine()) {
-        ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
-      }
-      while (sim.canReadLine()) {
-        QList<QByteArray> w = sim.readLine().trimmed().split(' ');
-        if (first.isEmpty()) first = QString::fromLatin1(w[0]);
-        if (w.size() == 2) announced[QString::fromLatin1(w[0])] = QString::fromLatin1(w[1]);
-      }
-    }
+  void Start(const QStringList& args, const QStringList& tags) {
+    ASSERT_TRUE(sim.Start(args, tags)) << sim.ErrorOutput().toStdString();
   }
-
-  int Stop() {
-    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-    EXPECT_TRUE(sim.waitForFinished(5000));
-    return sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
-  }
+  int Stop() { return sim.Stop(); }
 
   bool WaitActive(TMycomm& comm) {
     int64_t end = qt.TickCount() + 5000;
@@ -101,9 +83,7 @@ class SimExeIntegration : public TLumoTest {
   }
 
   TQtRuntime qt;
-  QProcess sim;
-  QMap<QString, QString> announced;
-  QString first;
+  TSimProcess sim{LUMO_SIM_EXE};
 
  private:
   std::unique_ptr<TRuntimeScope> FRealTime;
@@ -113,16 +93,16 @@ class SimExeIntegration : public TLumoTest {
 
 TEST_F(SimExeIntegration, TcpAndPty_ToolReadsIdentityAndWritesPs_StateSurvivesRestart) {
   QString state = TempPath("sim.state");
-  Start({"--pty", "--tcp", "0", "--flags", "0x01", "--firmware", "3.1.0.7", "--state", state}, 2);
-  EXPECT_EQ(first, "PTY") << "the pty line must come first";
-  ASSERT_TRUE(announced.contains("TCP") && announced.contains("PTY"));
+  Start({"--pty", "--tcp", "0", "--flags", "0x01", "--firmware", "3.1.0.7", "--state", state},
+        {"PTY", "TCP"});
+  EXPECT_EQ(sim.FirstTag(), "PTY") << "the pty line must come first";
 
   {
     TMycomm comm;
     comm.SetCommOnIp(true);
     comm.SetSocketProto(protoTCP);
     comm.SetSocketAddress("127.0.0.1");
-    comm.SetSocketPort(announced["TCP"].toInt());
+    comm.SetSocketPort(sim.TcpPort());
     comm.Open();
     ASSERT_TRUE(WaitActive(comm));
     IdentityAndPsWrite(comm);
@@ -131,7 +111,7 @@ TEST_F(SimExeIntegration, TcpAndPty_ToolReadsIdentityAndWritesPs_StateSurvivesRe
   {
     TMycomm comm;
     comm.SetCommOnIp(false);
-    comm.SetDevicePath(announced["PTY"]);
+    comm.SetDevicePath(sim.Announced("PTY"));
     comm.Open();
     ASSERT_TRUE(WaitActive(comm));
     IdentityAndPsWrite(comm);
@@ -144,12 +124,11 @@ TEST_F(SimExeIntegration, TcpAndPty_ToolReadsIdentityAndWritesPs_StateSurvivesRe
   EXPECT_EQ(saved.Ps[1], TSimDevice::PsBlock("SIM TEST", 12));
 
   // A restart with the same file serves the saved data.
-  announced.clear();
-  Start({"--tcp", "0", "--state", state}, 1);
+  Start({"--tcp", "0", "--state", state}, {"TCP"});
   TMycomm comm;
   comm.SetCommOnIp(true);
   comm.SetSocketAddress("127.0.0.1");
-  comm.SetSocketPort(announced["TCP"].toInt());
+  comm.SetSocketPort(sim.TcpPort());
   comm.Open();
   ASSERT_TRUE(WaitActive(comm));
   comm.WriteText(FrameCommand("010201"));
@@ -165,13 +144,12 @@ TEST_F(SimExeIntegration, TcpAndPty_ToolReadsIdentityAndWritesPs_StateSurvivesRe
 TEST_F(SimExeIntegration, UdpOn127002_ToolSocketSharesThePortNumber) {
   // The tool binds its local UDP port to the device's port number on any
   // address; the simulator sits on 127.0.0.2 so both fit on one machine.
-  Start({"--udp", "0", "--bind", "127.0.0.2", "--flags", "0x01", "--firmware", "3.1.0.7"}, 1);
-  ASSERT_TRUE(announced.contains("UDP"));
+  Start({"--udp", "0", "--bind", "127.0.0.2", "--flags", "0x01", "--firmware", "3.1.0.7"}, {"UDP"});
   TMycomm comm;
   comm.SetCommOnIp(true);
   comm.SetSocketProto(protoUDP);
   comm.SetSocketAddress("127.0.0.2");
-  comm.SetSocketPort(announced["UDP"].toInt());
+  comm.SetSocketPort(sim.Announced("UDP").toInt());
   comm.Open();
   ASSERT_TRUE(WaitActive(comm));
   IdentityAndPsWrite(comm);
