@@ -155,6 +155,23 @@ int main(int argc, char** argv) {
   }
   server.SetVerbose(p.isSet("verbose"));
 
+  // Signals arrive through a socket pair so the handler does no real work.
+  // Installed before the ports are announced: whoever reads an announced port
+  // may stop the simulator at once and still gets its state saved.
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) return Fail("socketpair failed");
+  QSocketNotifier sigNote(gSignalFd[0], QSocketNotifier::Read);
+  QObject::connect(&sigNote, &QSocketNotifier::activated, [&] {
+    char c;
+    [[maybe_unused]] ssize_t n = ::read(gSignalFd[0], &c, 1);
+    app.quit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+
   QString err;
   if (p.isSet("pty")) {
     if (!server.OpenPty(err)) return Fail("cannot open a pseudo-terminal: " + err);
@@ -170,21 +187,6 @@ int main(int argc, char** argv) {
     if (!server.ListenUdp(bind, v, err)) return Fail("cannot bind UDP: " + err);
     Line("UDP " + QString::number(server.UdpPort()));
   }
-
-  // Signals arrive through a socket pair so the handler does no real work.
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) return Fail("socketpair failed");
-  QSocketNotifier sigNote(gSignalFd[0], QSocketNotifier::Read);
-  QObject::connect(&sigNote, &QSocketNotifier::activated, [&] {
-    char c;
-    [[maybe_unused]] ssize_t n = ::read(gSignalFd[0], &c, 1);
-    app.quit();
-  });
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &sa, nullptr);
-  ::sigaction(SIGTERM, &sa, nullptr);
 
   app.exec();
 

@@ -105,13 +105,16 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
   tim->SetEnabled(true);
   Ftimeout = kTicks;
 
+  // Each pass looks at what has arrived before it pumps: a pump with nothing
+  // left to handle blocks for a whole pass, which would add that much to
+  // every block write once the answer is already in.
   while (Ftimeout > 0) {
     QByteArray s = comm.ReadText();
-    Pump();
     if (s.contains(chCR)) {
       nch = chCR;
       break;
     }
+    Pump();
   }
 
   if (nch != chCR) {
@@ -130,7 +133,6 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
     Ftimeout = kTicks;
     QByteArray s = comm.ReadText();
     while (Ftimeout > 0) {
-      Pump();
       if (s.contains(chACK)) {
         Ftimeout = 0;
         FLastErr = errNone;
@@ -140,6 +142,7 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
         FLastErr = errNak;
       } else {
         FLastErr = errNoAnswer;
+        Pump();
         s = comm.ReadText();
       }
     }

@@ -152,10 +152,7 @@ TEST_F(Cli, RdsWriteThenRead_RoundTripsEveryKey) {
   }
 }
 
-// Known fault, under investigation: after a restore the simulated device shows
-// the modified preset on air instead of the list index the setup selects, and
-// setup and preset bytes still differ. Enabled again once restore is fixed.
-TEST_F(Cli, DISABLED_BackupThenRestore_FreshDeviceEndsInTheSameState) {
+TEST_F(Cli, BackupThenRestore_FreshDeviceEndsInTheSameState) {
   const QString stateA = TempPath("a.state"), stateB = TempPath("b.state");
   const QString dir = TempPath("backup");
   const QString devA = StartSim({"--state", stateA});
