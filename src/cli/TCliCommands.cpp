@@ -34,11 +34,6 @@ const QString kBackupRds = QStringLiteral("device.rds");
 const QString kBackupSys = QStringLiteral("system.varkosys");
 const QString kBackupPack = QStringLiteral("user-presets.varkopack");
 const QString kBackupOnAir = QStringLiteral("onair.varko");
-// Kept in the on-air preset file of a backup, beside the preset: whether the
-// device listed a modified preset (a pack always holds nine presets, and a
-// restore must not create a modified preset the original did not have).
-const QString kBackupSection = QStringLiteral("Backup");
-const QString kBackupModifiedListed = QStringLiteral("ModifiedListed");
 const QString kUdpRefusal =
     QStringLiteral("Firmware update not allowed through UDP.\r\nPlease use serial COM port or TCP");
 
@@ -100,14 +95,13 @@ const QMap<QString, QString>& CommandHelp() {
       {"backup",
        "Usage: lumotune-cli CONNECTION backup DIR\n"
        "Writes DIR/device.rds (RDS encoders), DIR/system.varkosys,\n"
-       "DIR/user-presets.varkopack (preset pack of entries 11-19) and DIR/onair.varko\n"
-       "(the preset on air and whether a modified preset is listed).\n"},
+       "DIR/user-presets.varkopack (preset pack of entries 11-19) and DIR/onair.varko.\n"},
       {"restore",
        "Usage: lumotune-cli CONNECTION restore DIR [--yes]\n"
        "Writes a backup folder to the device: RDS data, the user presets (each sent\n"
        "as on-air preset and stored into its slot, then read back and compared),\n"
-       "the modified preset when the original listed one, the system setup, and\n"
-       "puts the preset on air that the setup selects.\n"},
+       "the modified preset, the system setup, and puts the preset on air that the\n"
+       "setup selects.\n"},
       {"station-id",
        "Usage: lumotune-cli CONNECTION station-id TEXT\n"
        "Writes the station ID (up to 16 characters) into the device setup.\n"},
@@ -577,7 +571,6 @@ class TRunner {
     if (!pack.Save(d.filePath(kBackupPack))) return bad(kBackupPack);
     TIniDocument onAir;
     WritePresetIni(Dev->Proc.PresetTable[kOnAirEntry], onAir);
-    onAir.WriteBool(kBackupSection, kBackupModifiedListed, Dev->Presets.ModifiedListed());
     if (!onAir.Save(d.filePath(kBackupOnAir))) return bad(kBackupOnAir);
     return exitOk;
   }
@@ -606,9 +599,6 @@ class TRunner {
         return Err(QStringLiteral("%1: preset %2 is not readable").arg(kBackupPack).arg(k)),
                exitUsage;
     const bool hasRds = QFileInfo(d.filePath(kBackupRds)).isFile();
-    // Backups without the mark restore the modified preset as before.
-    const bool modifiedListed = TIniDocument(d.filePath(kBackupOnAir))
-                                    .ReadBool(kBackupSection, kBackupModifiedListed, true);
 
     TProgressLine bar(*(Dev = std::make_unique<TCliDevice>()));
     if (!Dev->Open(ConnectionFrom(A)) || !Dev->Identify() || !NeedProcessor()) return DeviceFail();
@@ -622,8 +612,8 @@ class TRunner {
       return Fail(QStringLiteral("the presets or the setup did not arrive"));
     Dev->Presets.AfterRead();
     // User presets reach their slots the way the window stores them: sent as
-    // on-air preset, then stored. The modified preset goes last, and only when
-    // the original listed one: sending a preset on air creates it.
+    // on-air preset, then stored. The modified preset goes last. Sending on air
+    // always leaves a listed modified preset; a device cannot drop it again.
     for (int k = 0; k < TPresetManager::kUserSlots; ++k) {
       bar.Set(k * 100 / 9);
       if (Dev->Presets.SendOnAir(pack[k], true) != TPresetManager::TUpdate::Sent)
@@ -631,7 +621,7 @@ class TRunner {
       Dev->Comm().WriteText(TPresetManager::StoreFrame(k));
       PumpDelay(200);
     }
-    if (modifiedListed && Dev->Presets.SendOnAir(pack[8], true) != TPresetManager::TUpdate::Sent)
+    if (Dev->Presets.SendOnAir(pack[8], true) != TPresetManager::TUpdate::Sent)
       return Fail(QStringLiteral("sending the modified preset failed"));
     // Storing is not acknowledged: only reading back shows it happened.
     if (!Dev->ProcXfer.ReadProcessor())
@@ -639,8 +629,7 @@ class TRunner {
     for (int k = 0; k < TPresetManager::kUserSlots; ++k)
       if (!SameAsFile(Dev->Proc.PresetTable[kFirstUserEntry + k], pack[k]))
         return Fail(QStringLiteral("user preset %1 was not stored").arg(k));
-    if (modifiedListed && (!Dev->Presets.ModifiedListed() ||
-                           !SameAsFile(Dev->Proc.PresetTable[kModifiedEntry], pack[8])))
+    if (!SameAsFile(Dev->Proc.PresetTable[kModifiedEntry], pack[8]))
       return Fail(QStringLiteral("the modified preset did not arrive"));
     if (int e = ApplySetupFile(d.filePath(kBackupSys))) return e;
     // The setup selects the preset on air; a single-byte write makes the
