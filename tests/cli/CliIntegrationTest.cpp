@@ -267,7 +267,9 @@ TEST_F(Cli, BadUsage_Exit2WithOneLineReason) {
   for (const QStringList& c : cases) {
     const TRun r = Run(c, 5000);
     EXPECT_EQ(r.rc, 2) << c.join(' ').toStdString();
-    if (!c.isEmpty()) EXPECT_EQ(r.err.trimmed().count('\n'), 0) << r.err.toStdString();
+    if (!c.isEmpty()) {
+      EXPECT_EQ(r.err.trimmed().count('\n'), 0) << r.err.toStdString();
+    }
     EXPECT_LT(r.ms, 2000) << "nothing is sent on bad usage";
   }
   EXPECT_EQ(Run({"--help"}).rc, 0);
