@@ -158,7 +158,9 @@ TEST_F(UploaderTest, ReplyShapes_SizesLengthsAndSignature) {
     mx = c.reply;
     uint32_t size = 0;
     EXPECT_EQ(up->GetMaxSize(size), c.ok) << c.reply.toHex().constData();
-    if (c.ok) EXPECT_EQ(size, c.size);
+    if (c.ok) {
+      EXPECT_EQ(size, c.size);
+    }
   }
   EXPECT_TRUE(log.contains("Max Flash size is 32768 bytes"));
   struct {
