@@ -16,56 +16,13 @@
 #include <memory>
 
 #include "FirmwareTestUtil.h"
+#include "TBenchLink.h"
 #include "TMycomm.h"
 #include "TQtRuntime.h"
 #include "TQtTransports.h"
-#include "TSimProcess.h"
 #include "uploader.h"
 
 namespace {
-// Counts the bytes each way through a real transport.
-template <class Base, class Inner>
-class TCounting : public Base {
- public:
-  explicit TCounting(std::unique_ptr<Inner> in) : FIn(std::move(in)) {
-    FIn->OnData = [this](const QByteArray& d) {
-      Rx += d.size();
-      if (this->OnData) this->OnData(d);
-    };
-    FIn->OnStateChange = [this](int o, int n) {
-      if (this->OnStateChange) this->OnStateChange(o, n);
-    };
-  }
-  bool Open() override { return FIn->Open(); }
-  void Close() override { FIn->Close(); }
-  int State() const override { return FIn->State(); }
-  qint64 Send(const QByteArray& d) override {
-    Tx += d.size();
-    return FIn->Send(d);
-  }
-  void DiscardOutput() override { FIn->DiscardOutput(); }
-  qint64 Rx = 0, Tx = 0;
-
- protected:
-  std::unique_ptr<Inner> FIn;
-};
-
-class TCountingSerial : public TCounting<TSerialTransport, TQtSerialTransport> {
- public:
-  using TCounting::TCounting;
-  void SetPortName(const QString& n) override { FIn->SetPortName(n); }
-  QString PortName() const override { return FIn->PortName(); }
-};
-
-class TCountingNet : public TCounting<TNetTransport, TQtNetTransport> {
- public:
-  using TCounting::TCounting;
-  void SetAddress(const QString& a) override { TNetTransport::SetAddress(a), FIn->SetAddress(a); }
-  void SetRemotePort(int p) override { TNetTransport::SetRemotePort(p), FIn->SetRemotePort(p); }
-  void SetLocalPort(int p) override { TNetTransport::SetLocalPort(p), FIn->SetLocalPort(p); }
-  void SetProto(TProto p) override { TNetTransport::SetProto(p), FIn->SetProto(p); }
-};
-
 int Fail(const char* why) {
   std::fprintf(stderr, "firmware_bench: %s\n", why);
   return 1;
@@ -81,34 +38,11 @@ int main(int argc, char** argv) {
 
   TQtRuntime qt;
   TRuntime::SetCurrent(&qt);
-  TSimProcess sim(LUMO_SIM_EXE);
-  QStringList simArgs = {"--latency", "0"};
-  simArgs << (tcp ? QStringList{"--tcp", "0"}
-                  : QStringList{"--pty", "--baud", QString::number(baud)});
-  const QString tag = tcp ? QStringLiteral("TCP") : QStringLiteral("PTY");
-  if (!sim.Start(simArgs, {tag})) return Fail("lumotune-sim does not start");
-  const QString where = sim.Announced(tag);
-
-  auto serial = std::make_unique<TCountingSerial>(std::make_unique<TQtSerialTransport>());
-  auto net = std::make_unique<TCountingNet>(std::make_unique<TQtNetTransport>());
-  TCountingSerial* cs = serial.get();
-  TCountingNet* cn = net.get();
+  TBenchLink bench(LUMO_SIM_EXE);
   int rc = 0;
   {
-    TMycomm comm(std::move(serial), std::move(net));
-    comm.SetMonitorEvents(ceRxChar);
-    if (tcp) {
-      comm.SetCommOnIp(true);
-      comm.SetSocketProto(protoTCP);
-      comm.SetSocketAddress("127.0.0.1");
-      comm.SetSocketPort(where.toInt());
-    } else {
-      comm.SetDevicePath(where);
-    }
-    comm.Open();
-    const int64_t until = qt.TickCount() + 5000;
-    while (!comm.Active() && qt.TickCount() < until) qt.ProcessMessages(50);
-    if (!comm.Active()) return Fail("the link does not open");
+    if (!bench.Start(tcp, baud, ceRxChar, qt)) return Fail(qPrintable(bench.Error));
+    TMycomm& comm = *bench.Comm;
 
     ClUploader up;
     up.MyComm = &comm;
@@ -124,12 +58,12 @@ int main(int argc, char** argv) {
     if (!up.LoadFile(hex)) return Fail("the image does not load");
 
     up.ResetPrescribedMs();
-    const qint64 tx0 = cs->Tx + cn->Tx, rx0 = cs->Rx + cn->Rx;
+    const qint64 bytes0 = bench.Bytes();
     QElapsedTimer clock;
     clock.start();
     up.DoPgm();
     const double wall = clock.elapsed() / 1000.0;
-    const qint64 bytes = (cs->Tx + cn->Tx - tx0) + (cs->Rx + cn->Rx - rx0);
+    const qint64 bytes = bench.Bytes() - bytes0;
     const double pauses = up.PrescribedMs() / 1000.0;
     const double wire = baud ? bytes * 10.0 / baud : 0.0;
     const bool ok = log.last().endsWith(": Executing firmware") &&
@@ -145,6 +79,5 @@ int main(int argc, char** argv) {
       rc = 1;
     }
   }
-  sim.Stop();
   return rc;
 }

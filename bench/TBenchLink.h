@@ -1,0 +1,109 @@
+#pragma once
+// What the link benchmarks share: lumotune-sim started over loopback TCP or
+// a pseudo-terminal (optionally throttled to a baud rate), and a TMycomm to
+// it whose real transports count the bytes each way and the frames sent, so
+// a run can be set against its floor (prescribed pauses + bytes on the wire).
+
+#include <QString>
+#include <memory>
+
+#include "TMycomm.h"
+#include "TQtTransports.h"
+#include "TRuntime.h"
+#include "TSimProcess.h"
+
+template <class Base, class Inner>
+class TCounting : public Base {
+ public:
+  explicit TCounting(std::unique_ptr<Inner> in) : FIn(std::move(in)) {
+    FIn->OnData = [this](const QByteArray& d) {
+      Rx += d.size();
+      if (this->OnData) this->OnData(d);
+    };
+    FIn->OnStateChange = [this](int o, int n) {
+      if (this->OnStateChange) this->OnStateChange(o, n);
+    };
+  }
+  bool Open() override { return FIn->Open(); }
+  void Close() override { FIn->Close(); }
+  int State() const override { return FIn->State(); }
+  qint64 Send(const QByteArray& d) override {
+    Tx += d.size();
+    Frames += d.count('[');
+    return FIn->Send(d);
+  }
+  void DiscardOutput() override { FIn->DiscardOutput(); }
+  qint64 Rx = 0, Tx = 0, Frames = 0;
+
+ protected:
+  std::unique_ptr<Inner> FIn;
+};
+
+class TCountingSerial : public TCounting<TSerialTransport, TQtSerialTransport> {
+ public:
+  using TCounting::TCounting;
+  void SetPortName(const QString& n) override { FIn->SetPortName(n); }
+  QString PortName() const override { return FIn->PortName(); }
+};
+
+class TCountingNet : public TCounting<TNetTransport, TQtNetTransport> {
+ public:
+  using TCounting::TCounting;
+  void SetAddress(const QString& a) override { TNetTransport::SetAddress(a), FIn->SetAddress(a); }
+  void SetRemotePort(int p) override { TNetTransport::SetRemotePort(p), FIn->SetRemotePort(p); }
+  void SetLocalPort(int p) override { TNetTransport::SetLocalPort(p), FIn->SetLocalPort(p); }
+  void SetProto(TProto p) override { TNetTransport::SetProto(p), FIn->SetProto(p); }
+};
+
+class TBenchLink {
+ public:
+  explicit TBenchLink(const QString& simExe) : Sim(simExe) {}
+  ~TBenchLink() {
+    Comm.reset();
+    Sim.Stop();
+  }
+
+  // Starts the simulator (no reply latency) and opens Comm to it; false with
+  // Error set when either fails.
+  bool Start(bool tcp, int baud, TCommEvents events, TRuntime& rt) {
+    QStringList args = {"--latency", "0"};
+    args << (tcp ? QStringList{"--tcp", "0"}
+                 : QStringList{"--pty", "--baud", QString::number(baud)});
+    const QString tag = tcp ? QStringLiteral("TCP") : QStringLiteral("PTY");
+    if (!Sim.Start(args, {tag})) return Fail("lumotune-sim does not start");
+    auto serial = std::make_unique<TCountingSerial>(std::make_unique<TQtSerialTransport>());
+    auto net = std::make_unique<TCountingNet>(std::make_unique<TQtNetTransport>());
+    FSerial = serial.get();
+    FNet = net.get();
+    Comm = std::make_unique<TMycomm>(std::move(serial), std::move(net));
+    Comm->SetMonitorEvents(events);
+    if (tcp) {
+      Comm->SetCommOnIp(true);
+      Comm->SetSocketProto(protoTCP);
+      Comm->SetSocketAddress(QStringLiteral("127.0.0.1"));
+      Comm->SetSocketPort(Sim.TcpPort());
+    } else {
+      Comm->SetDevicePath(Sim.Announced(tag));
+    }
+    Comm->Open();
+    const int64_t until = rt.TickCount() + 5000;
+    while (!Comm->Active() && rt.TickCount() < until) rt.ProcessMessages(50);
+    return Comm->Active() || Fail("the link does not open");
+  }
+
+  // Bytes on the wire both ways, and command frames sent, so far.
+  qint64 Bytes() const { return FSerial->Tx + FSerial->Rx + FNet->Tx + FNet->Rx; }
+  qint64 Frames() const { return FSerial->Frames + FNet->Frames; }
+
+  TSimProcess Sim;
+  std::unique_ptr<TMycomm> Comm;
+  QString Error;
+
+ private:
+  bool Fail(const char* why) {
+    Error = QString::fromLatin1(why);
+    return false;
+  }
+  TCountingSerial* FSerial = nullptr;
+  TCountingNet* FNet = nullptr;
+};
