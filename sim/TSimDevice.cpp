@@ -621,8 +621,16 @@ void TSimDevice::BootCommand(QByteArray& out) {
     case 'B': {
       if (need(4)) break;
       int n = (b(1) << 8) | b(2);
-      if (need(4 + n)) break;
       uint8_t mem = b(3);
+      // As an AVR109 loader: a bad memory type is refused before any data is
+      // taken, so stray text (a restart frame sent while already here) cannot
+      // swallow the commands that follow.
+      if (mem != 'F' && mem != 'E') {
+        out += '?';
+        FBoot.clear();
+        return;
+      }
+      if (need(4 + n)) break;
       QByteArray data = FBoot.mid(4, n);
       FBoot.clear();
       ++BootBlocks;
@@ -632,14 +640,11 @@ void TSimDevice::BootCommand(QByteArray& out) {
         for (int i = 0; i < n; ++i)
           if (at + i < FlashImage.size()) FlashImage[at + i] = data[i];
         FBootAddr += (n + 1) / 2;
-      } else if (mem == 'E') {
+      } else {
         for (int i = 0; i < n; ++i)
           if (FBootAddr + i < static_cast<uint32_t>(NvramImage.size()))
             NvramImage[FBootAddr + i] = data[i];
         FBootAddr += n;
-      } else {
-        out += '?';
-        return;
       }
       out += kCR;
       return;

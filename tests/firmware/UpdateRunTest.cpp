@@ -112,6 +112,14 @@ TEST_F(UpdateRunTest, VerifyFailure_EndsTheRunAsFailedInTheBootloader) {
             QStringList({"Verify failed", "Errors in programming, update procedure ended"}));
   EXPECT_TRUE(Dev().InBootloader);
   EXPECT_EQ(Restarts().size(), 1);
+
+  // Left in its bootloader, ready for another run: the next one must get through.
+  LoadImage(HexImage(0x300, Pattern(200, 5)) + HexEof());
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(log.count("Try aborting"), 0);
+  EXPECT_EQ(log.last(), "Executing firmware");
+  ExpectFlashHoldsImage();
 }
 
 TEST_F(UpdateRunTest, ThreeEntryPackage_RestartsEachProcessorAndWaitsBetween) {

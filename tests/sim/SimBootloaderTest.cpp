@@ -84,6 +84,18 @@ TEST_F(SimBootloaderTest, WriteAndReadBack_FlashWordAndNvramByteAddresses) {
   EXPECT_EQ(dev.Feed(Bytes({'A', 0x00, 0x10}) + Bytes({'g', 0, 5, 'E'})), "\r\xFFnvm\xFF");
 }
 
+TEST_F(SimBootloaderTest, RestartFrameWhileInBootloader_RefusedAtOnceAndStillResponsive) {
+  // A run after a failed one finds the device still in its bootloader and sends
+  // the restart frame again. Its "B" has no valid memory type, so it must be
+  // refused there and then instead of swallowing thousands of following bytes.
+  Enter();
+  const QByteArray frame = FrameCommand("551B1B0000");
+  EXPECT_EQ(dev.Feed(Bytes({0x5E, 0x40}) + frame + Bytes({0x5E, 0x40})),
+            QByteArray(2 + 11 + 2, '?'));  // "B1B0" is one refused command
+  EXPECT_EQ(dev.Feed("\r\rV"), QByteArray("??13"));
+  EXPECT_EQ(dev.Feed(Bytes({'g', 0, 2, 'Q'})), QByteArray("?"));
+}
+
 TEST_F(SimBootloaderTest, ErasePages_ClearsFromAddress) {
   Enter();
   dev.FlashImage.fill('\0');
