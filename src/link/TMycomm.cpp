@@ -66,6 +66,9 @@ void TMycomm::SetNetTransport(std::unique_ptr<TNetTransport> t) {
 void TMycomm::SetCommOnIp(bool on) {
   if (on == FcommOnIP) return;
   FcommOnIP = on;
+  // Both channels share one receive queue here; what the closed channel
+  // delivered must not be read as if the new one had sent it.
+  PurgeRead();
   if (on) {
     if (FSerial) FSerial->Close();
   } else if (FNet && FNet->State() != psClosed) {
@@ -279,8 +282,10 @@ void TMycomm::IPBufferedWriteBegin() {
 }
 
 void TMycomm::IpSendBufferedWriteEnd() {
+  // Buffering ends in either mode: left on after a serial-mode end, it would
+  // swallow every network write once the port is switched over.
+  FbufferedWrite = false;
   if (FcommOnIP) {
-    FbufferedWrite = false;
     QByteArray data = FWriteBufStream;
     FWriteBufStream.clear();
     if (!data.isEmpty()) WriteBuf(data.constData(), data.size());

@@ -192,6 +192,25 @@ TEST_F(MycommTest, ModeSwitch_ClosesTheOtherChannel) {
   EXPECT_EQ(netT->State(), psClosed);
 }
 
+TEST_F(MycommTest, ModeSwitch_NothingOfTheSerialSessionCarriesOver) {
+  comm->Open();
+  serialPeer.Send("<stale");  // unread when the user switches to the network
+  rt.RunUntilIdle();
+  comm->IPBufferedWriteBegin();  // a buffered write begun and ended in serial mode
+  comm->IpSendBufferedWriteEnd();
+  comm->SetCommOnIp(true);
+  comm->Open();
+  rt.RunUntilIdle();
+  ASSERT_TRUE(comm->Active());
+
+  EXPECT_EQ(comm->ReadBufUsed(), 0);
+  peer.Send("<0102AB>");
+  rt.RunUntilIdle();
+  EXPECT_EQ(comm->ReadText(), QByteArray("<0102AB>"));
+  comm->WriteText("[01000001]");
+  EXPECT_EQ(peer.received, QByteArray("[01000001]"));
+}
+
 TEST_F(MycommTest, Purge_DiscardsQueuedInput) {
   OpenNet();
   peer.Send("stale");
