@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -582,27 +583,35 @@ TEST_F(MainWindow, StorePassCode_WritesObscuredFieldOnYesOnly) {
   EXPECT_EQ(Find<QLineEdit>(*next, "edPassCode")->text(), "0815");
 }
 
-TEST_F(MainWindow, AbortDuringRead_YesStopsNoContinues) {
+TEST_F(MainWindow, AbortDuringPsRead_YesStopsNoContinuesProgressCountsDown) {
+  // Progress after each of the 24 answers (answers still due x 100 / 24).
+  const QList<int> kAll = {95, 91, 87, 83, 79, 75, 70, 66, 62, 58, 54, 50,
+                           45, 41, 37, 33, 29, 25, 20, 16, 12, 8,  4,  0};
   for (int answer : {mrYes, mrNo}) {
     SCOPED_TRACE(answer);
     auto w = Connected();
+    ASSERT_TRUE(w->GotInfo());
+    w->pcRdsPages()->setCurrentWidget(Find<QWidget>(*w, "pagePS"));
     QList<int> progress;
-    int replies = 0;
-    w->Decoder().RegisterHandler(rcRead, itPs, [&, win = w.get()](const TReplyLine&) {
-      ++replies;
-      win->SetStatusProgress(win->PendingItems() * 100 / 24);
-      progress << win->StatusProgress();
-    });
+    QObject::connect(Find<QProgressBar>(*w, "sBarProgress"), &QProgressBar::valueChanged,
+                     [&](int v) { progress << v; });
+    bench.Device.ClearRecord();
     dialogs.Expect("Abort operation ?", answer);
     rt.Post(300, [win = w.get()] { win->btAbortClick(); });
-    w->Getter().GetItem(w->Vacomm1(), QByteArray(), itPs, 24);
+    Find<QPushButton>(*w, "btRead")->click();
     EXPECT_EQ(w->LastGetFailed, answer == mrYes);
     EXPECT_EQ(w->Fcanabort, answer == mrYes);
-    EXPECT_EQ(replies == 24, answer == mrNo);
-    EXPECT_GT(replies, 2);
-    EXPECT_EQ(progress.mid(0, 3), (QList<int>{95, 91, 87}));
-    EXPECT_EQ(w->StatusProgress(), 0);
     EXPECT_EQ(w->StatusText(), "");
+    EXPECT_EQ(w->StatusProgress(), 0);
+    if (answer == mrNo) {
+      EXPECT_EQ(progress, kAll);
+    } else {
+      ASSERT_GT(progress.size(), 3);
+      EXPECT_LT(progress.size(), 24);
+      EXPECT_EQ(progress.mid(0, progress.size() - 1), kAll.mid(0, progress.size() - 1));
+      EXPECT_EQ(progress.back(), 0);
+      EXPECT_LT(FramesStartingWith("0102").size(), 24);
+    }
   }
 }
 
