@@ -1,6 +1,8 @@
 #include "RdsTypes.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <cmath>
 
 #include "ProcFields.h"
 
@@ -49,11 +51,14 @@ QStringList PtyItems(bool usPty) {
   return r;
 }
 
-int FreqToAfCode(const QString& text) {
+int FreqToAfCode(const QString& text, bool* isNumber) {
   bool ok = false;
   const double mhz = QLocale().toDouble(text.trimmed(), &ok);
+  ok = ok && std::isfinite(mhz);
+  if (isNumber) *isNumber = ok;
   if (!ok) return -1;
-  return RoundHalfEven(mhz * 10) - 875;
+  // Far outside any band the code stays out of range without overflowing.
+  return RoundHalfEven(std::clamp(mhz, -1e5, 1e5) * 10) - 875;
 }
 
 QString AfCodeText(int code) {

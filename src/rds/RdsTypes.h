@@ -85,7 +85,9 @@ QString PtyName(int index, bool usPty);
 QStringList PtyItems(bool usPty);
 
 // Code of a frequency typed in the current locale's notation; -1 when the
-// text is not a number. The result is not range-checked.
-int FreqToAfCode(const QString& text);
+// text is not a number ("inf" and "nan" are none). The result is not
+// range-checked, and 87.4 MHz gives -1 as well: a caller that must tell the
+// two apart asks for isNumber.
+int FreqToAfCode(const QString& text, bool* isNumber = nullptr);
 // "98.0" for code 105; empty above 204.
 QString AfCodeText(int code);

@@ -79,6 +79,20 @@ TEST_F(RdsModelTest, FreqToAfCode_RoundsHalfEvenInTheUserLocale) {
   } cases[] = {{"98.0", 105},  {"87.6", 1},    {"107.9", 204}, {"87.5", 0}, {" 98 ", 105},
                {"98.05", 105}, {"98.15", 107}, {"abc", -1},    {"", -1}};
   for (const auto& c : cases) EXPECT_EQ(FreqToAfCode(c.text), c.code) << c.text;
+  // Numbers out of range keep an out-of-range code; words the parser takes
+  // for numbers are none.
+  struct Far {
+    const char* text;
+    bool number;
+    bool below;  // code below the lowest valid one (else above 204)
+  } far[] = {{"87.4", true, true}, {"1e300", true, false}, {"-1e300", true, true},
+             {"1e9", true, false}, {"inf", false, true},   {"nan", false, true}};
+  for (const auto& c : far) {
+    bool number = !c.number;
+    const int code = FreqToAfCode(c.text, &number);
+    EXPECT_EQ(number, c.number) << c.text;
+    EXPECT_TRUE(c.below ? code < 0 : code > 204) << c.text << " gave " << code;
+  }
   EXPECT_EQ(AfCodeText(105), "98.0");
   EXPECT_EQ(AfCodeText(0), "87.5");
   EXPECT_EQ(AfCodeText(205), "");

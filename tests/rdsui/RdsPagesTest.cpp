@@ -226,10 +226,13 @@ TEST_F(RdsPagesTest, AfValidation_AcceptsValidCodesAndWarnsOutsideTheRange) {
       {true, "87.5", "", 0, "87.5"},
       {false, "108", "Warning! Frequency is not in 87.6 - 107.9 range", 205, ""},
       {true, "76", "Warning! Frequency is not in 87.5 - 107.9 range", 205, ""},
+      {false, "87.4", "Warning! Frequency is not in 87.6 - 107.9 range", 205, ""},
+      {false, "1e300", "Warning! Frequency is not in 87.6 - 107.9 range", 205, ""},
       {false, "107.9", "", 204, "107.9"},
       {false, "98.04", "", 105, "98.0"},
       {false, "", "", 205, ""},
       {false, "abc", "", 205, ""},
+      {false, "nan", "", 205, ""},
   };
   h->ShowPage("pageAF");
   for (const Case& c : cases) {

@@ -100,8 +100,11 @@ bool TAfGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
   }
   if (v.trimmed().isEmpty()) return false;
-  const int code = FreqToAfCode(v);
-  if (code == -1) return false;
+  // Not-a-number is told apart from the code -1 (87.4 MHz), which is a
+  // frequency out of range and gets the warning.
+  bool number = false;
+  const int code = FreqToAfCode(v, &number);
+  if (!number) return false;
   if (!FModel.IsValidAfCode(code)) {
     Inform(RangeWarning(FModel.MinAfFrequency()), TDlgKind::Warning);
     return false;
