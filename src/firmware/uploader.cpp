@@ -241,8 +241,9 @@ bool ClUploader::LoadFile(const QString& Fname) {
     Report(QStringLiteral("Cannot load file"));
     return IsLoaded();
   }
-  if (r != phComplete) {
-    // Only a complete image may reach the flash: a text cut short is refused.
+  if (r != phComplete || SegmentList.ByteSize() == 0) {
+    // Only a complete image may reach the flash: a text cut short is refused,
+    // and so is one without data (the run would erase the chip and write nothing).
     FileLoaded = tyNone;
     Report(QStringLiteral("Cannot load file"));
     return false;
@@ -294,7 +295,7 @@ bool ClUploader::CheckJobEntries() {
     QBuffer& s = jobs[i]->Stream();
     int r = s.seek(0) ? ParseHexText(s, scratch, buf.data()) : phReadError;
     s.seek(0);
-    if (r != phComplete) {
+    if (r != phComplete || scratch.ByteSize() == 0) {
       Report(QStringLiteral("Job %1 (%2) is not a complete image, update procedure ended")
                  .arg(i + 1)
                  .arg(TPacker::StringOfTarget(jobs[i]->Header().FileTarget)));

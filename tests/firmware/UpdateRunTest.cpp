@@ -160,13 +160,26 @@ TEST_F(UpdateRunTest, FailingSecondEntry_EndsTheRunBeforeTheThird) {
 }
 
 TEST_F(UpdateRunTest, IncompleteEntry_RefusesThePackageBeforeAnyExchange) {
-  QList<TPkgEntry> e = ThreeEntries();
-  e[2].Data = HexImage(0x12000, Pattern(500, 3));  // no end-of-file record
-  up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
-  log.clear();
-  up->DoPgm();
-  EXPECT_EQ(log, QStringList{"Job 3 (Dsp) is not a complete image, update procedure ended"});
-  EXPECT_TRUE(Dev().Received.isEmpty());
+  struct {
+    int entry;
+    QByteArray data;
+    const char* expected;
+  } const cases[] = {
+      {2, HexImage(0x12000, Pattern(500, 3)),  // no end-of-file record
+       "Job 3 (Dsp) is not a complete image, update procedure ended"},
+      {1, HexEof(),  // nothing to program: the run would only erase
+       "Job 2 (Subsys) is not a complete image, update procedure ended"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    QList<TPkgEntry> e = ThreeEntries();
+    e[c.entry].Data = c.data;
+    up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
+    log.clear();
+    up->DoPgm();
+    EXPECT_EQ(log, QStringList{c.expected});
+    EXPECT_TRUE(Dev().Received.isEmpty());
+  }
 }
 
 TEST_F(UpdateRunTest, LoadFile_RefusalsAndKeptState) {
@@ -176,9 +189,12 @@ TEST_F(UpdateRunTest, LoadFile_RefusalsAndKeptState) {
     const char* name;
     QByteArray text;  // empty: the file does not exist
     bool keepsPrevious;
+    const char* parsed = nullptr;  // report line of a complete parse before the refusal
   } cases[] = {
       {"second line without colon", HexRecord(0, 0, "abc") + "junk\r\n" + HexEof(), false},
       {"no end-of-file record", HexImage(0, Pattern(40)), false},
+      {"end-of-file record alone: nothing to program", HexEof(), false,
+       "0 bytes loaded in 0 segments"},
       {"bad checksum", QByteArray(":0100000041BF\r\n") + HexEof(), false},
       {"non-hex character", ":10000000ZZ\r\n" + HexEof(), true},
       {"unreadable file", {}, true},
@@ -189,7 +205,9 @@ TEST_F(UpdateRunTest, LoadFile_RefusalsAndKeptState) {
     log.clear();
     const QString p = c.text.isEmpty() ? TempPath("missing.hex") : WriteFile("bad.hex", c.text);
     EXPECT_EQ(up->LoadFile(p), c.keepsPrevious);
-    EXPECT_EQ(log, QStringList{"Cannot load file"});
+    QStringList expected{"Cannot load file"};
+    if (c.parsed) expected.prepend(c.parsed);
+    EXPECT_EQ(log, expected);
     EXPECT_EQ(up->Loaded(), c.keepsPrevious ? tySingle : tyNone);
     if (c.keepsPrevious) {
       ASSERT_EQ(up->SegmentList.Count(), 1);
