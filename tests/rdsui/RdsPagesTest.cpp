@@ -484,3 +484,42 @@ TEST_F(RdsPagesTest, LoadAndSaveCommands_GoThroughTheFileDialogs) {
   h->pages->Load1Click();
   EXPECT_EQ(h->Find<QLineEdit>("edPI")->text(), "C201");
 }
+
+TEST_F(RdsPagesTest, EditorOpenedAndLeftUnchanged_KeepsCellsItCannotShowExactly) {
+  struct Case {
+    const char* page;
+    int col;
+    QString cell;
+  } cases[] = {
+      {"pageRadioText", 0, "one \ntwo" + QString(56, ' ')},  // as read back from the encoder
+      {"pageRadioText", 0, QString(70, 'y')},                // longer text from a file
+      {"pagePS", 0, "ABCDEFGHIJ"},
+      {"pagePS", 1, ""},  // duration emptied by a read that then failed
+      {"pagePS", 1, "300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell.toStdString());
+    h->ShowPage(c.page);
+    const bool ps = QLatin1String(c.page) == QLatin1String("pagePS");
+    QTableView* grid = ps ? h->pages->grPS() : h->pages->grRT();
+    TRdsTextRow& row = (ps ? model.PS : model.RT).Rows[0];
+    row = {"TEXT", "5", false};
+    (c.col == 0 ? row.Text : row.Duration) = c.cell;
+    h->pages->Refresh();
+    ASSERT_TRUE(OpenEditor(grid, 0, c.col, c.col == 0 ? "textEditor" : "durationEditor"));
+    grid->setCurrentIndex(grid->model()->index(2, 0));  // leaving the cell commits it
+    EXPECT_EQ(c.col == 0 ? row.Text : row.Duration, c.cell);
+    EXPECT_FALSE(row.Modified);
+  }
+
+  // An over-long text can be shortened in the editor, not lengthened.
+  h->ShowPage("pageRadioText");
+  model.RT.Rows[0] = {QString(70, 'y'), "5", false};
+  h->pages->Refresh();
+  auto* ed = qobject_cast<QPlainTextEdit*>(OpenEditor(h->pages->grRT(), 0, 0, "textEditor"));
+  ASSERT_TRUE(ed);
+  ed->moveCursor(QTextCursor::End);
+  QTest::keyClick(ed, Qt::Key_Backspace);
+  QTest::keyClicks(ed, "zz");
+  EXPECT_EQ(ed->toPlainText(), QString(69, 'y'));
+}

@@ -25,11 +25,20 @@ class TRtEditor : public QPlainTextEdit {
   TRtEditor(int maxLength, QWidget* parent) : QPlainTextEdit(parent), FMax(maxLength) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { Limit(); });
   }
+  // The cell's text as it stands, even when it counts more than the limit
+  // (a text read back from the encoder has bare line feeds, a file may hold
+  // longer texts): opening the editor must not empty the cell.
+  void Load(const QString& text) {
+    const QSignalBlocker block(this);
+    setPlainText(text);
+    FLast = toPlainText();
+  }
 
  private:
   void Limit() {
     const QString text = toPlainText();
-    if (ToCell(text).size() <= FMax) {
+    // Over the limit only shortening is taken.
+    if (ToCell(text).size() <= FMax || ToCell(text).size() <= ToCell(FLast).size()) {
       FLast = text;
       return;
     }
@@ -149,26 +158,39 @@ QWidget* TRdsTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
   return editor;
 }
 
+namespace {
+// What an editor showed when it was opened: an editor left unchanged writes
+// nothing back, so a cell the editor cannot show exactly (an empty or too
+// large duration, a text over the limit) keeps its content and its mark.
+constexpr const char* kLoaded = "loadedText";
+
+QString EditorText(QWidget* editor) {
+  if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+    spin->interpretText();
+    return QString::number(spin->value());
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) return line->text();
+  if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) return text->toPlainText();
+  return {};
+}
+}  // namespace
+
 void TRdsTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QString v = index.data(Qt::EditRole).toString();
   if (auto* spin = qobject_cast<QSpinBox*>(editor))
     spin->setValue(v.toInt());
   else if (auto* line = qobject_cast<QLineEdit*>(editor))
     line->setText(v);
-  else if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
-    text->setPlainText(FromCell(v));
+  else if (auto* rt = dynamic_cast<TRtEditor*>(editor))
+    rt->Load(FromCell(v));
+  editor->setProperty(kLoaded, EditorText(editor));
 }
 
 void TRdsTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const {
-  if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-    spin->interpretText();
-    model->setData(index, QString::number(spin->value()));
-  } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-    model->setData(index, line->text());
-  } else if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) {
-    model->setData(index, ToCell(text->toPlainText()));
-  }
+  const QString text = EditorText(editor);
+  if (text == editor->property(kLoaded).toString()) return;
+  model->setData(index, qobject_cast<QPlainTextEdit*>(editor) ? ToCell(text) : text);
 }
 
 void SetupTextGrid(QTableView* grid, TRdsTextGridModel* model, TAsciiKeyFilter* filter) {
