@@ -523,3 +523,15 @@ TEST_F(RdsPagesTest, EditorOpenedAndLeftUnchanged_KeepsCellsItCannotShowExactly)
   QTest::keyClicks(ed, "zz");
   EXPECT_EQ(ed->toPlainText(), QString(69, 'y'));
 }
+
+TEST_F(RdsPagesTest, AfNameEditorLeftUnchanged_KeepsALongNameFromAFile) {
+  h->ShowPage("pageAF");
+  const QString longName = QString(30, 'n');
+  model.AfLists[0].Codes[1] = 105;
+  model.AfLists[0].FreqNames[0] = longName;
+  h->pages->ShowAfList(0);
+  ASSERT_TRUE(OpenEditor(h->pages->grAFS(), 0, 1, "nameEditor"));
+  h->pages->grAFS()->setCurrentIndex(Af().index(1, 1));  // leaving the cell commits it
+  EXPECT_EQ(model.AfLists[0].FreqNames[0], longName);
+  EXPECT_EQ(Af().NameCell(1), longName);
+}

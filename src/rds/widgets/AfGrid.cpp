@@ -287,6 +287,13 @@ QWidget* TAfDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
   return e;
 }
 
+namespace {
+// The text an editor opened with; an editor left unchanged writes nothing
+// back, so a name longer than the editor's 20 characters (from a file) is not
+// cut by merely opening it. A paste has none: it is always checked.
+constexpr const char* kLoaded = "loadedText";
+}  // namespace
+
 void TAfDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   auto* e = qobject_cast<QLineEdit*>(editor);
   if (!e) return;
@@ -294,10 +301,12 @@ void TAfDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
     // Bypasses the validator so that what was pasted is what gets checked.
     e->setValidator(nullptr);
     e->setText(FPending);
+    e->setProperty(kLoaded, QVariant());
     FPending = QString();
     return;
   }
   e->setText(index.data(Qt::EditRole).toString());
+  e->setProperty(kLoaded, e->text());
 }
 
 void TAfDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -307,6 +316,8 @@ void TAfDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
   if (FCommitting) return;
   auto* e = qobject_cast<QLineEdit*>(editor);
   if (!e) return;
+  const QVariant loaded = e->property(kLoaded);
+  if (loaded.isValid() && loaded.toString() == e->text()) return;
   FCommitting = true;
   model->setData(index, e->text());
   FCommitting = false;
