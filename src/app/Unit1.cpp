@@ -522,7 +522,10 @@ bool TForm1::event(QEvent* e) {
       move(frame.topLeft());
     }
   }
-  if (e->type() == QEvent::WindowActivate && !FActivated) FormActivate();
+  // The first show counts as the first activation: without a window manager,
+  // or with focus-stealing prevention, the window may never be activated.
+  if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !FActivated)
+    FormActivate();
   return QMainWindow::event(e);
 }
 

@@ -117,6 +117,20 @@ TEST_F(MainWindow, FirstStart_DefaultsShownAndFileCreated) {
   EXPECT_TRUE(ini.ValueExists("General", "US_PTY"));
 }
 
+TEST_F(MainWindow, ShownWithoutActivation_CaptionAndStartStateStillSet) {
+  // Desktops without a window manager, or with focus-stealing prevention, show
+  // the window without activating it.
+  TForm1Deps d;
+  d.IniPath = FIni;
+  d.EnumPorts = [] { return QStringList(); };
+  d.Halt = [this](int code) { halted = code; };
+  TForm1 w(std::move(d));
+  w.setAttribute(Qt::WA_ShowWithoutActivating);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), MainCaption(GetExeVersion()));
+  EXPECT_TRUE(Find<QWidget>(w, "edStationID")->isHidden());
+}
+
 TEST_F(MainWindow, Layout_PagesMenusAndHiddenUpdateTab) {
   auto w = Make();
   EXPECT_EQ(w->size(), QSize(695, 515));
