@@ -933,12 +933,13 @@ void TForm1::PasscodeAnswer(const QByteArray& line) {
     TDialogs::Current().MessageDlg(QStringLiteral("Invalid PassCode!\r\n"), TDlgKind::Error, mbOK);
     const bool busy = FGetter->CanBeAborted() || FCommunicator->IsSending();
     btAbortClick();
-    if (!busy) {
-      // Nothing was running to take the abort: a left-over silent abort
-      // would cancel the user's next write without a word.
-      AbortSilently = false;
-      FCommunicator->SetAbortRq(false);
-    }
+    // Nothing was running to take the abort: a left-over silent abort would
+    // cancel the user's next write without a word.
+    if (!busy) AbortSilently = false;
+    // Only a running write takes the block writer's request; otherwise it
+    // would ask "Abort operation ?" before the next write, long after the
+    // refusal that caused it.
+    if (!FCommunicator->IsSending()) FCommunicator->SetAbortRq(false);
     return;
   }
   bool ok = false;

@@ -453,6 +453,7 @@ TEST_F(MainWindow, RefusedPasscodeDuringReadCoder_OneMessageNoQuestionNoPoll) {
   EXPECT_EQ(w->LoggedInCode, -1);
   EXPECT_FALSE(w->Fcanabort);
   EXPECT_FALSE(w->AbortSilently);
+  EXPECT_FALSE(w->Communicator().AbortRq());        // no question waits for the next write
   EXPECT_LE(FramesStartingWith("0100").size(), 1);  // the read stopped at once
 
   // Identified again by hand, the refused login still sends no keep-alive.
