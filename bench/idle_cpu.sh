@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-BUILD_TYPE=Release "$root/scripts/build" >/dev/null
+BUILD_TYPE=Release "$root/scripts/build" bench_idle_cpu lumotune-sim >/dev/null
 "$build/sim/lumotune-sim" --tcp 0 > /tmp/idle_cpu_sim.$$ &
 sim=$!
 trap 'kill $sim 2>/dev/null || true; rm -f /tmp/idle_cpu_sim.$$' EXIT
