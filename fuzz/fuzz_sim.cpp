@@ -1,0 +1,27 @@
+// The simulated device users run: arbitrary bytes from the tool side, in
+// application mode or after a restart into the bootloader, must never crash it.
+//
+// Input: byte 0 bit 0 starts in the bootloader, bits 1-3 split the rest into
+// that many feeds (the device must not care how bytes are cut).
+
+#include "FuzzSupport.h"
+#include "TSimDevice.h"
+#include "blk_frame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  FuzzInitOnce();
+  TSimDevice dev;
+  if (data[0] & 1) {
+    dev.Feed(FrameCommand("551B1B0000"));
+    if (!dev.InBootloader) __builtin_trap();
+  }
+  const int parts = 1 + ((data[0] >> 1) & 7);
+  const QByteArray in = FuzzBytes(data + 1, size - 1);
+  const qsizetype step = in.size() / parts + 1;
+  for (qsizetype at = 0; at < in.size(); at += step) dev.Feed(in.mid(at, step));
+  dev.LinkReset();
+  dev.Feed(in.left(64));
+  dev.LoadState(dev.SaveState());
+  return 0;
+}
