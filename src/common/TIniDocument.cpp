@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 QByteArray Trimmed(const QByteArray& b) {
@@ -12,6 +14,7 @@ QByteArray Trimmed(const QByteArray& b) {
   while (e > s && (b[e - 1] == ' ' || b[e - 1] == '\t' || b[e - 1] == '\r')) --e;
   return b.mid(s, e - s);
 }
+// ASCII letters only, as qstrnicmp compares; LoadFromBytes relies on it.
 bool SameName(const QByteArray& a, const QByteArray& b) {
   return a.size() == b.size() && qstrnicmp(a.constData(), b.constData(), a.size()) == 0;
 }
@@ -41,7 +44,12 @@ bool TIniDocument::Load(const QString& path) {
 void TIniDocument::LoadFromBytes(const QByteArray& data) {
   FSections.clear();
   FPreamble.clear();
+  // Names seen so far in the form SameName compares (ASCII letters folded); a
+  // linear search per line would make a large file take minutes to load.
+  QHash<QByteArray, int> sectionAt;
+  QList<QSet<QByteArray>> keysOf;  // per section
   TSection* cur = nullptr;
+  QSet<QByteArray>* curKeys = nullptr;
   const QList<QByteArray> lines = data.split('\n');
   for (const QByteArray& raw : lines) {
     QByteArray line = Trimmed(raw);
@@ -49,11 +57,15 @@ void TIniDocument::LoadFromBytes(const QByteArray& data) {
     if (line.startsWith('[')) {
       int close = line.indexOf(']');
       QByteArray name = Trimmed(line.mid(1, close < 0 ? -1 : close - 1));
-      cur = FindSection(QString::fromLatin1(name));
-      if (!cur) {
+      int at = sectionAt.value(name.toLower(), -1);
+      if (at < 0) {
+        at = static_cast<int>(FSections.size());
         FSections.append(TSection{name, {}});
-        cur = &FSections.last();
+        keysOf.append(QSet<QByteArray>());
+        sectionAt.insert(name.toLower(), at);
       }
+      cur = &FSections[at];
+      curKeys = &keysOf[at];
       continue;
     }
     int eq = line.indexOf('=');
@@ -69,8 +81,12 @@ void TIniDocument::LoadFromBytes(const QByteArray& data) {
       FPreamble.append(line);
       continue;
     }
-    // A repeated key: the first one wins on read, as with the Windows reader.
-    if (!e.isComment && FindKey(*cur, QString::fromLatin1(e.key)) >= 0) continue;
+    if (!e.isComment) {
+      // A repeated key: the first one wins on read, as with the Windows reader.
+      const QByteArray folded = e.key.toLower();
+      if (curKeys->contains(folded)) continue;
+      curKeys->insert(folded);
+    }
     cur->entries.append(e);
   }
 }

@@ -76,3 +76,20 @@ TEST_F(IniDocumentTest, Write_LineBreakInValueCannotInjectKeys) {
   back.LoadFromBytes(ini.ToBytes());
   EXPECT_FALSE(back.ValueExists("General", "PassCode"));
 }
+
+// A large file (a wrong file picked in the open dialog) must load at once,
+// and repeated names still resolve as before: same section merged, first key wins.
+TEST_F(IniDocumentTest, Load_LargeFileLoadsQuicklyWithFirstKeyWinning) {
+  QByteArray text = "[S]\nk=1\n[Other]\nx=0\n[s]\nK=2\nnew=3\n";
+  for (int i = 0; i < 40000; ++i) text += "Key" + QByteArray::number(i) + "=v\n";
+  for (int i = 0; i < 10000; ++i) text += "[Sec" + QByteArray::number(i) + "]\na=b\n";
+  TIniDocument ini;
+  ini.LoadFromBytes(text);
+  EXPECT_LT(RealElapsedMs(), 5000);
+  EXPECT_EQ(ini.ReadString("S", "k"), QString("1"));
+  EXPECT_EQ(ini.ReadString("S", "NEW"), QString("3"));
+  EXPECT_EQ(ini.ReadString("s", "key39999"), QString("v"));
+  EXPECT_EQ(ini.Keys("S").size(), 40002);
+  EXPECT_EQ(ini.Sections().size(), 10002);
+  EXPECT_EQ(ini.Sections().first(), QString("S"));
+}
