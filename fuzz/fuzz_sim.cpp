@@ -2,7 +2,8 @@
 // application mode or after a restart into the bootloader, must never crash it.
 //
 // Input: byte 0 bit 0 starts in the bootloader, bits 1-3 split the rest into
-// that many feeds (the device must not care how bytes are cut).
+// that many feeds (the device must not care how bytes are cut), bit 4 also
+// loads the bytes as a saved state.
 
 #include "FuzzSupport.h"
 #include "TSimDevice.h"
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qsizetype step = in.size() / parts + 1;
   for (qsizetype at = 0; at < in.size(); at += step) dev.Feed(in.mid(at, step));
   dev.LinkReset();
+  // The --state file is outside input too.
+  if (data[0] & 16) dev.LoadState(in);
   dev.Feed(in.left(64));
   dev.LoadState(dev.SaveState());
   return 0;
