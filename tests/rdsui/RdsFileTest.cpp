@@ -143,6 +143,9 @@ TEST_F(RdsFileTest, LoadLines_TakeTheirRulesAndDefaults) {
       {"AF_List_3_Freq_1=206", false, [](auto& m) { EXPECT_EQ(m.AfLists[3].Codes[2], 205); }},
       {"AF_List_3_Freq_24=204", false, [](auto& m) { EXPECT_EQ(m.AfLists[3].Codes[25], 204); }},
       {"AF_List_2_FreqsCount=3", false, [](auto& m) { EXPECT_EQ(m.AfLists[2].Codes[0], 227); }},
+      // Low byte only, without overflowing on the way (caught by the sanitizer build).
+      {"AF_List_2_FreqsCount=2147483647", false,
+       [](auto& m) { EXPECT_EQ(m.AfLists[2].Codes[0], 223); }},
       {"PI=ABC", false, [](auto& m) { EXPECT_EQ(m.Flags.PI, "ABC"); }},
       {"PI=abc", false, [](auto& m) { EXPECT_EQ(m.Flags.PI, "ABC"); }},
       {"PI=XYZ", false, [](auto& m) { EXPECT_EQ(m.Flags.PI, "5000"); }},

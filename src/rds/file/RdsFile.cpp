@@ -134,8 +134,9 @@ TRdsLoadResult LoadSettings(const TIniDocument& ini, TRdsModel& model) {
 
   for (int n = 0; n < kRdsEntries; ++n) {
     TAfList& l = model.AfLists[n];
-    l.Codes[0] =
-        static_cast<uint8_t>(kAfCountBase + ini.ReadInteger(kRds, AfKey(n, "FreqsCount"), 0));
+    // Only the low byte counts; masking first keeps a huge number from overflowing.
+    l.Codes[0] = static_cast<uint8_t>(kAfCountBase +
+                                      (ini.ReadInteger(kRds, AfKey(n, "FreqsCount"), 0) & 0xFF));
     l.ListName = FromAnsi(ini.ReadBytes(kRds, AfKey(n, "ListName")).left(kMaxName));
     for (int k = 0; k < kAfFreqs; ++k) {
       const int code = ini.ReadInteger(kRds, AfKey(n, "Freq_", k), kAfEmpty) & 0xFF;
