@@ -26,7 +26,8 @@ void ReadField(uint8_t* rec, const TProcField& f, const TIniDocument& ini, const
     return;
   }
   const int v = ini.ReadInteger(sec, key, f.Default);
-  SetFieldValue(rec, f, f.IniNegated ? -v : v);
+  // Negated as unsigned: the file may hold INT_MIN, and only the low bytes are stored.
+  SetFieldValue(rec, f, f.IniNegated ? static_cast<int>(0u - static_cast<unsigned>(v)) : v);
 }
 
 void WriteField(const uint8_t* rec, const TProcField& f, TIniDocument& ini, const QString& sec) {

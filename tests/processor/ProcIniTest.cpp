@@ -162,6 +162,13 @@ TEST_F(ProcIniTest, ReadSetup_LoudnessAndSdiShareByte57) {
   TProcSetup d;
   ASSERT_TRUE(ReadSetupIni(d, Doc(kSetupHead), {.Conform32xx = true}));
   EXPECT_EQ(d.Bytes[58], 230);
+
+  // The most negative number negates without overflowing (caught by the
+  // sanitizer build); its low byte is 0.
+  TProcSetup m = PatternSetup();
+  ASSERT_TRUE(ReadSetupIni(m, Doc(kSetupHead + "LoudnessLimiterReference=-2147483648\n"),
+                           {.Conform32xx = true}));
+  EXPECT_EQ(m.Bytes[58], 0);
 }
 
 // A setup written for each model must match its reviewed file exactly and
