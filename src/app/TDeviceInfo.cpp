@@ -5,7 +5,7 @@
 namespace {
 constexpr int kDataStart = 8;  // first data digit of an rc 1 reply line
 
-// Delphi-style "%w.ps": cut to p characters, then right-aligned in w.
+// A "%w.ps" string format: cut to p characters, then right-aligned in w.
 QString FixedWidth(const QString& s, int width) {
   return s.left(width).rightJustified(width);
 }
