@@ -153,25 +153,40 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
   return result;
 }
 
-bool TCommunicator::TxBlockXP(TMycomm& comm, const QByteArray& command, int size,
-                              const uint8_t* block) {
-  bool result = false;
+// The character-by-character variants: the purge, the command, the 50 ms
+// pause and a ready wait of `ticks` that reads one character at a time.
+bool TCommunicator::SendAwaitReady(TMycomm& comm, const QByteArray& command, int ticks) {
   comm.PurgeReadWrite();
   comm.WriteText(command);
   PumpDelay(50);
   tim->SetEnabled(true);
-  Ftimeout = kTicks;
+  Ftimeout = ticks;
   FLastErr = errNone;
   nch = 0;
-
   while (Ftimeout > 0) {
     char c;
     if (comm.ReadChar(c)) nch = c;
-    if (nch == chCR) break;
+    if (nch == chCR) return true;
     Pump();
   }
+  return false;
+}
 
-  if (nch != chCR) {
+// After the last byte, its answer decides: ACK accepted, NAK refused,
+// anything else leaves the error code as the byte waits set it.
+bool TCommunicator::TakeLastAnswer() {
+  if (nch == chACK) {
+    FLastErr = errNone;
+    return true;
+  }
+  if (nch == chNAK) FLastErr = errNak;
+  return false;
+}
+
+bool TCommunicator::TxBlockXP(TMycomm& comm, const QByteArray& command, int size,
+                              const uint8_t* block) {
+  bool result = false;
+  if (!SendAwaitReady(comm, command, kTicks)) {
     comm.ReadText();
     FLastErr = errNoReady;
   } else {
@@ -194,12 +209,7 @@ bool TCommunicator::TxBlockXP(TMycomm& comm, const QByteArray& command, int size
       }
       if (!got) FLastErr = errNoAnswer;
     }
-    if (nch == chACK) {
-      FLastErr = errNone;
-      result = true;
-    } else if (nch == chNAK) {
-      FLastErr = errNak;
-    }
+    result = TakeLastAnswer();
   }
 
   if (FLastErr != errNone && OnError) OnError();
@@ -210,22 +220,7 @@ bool TCommunicator::TxBlockXP(TMycomm& comm, const QByteArray& command, int size
 bool TCommunicator::TxBlockXP2(TMycomm& comm, const QByteArray& command, int size,
                                const uint8_t* block) {
   bool result = false;
-  comm.PurgeReadWrite();
-  comm.WriteText(command);
-  PumpDelay(50);
-  tim->SetEnabled(true);
-  Ftimeout = kTicksXP2;
-  FLastErr = errNone;
-  nch = 0;
-
-  while (Ftimeout > 0) {
-    char c;
-    if (comm.ReadChar(c)) nch = c;
-    if (nch == chCR) break;
-    Pump();
-  }
-
-  if (nch != chCR) {
+  if (!SendAwaitReady(comm, command, kTicksXP2)) {
     comm.PurgeReadWrite();
     FLastErr = errNoReady;
   } else {
@@ -238,12 +233,7 @@ bool TCommunicator::TxBlockXP2(TMycomm& comm, const QByteArray& command, int siz
       char c;
       if (comm.ReadCharWait(c, 2000)) nch = c;
     }
-    if (nch == chACK) {
-      FLastErr = errNone;
-      result = true;
-    } else if (nch == chNAK) {
-      FLastErr = errNak;
-    }
+    result = TakeLastAnswer();
   }
 
   if (FLastErr != errNone && OnError) OnError();

@@ -57,6 +57,8 @@ class TCommunicator {
  private:
   void Pump();
   void StopTimer();
+  bool SendAwaitReady(TMycomm& comm, const QByteArray& command, int ticks);
+  bool TakeLastAnswer();
 
   bool FeventMode = true;
   int Ftimeout = 0;
