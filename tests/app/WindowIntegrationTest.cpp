@@ -13,16 +13,11 @@
 #include "TestSupport.h"
 #include "Unit1.h"
 
-class WindowIntegration : public TLumoTest {
+class WindowIntegration : public TLumoRealTimeTest {
  protected:
-  void SetUp() override {
-    TLumoTest::SetUp();
-    FRealTime = std::make_unique<TRuntimeScope>(qt);
-  }
   void TearDown() override {
     sim.Stop();
-    FRealTime.reset();
-    TLumoTest::TearDown();
+    TLumoRealTimeTest::TearDown();
   }
 
   // Starts the simulator on a free TCP port and returns that port.
@@ -30,9 +25,7 @@ class WindowIntegration : public TLumoTest {
     return sim.Start(QStringList{"--tcp", "0"} + extra) ? sim.TcpPort() : -1;
   }
 
-  TQtRuntime qt;
   TSimProcess sim{LUMO_SIM_EXE};
-  std::unique_ptr<TRuntimeScope> FRealTime;
 };
 
 TEST_F(WindowIntegration, ConnectOverLoopbackTcp_IdentifiesSimulator) {

@@ -19,27 +19,18 @@
 
 namespace {
 
-class RdsXferIntegration : public TLumoTest {
+class RdsXferIntegration : public TLumoRealTimeTest {
  protected:
-  void SetUp() override {
-    TLumoTest::SetUp();
-    FRealTime = std::make_unique<TRuntimeScope>(qt);
-  }
   void TearDown() override {
     sim.Stop();
-    FRealTime.reset();
-    TLumoTest::TearDown();
+    TLumoRealTimeTest::TearDown();
   }
   // Starts the simulator; returns the announced port or pty path.
   QString Start(const QStringList& args, const QString& tag) {
     return sim.Start(args, {tag}) ? sim.Announced(tag) : QString();
   }
 
-  TQtRuntime qt;
   TSimProcess sim{LUMO_SIM_EXE};
-
- private:
-  std::unique_ptr<TRuntimeScope> FRealTime;
 };
 
 TEST_F(RdsXferIntegration, WriteThenReadBack_OverTcpAndPty) {

@@ -18,16 +18,11 @@
 
 namespace {
 
-class SimExeIntegration : public TLumoTest {
+class SimExeIntegration : public TLumoRealTimeTest {
  protected:
-  void SetUp() override {
-    TLumoTest::SetUp();
-    FRealTime = std::make_unique<TRuntimeScope>(qt);
-  }
   void TearDown() override {
     sim.Stop(2000);
-    FRealTime.reset();
-    TLumoTest::TearDown();
+    TLumoRealTimeTest::TearDown();
   }
 
   // Starts the simulator and reads its announcement lines ("PTY x", "TCP n", ...).
@@ -82,11 +77,7 @@ class SimExeIntegration : public TLumoTest {
     EXPECT_EQ(ps[1], block);
   }
 
-  TQtRuntime qt;
   TSimProcess sim{LUMO_SIM_EXE};
-
- private:
-  std::unique_ptr<TRuntimeScope> FRealTime;
 };
 
 }  // namespace

@@ -22,6 +22,16 @@ void TLumoTest::TearDown() {
   FTemp.reset();
 }
 
+void TLumoRealTimeTest::SetUp() {
+  TLumoTest::SetUp();
+  FRealTime = std::make_unique<TRuntimeScope>(qt);
+}
+
+void TLumoRealTimeTest::TearDown() {
+  FRealTime.reset();
+  TLumoTest::TearDown();
+}
+
 qint64 TLumoTest::RealElapsedMs() const {
   qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())

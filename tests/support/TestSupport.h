@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "TDialogs.h"
+#include "TQtRuntime.h"
 #include "TRuntime.h"
 #include "TVirtualRuntime.h"
 
@@ -29,6 +30,19 @@ class TLumoTest : public ::testing::Test {
   std::unique_ptr<QTemporaryDir> FTemp;
   std::unique_ptr<TRuntimeScope> FScope;
   qint64 FStartNs = 0;
+};
+
+// The same with the real clock and Qt's event loop current, for integration
+// tests over real sockets and pseudo-terminals.
+class TLumoRealTimeTest : public TLumoTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TQtRuntime qt;
+
+ private:
+  std::unique_ptr<TRuntimeScope> FRealTime;
 };
 
 QByteArray ReadWholeFile(const QString& path);
