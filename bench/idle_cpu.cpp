@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "TAppSettings.h"
 #include "TQtDialogs.h"
 #include "T_Utils.h"
 #include "Unit1.h"
@@ -30,12 +31,11 @@ int main(int argc, char** argv) {
   const int seconds = argc > 2 ? atoi(argv[2]) : 10;
   QTemporaryDir dir;
   const QString ini = QDir(dir.path()).filePath("init.ini");
-  QFile f(ini);
-  if (!f.open(QIODevice::WriteOnly)) return 1;
-  f.write(QStringLiteral("[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\nIpPort=%1\r\n")
-              .arg(QString::fromLatin1(argv[1]))
-              .toLatin1());
-  f.close();
+  TSavedConnection tcp;
+  tcp.IpAddress = QStringLiteral("127.0.0.1");
+  tcp.IpPort = QString::fromLatin1(argv[1]).toInt();
+  tcp.CommInterface = 1;
+  if (!SaveAppSettingsFile(ini, tcp)) return 1;
   TQtDialogs dialogs;
   TDialogs::SetCurrent(&dialogs);
   TForm1Deps deps;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "TAppSettings.h"
 #include "TQtDialogs.h"
 #include "TQtRuntime.h"
 #include "T_Utils.h"
@@ -21,12 +22,11 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir dir;
   const QString ini = QDir(dir.path()).filePath("init.ini");
-  QFile f(ini);
-  if (!f.open(QIODevice::WriteOnly)) return 1;
-  f.write(QStringLiteral("[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\nIpPort=%1\r\n")
-              .arg(QString::fromLatin1(argv[1]))
-              .toLatin1());
-  f.close();
+  TSavedConnection tcp;
+  tcp.IpAddress = QStringLiteral("127.0.0.1");
+  tcp.IpPort = QString::fromLatin1(argv[1]).toInt();
+  tcp.CommInterface = 1;
+  if (!SaveAppSettingsFile(ini, tcp)) return 1;
 
   TQtDialogs dialogs;
   TDialogs::SetCurrent(&dialogs);
