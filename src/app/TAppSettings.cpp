@@ -1,11 +1,7 @@
 #include "TAppSettings.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
-#include "Rc4.h"
 #include "TAppSecrets.h"
 
 #ifndef LUMOTUNE_VERSION_MAJOR
@@ -34,30 +30,6 @@ QString MainCaption(const TExeVersion& v) {
       .arg(v.Minor)
       .arg(v.Release)
       .arg(v.Build);
-}
-
-QString DefaultIniPath() {
-  const QString exeDir = QCoreApplication::applicationDirPath();
-  const QString beside = QDir(exeDir).filePath(QStringLiteral("init.ini"));
-  if (QFileInfo::exists(beside) || QFileInfo(exeDir).isWritable()) return beside;
-  const QString cfg = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  QDir().mkpath(cfg);
-  return QDir(cfg).filePath(QStringLiteral("init.ini"));
-}
-
-QString PassCodeToStored(const QString& code) {
-  return QString::fromLatin1(EncryptToHex(code.toLatin1(), TAppSecrets::Current().PassCodeKey));
-}
-
-std::optional<QString> PassCodeFromStored(const QString& stored) {
-  bool hexOk = true;
-  const QString text = QString::fromLatin1(
-      DecryptFromHex(stored.toLatin1(), TAppSecrets::Current().PassCodeKey, &hexOk));
-  bool isInt = false;
-  const qlonglong n = text.toLongLong(&isInt);
-  if (!hexOk || !isInt) return TAppSecrets::Current().DefaultPassCode;
-  if (n < 0 || n > 9999) return std::nullopt;
-  return text;
 }
 
 TAppSettings LoadAppSettingsFile(const QString& path) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Rounding.h"
+
 namespace {
 using C = TModelCond;
 using K = TFieldKind;
@@ -203,13 +205,6 @@ void SetFieldValue(uint8_t* rec, const TProcField& f, int value) {
   }
   p[0] = static_cast<uint8_t>(value & 0xFF);
   if (f.Width == 2) p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-int RoundHalfEven(double x) {
-  // Snap away binary representation noise first, so a typed 1.15 (stored as
-  // 1.149999...) times 10 is seen as the tie 11.5 it stands for.
-  const double snapped = std::nearbyint(x * 1e6) / 1e6;
-  return static_cast<int>(std::nearbyint(snapped));  // default mode: ties to even
 }
 
 int FieldScale(const TProcField& f, const TProcModel& m) {

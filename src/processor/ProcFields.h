@@ -82,8 +82,6 @@ int GetFieldValue(const uint8_t* record, const TProcField& f);
 // Stores value with the field's width; extra high bits are dropped.
 void SetFieldValue(uint8_t* record, const TProcField& f, int value);
 
-// Round to nearest, exact halves to the even neighbour.
-int RoundHalfEven(double x);
 int FieldScale(const TProcField& f, const TProcModel& model);
 double ToDisplayed(const TProcField& f, int stored, const TProcModel& model);
 // round-half-even(displayed * scale); the caller stores it with SetFieldValue.

@@ -58,22 +58,22 @@ bool HandleTestReply(const QByteArray& line) {
 }
 
 QByteArray SetupRequestTail() {
-  return Hex(kItemSetup, 2) + Hex(0, 4) + Hex(kSetupSize, 4);
+  return Hex(itSetup, 2) + Hex(0, 4) + Hex(kSetupSize, 4);
 }
 
 bool BuildProcWrite(int type, int where, const uint8_t* source, int sourceSize, int length,
                     TProcWrite& out) {
   out = {};
-  if (type != kItemPreset && type != kItemSetup && type != kItemTest) return false;
-  const int from = type == kItemPreset ? 0 : where;
+  if (type != itPreset && type != itSetup && type != itTestRead) return false;
+  const int from = type == itPreset ? 0 : where;
   if (length <= 0 || from < 0 || from + length > sourceSize) return false;
-  if (type == kItemPreset && (where < 0 || where > 0xFF)) return false;
+  if (type == itPreset && (where < 0 || where > 0xFF)) return false;
   out.Block = QByteArray(reinterpret_cast<const char*>(source + from), length);
   out.Block.append('\0');
   auto* b = reinterpret_cast<uint8_t*>(out.Block.data());
   b[length] = BlockSum(b, length + 1);
   out.Payload = "02" + Hex(type, 2);
-  if (type == kItemPreset)
+  if (type == itPreset)
     out.Payload += Hex(where, 2);
   else
     out.Payload += Hex(where, 4) + Hex(length + 1, 4);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ItemTypes.h"
 #include "ProcFields.h"
 
 // Packed, little-endian, no padding: the offsets are the device's.
@@ -41,11 +42,7 @@ inline constexpr int kOnAirEntry = 0;
 inline constexpr int kModifiedEntry = 19;
 inline constexpr int kFirstUserEntry = 11;
 
-// Item types of the processor.
-inline constexpr int kItemPreset = 0x09;
-inline constexpr int kItemSetup = 0x0A;
-inline constexpr int kItemMeters = 0x0B;
-inline constexpr int kItemTest = 0x0C;
+// Reply data size of the developer test read (item type 12).
 inline constexpr int kTestReplySize = 52;
 
 // The program-wide processor records; zero-filled at start and on a reset of
