@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "AfGrid.h"
+#include "ListNoteDelegate.h"
 #include "RdsBlocks.h"
 #include "RdsFile.h"
 #include "RdsTextGrid.h"
@@ -30,8 +31,6 @@
 #include "uCountryCodes.h"
 
 namespace {
-constexpr int kNoteRole = Qt::UserRole + 1;
-
 int TagOf(const QObject* o) {
   return o ? o->property("tag").toInt() : 0;
 }
@@ -47,19 +46,6 @@ class TKeyHook : public QObject {
 
  private:
   std::function<bool(QKeyEvent*)> FFn;
-};
-
-// The list selector shows each list's name as a note under its caption.
-class TNoteDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const QString note = index.data(kNoteRole).toString();
-    if (!note.isEmpty()) option->text += QLatin1Char('\n') + note;
-  }
 };
 
 // The page's row layout, replacing whatever layout the page came with.
@@ -241,9 +227,11 @@ void TRdsPages::BuildAfPage() {
   addAction("Remove1", QStringLiteral("Remove"), &TRdsPages::Remove1Click);
 
   FlbLists = Named<QListWidget>(FpageAF, "lbLists");
-  FlbLists->setItemDelegate(new TNoteDelegate(FlbLists));
+  FlbLists->setItemDelegate(new TListNoteDelegate(FlbLists));
   FlbLists->setSpacing(1);
-  FlbLists->setFixedWidth(130);
+  FlbLists->setFixedWidth(170);
+  // The notes are cut to the width; nothing needs scrolling sideways.
+  FlbLists->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int n = 0; n < kRdsEntries; ++n) {
     auto* item = new QListWidgetItem(QStringLiteral("Af list %1").arg(n + 1), FlbLists);
     item->setData(Qt::UserRole, n);  // the entry's tag: the list index
@@ -394,13 +382,13 @@ void TRdsPages::ShowAfList(int n) {
 
 QString TRdsPages::ListNote(int n) const {
   const QListWidgetItem* item = FlbLists->item(n);
-  return item ? item->data(kNoteRole).toString() : QString();
+  return item ? item->data(kListNoteRole).toString() : QString();
 }
 
 void TRdsPages::RefreshListNotes() {
   for (int n = 0; n < kRdsEntries; ++n) {
     QListWidgetItem* item = FlbLists->item(n);
-    item->setData(kNoteRole, FModel.AfLists[n].ListName);
+    item->setData(kListNoteRole, FModel.AfLists[n].ListName);
     item->setToolTip(FModel.AfLists[n].ListName);
   }
 }
