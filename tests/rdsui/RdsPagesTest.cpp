@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -665,4 +666,21 @@ TEST_F(RdsPagesTest, ListNames_ShownApartFromTheCaptionsWithoutSidewaysScrolling
   }
   EXPECT_TRUE(
       LayoutListNote(lb->visualItemRect(lb->item(0)), fm, "Af list 1", "").NoteText.isEmpty());
+}
+
+TEST_F(RdsPagesTest, Cosmetics_BoldHeadersFitAndTheCountryListScrolls) {
+  // A selected row makes the headers bold; the duration titles must still fit.
+  for (QTableView* grid : {h->pages->grPS(), h->pages->grRT()}) {
+    h->ShowPage(grid == h->pages->grPS() ? "pagePS" : "pageRadioText");
+    ClickCell(grid, 1, 0);
+    QHeaderView* header = grid->horizontalHeader();
+    for (int col : {0, 1}) EXPECT_GE(header->sectionSize(col), header->sectionSizeHint(col)) << col;
+  }
+
+  auto* country = h->Find<QComboBox>("cbCountryCode");
+  country->showPopup();
+  QAbstractItemView* view = country->view();
+  EXPECT_LE(view->viewport()->height() / view->sizeHintForRow(0), 20);
+  EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+  country->hidePopup();
 }

@@ -223,8 +223,6 @@ void SetupTextGrid(QTableView* grid, TRdsTextGridModel* model, TAsciiKeyFilter* 
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
   grid->verticalHeader()->setFixedWidth(64);
-  grid->setColumnWidth(0, ps ? 338 : 331);
-  grid->setColumnWidth(1, ps ? 99 : 100);
   if (ps) {
     QFont f(QStringLiteral("Courier"));
     f.setStyleHint(QFont::TypeWriter);
@@ -235,4 +233,9 @@ void SetupTextGrid(QTableView* grid, TRdsTextGridModel* model, TAsciiKeyFilter* 
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(40);
   }
+  // The titles turn bold while a row is selected: the size hint is taken
+  // with the bold font, so the columns are never narrower than that.
+  QHeaderView* header = grid->horizontalHeader();
+  grid->setColumnWidth(0, std::max(ps ? 338 : 331, header->sectionSizeHint(0)));
+  grid->setColumnWidth(1, std::max(ps ? 99 : 100, header->sectionSizeHint(1)));
 }

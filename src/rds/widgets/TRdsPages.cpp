@@ -57,6 +57,12 @@ QHBoxLayout* RowLayout(QWidget* page) {
   return row;
 }
 
+// A long list pops up as a list of the combo's visible items with a scroll
+// bar: some styles otherwise open it over the whole height of the screen.
+void ScrollingPopup(QComboBox* combo) {
+  combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
 template <typename T>
 T* Named(QWidget* parent, const char* name) {
   auto* w = new T(parent);
@@ -111,11 +117,13 @@ void TRdsPages::BuildFlags() {
   FcbPTY->addItems(PtyItems(FSetup.UsPty));
   FcbPTY->setCurrentIndex(0);
   FcbPTY->setMaxVisibleItems(16);
+  ScrollingPopup(FcbPTY);
 
   label(QStringLiteral("Country"), 64);
   FcbCountryCode = Named<QComboBox>(FgbFlags, "cbCountryCode");
   FcbCountryCode->setGeometry(110, 64, 210, 26);
-  FcbCountryCode->setMaxVisibleItems(16);
+  FcbCountryCode->setMaxVisibleItems(20);
+  ScrollingPopup(FcbCountryCode);
   for (const TCountryEntry& c : SortedCountryList()) FcbCountryCode->addItem(c.name, c.piDigit);
   FcbCountryCode->setCurrentIndex(0);
 
