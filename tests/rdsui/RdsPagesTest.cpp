@@ -684,3 +684,17 @@ TEST_F(RdsPagesTest, Cosmetics_BoldHeadersFitAndTheCountryListScrolls) {
   EXPECT_TRUE(view->verticalScrollBar()->isVisible());
   country->hidePopup();
 }
+
+TEST_F(RdsPagesTest, InputControls_AreNamedByTheirLabelsOrAnAccessibleName) {
+  for (const char* name : {"cbPTY", "cbCountryCode", "cbCoverage", "edPI"}) {
+    SCOPED_TRACE(name);
+    QWidget* field = h->Find(name);
+    ASSERT_TRUE(field);
+    const auto labels = h->root->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [field](QLabel* l) { return l->buddy() == field; }));
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{h->pages->grPS(), h->pages->grRT(),
+                                                    h->pages->grAFS(), h->pages->lbLists()})
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+}

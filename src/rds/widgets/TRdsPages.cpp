@@ -107,34 +107,36 @@ TRdsPages::~TRdsPages() = default;
 
 void TRdsPages::BuildFlags() {
   RowLayout(FpageFlags)->addWidget(FgbFlags, 1);
-  auto label = [this](const QString& text, int top) {
+  // Each field's label is its buddy: it names the field for screen readers.
+  auto label = [this](const QString& text, int top, QWidget* field) {
     auto* l = new QLabel(text, FgbFlags);
     l->setGeometry(10, top + 2, 100, 24);
+    l->setBuddy(field);
   };
-  label(QStringLiteral("Program Type"), 28);
   FcbPTY = Named<QComboBox>(FgbFlags, "cbPTY");
+  label(QStringLiteral("Program Type"), 28, FcbPTY);
   FcbPTY->setGeometry(110, 28, 210, 26);
   FcbPTY->addItems(PtyItems(FSetup.UsPty));
   FcbPTY->setCurrentIndex(0);
   FcbPTY->setMaxVisibleItems(16);
   ScrollingPopup(FcbPTY);
 
-  label(QStringLiteral("Country"), 64);
   FcbCountryCode = Named<QComboBox>(FgbFlags, "cbCountryCode");
+  label(QStringLiteral("Country"), 64, FcbCountryCode);
   FcbCountryCode->setGeometry(110, 64, 210, 26);
   FcbCountryCode->setMaxVisibleItems(20);
   ScrollingPopup(FcbCountryCode);
   for (const TCountryEntry& c : SortedCountryList()) FcbCountryCode->addItem(c.name, c.piDigit);
   FcbCountryCode->setCurrentIndex(0);
 
-  label(QStringLiteral("Coverage"), 100);
   FcbCoverage = Named<QComboBox>(FgbFlags, "cbCoverage");
+  label(QStringLiteral("Coverage"), 100, FcbCoverage);
   FcbCoverage->setGeometry(110, 100, 210, 26);
   for (const char* c : kCoverage) FcbCoverage->addItem(QLatin1String(c));
   FcbCoverage->setCurrentIndex(-1);
 
-  label(QStringLiteral("PI Code"), 136);
   FedPI = Named<QLineEdit>(FgbFlags, "edPI");
+  label(QStringLiteral("PI Code"), 136, FedPI);
   FedPI->setGeometry(110, 136, 80, 26);
   FedPI->installEventFilter(new TKeyHook(
       [](QKeyEvent* k) {
@@ -181,6 +183,7 @@ void TRdsPages::BuildFlags() {
 void TRdsPages::BuildTextPage(QWidget* page, QTableView*& grid, TRdsTextGridModel*& model, int type,
                               const char* name) {
   grid = Named<TRdsGrid>(page, name);
+  grid->setAccessibleName(type == kRdsPs ? QStringLiteral("PS") : QStringLiteral("RadioText"));
   grid->setProperty("tag", type);
   model = new TRdsTextGridModel(type == kRdsPs ? FModel.PS : FModel.RT, type, grid);
   SetupTextGrid(grid, model, FKeyFilter);
@@ -190,6 +193,7 @@ void TRdsPages::BuildTextPage(QWidget* page, QTableView*& grid, TRdsTextGridMode
 void TRdsPages::BuildAfPage() {
   FgrAFS = Named<TRdsGrid>(FpageAF, "grAFS");
   FgrAFS->setProperty("tag", kRdsAfList);
+  FgrAFS->setAccessibleName(QStringLiteral("AF list"));
   FAfModel = new TAfGridModel(FModel, FgrAFS);
   FAfDelegate = new TAfDelegate(FgrAFS);
   FgrAFS->setModel(FAfModel);
@@ -235,6 +239,7 @@ void TRdsPages::BuildAfPage() {
   addAction("Remove1", QStringLiteral("Remove"), &TRdsPages::Remove1Click);
 
   FlbLists = Named<QListWidget>(FpageAF, "lbLists");
+  FlbLists->setAccessibleName(QStringLiteral("AF lists"));
   FlbLists->setItemDelegate(new TListNoteDelegate(FlbLists));
   FlbLists->setSpacing(1);
   FlbLists->setFixedWidth(170);
