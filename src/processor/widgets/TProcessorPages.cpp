@@ -100,43 +100,44 @@ TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* par
 
   BuildPresetsPage();
   BuildPage(page("pgAGC"),
-            {{{"gbAgc", nullptr, {"seAGCDrive", "seAGCRelSpeed", "seGateLevel", "seBandLink"}}}});
-  BuildPage(
-      page("pgMultiband"),
-      {{{"gbMultiband",
-         nullptr,
-         {"seMultibandDrive", "seBandThr1", "seBandThr2", "seBandThr3", "seBandThr4", "seBandThr5",
-          "seBandThr6", "cbDenoiser", "seMultibandRelease", "seFinalClipDrive", "seBrilliance"}}}});
-  BuildPage(page("pgBassEq"), {{{"gbBassEq",
-                                 nullptr,
-                                 {"seBassEq", "seBasseq_q", "seBasseq_Freq", "sePunchEnh",
-                                  "seBassClipperThr", "seBassClipperSoftness"}}}});
+            {{"gbAgc", nullptr, {"seAGCDrive", "seAGCRelSpeed", "seGateLevel", "seBandLink"}}});
+  BuildPage(page("pgMultiband"), {{"gbMultiband",
+                                   nullptr,
+                                   {"seMultibandDrive", "seBandThr1", "seBandThr2", "seBandThr3",
+                                    "seBandThr4", "seBandThr5", "seBandThr6", "cbDenoiser",
+                                    "seMultibandRelease", "seFinalClipDrive", "seBrilliance"}}});
+  BuildPage(page("pgBassEq"), {{"gbBassEq",
+                                nullptr,
+                                {"seBassEq", "seBasseq_q", "seBasseq_Freq", "sePunchEnh",
+                                 "seBassClipperThr", "seBassClipperSoftness"}}});
+  // One column per page: the window is too narrow for two columns of
+  // captions at the default fonts, so the longer pages scroll.
   BuildPage(
       page("pgProgAudioIO"),
-      {{{"gbInputs",
-         "Inputs",
-         {"cbAudioInput", "seAnalogInputLevel", "seDigitalInputLevel", "seBypassInputLevel",
-          "seNetworkInputLevel", "cbInputHPF"}},
-        {"gbOutputs",
-         "Outputs",
-         {"seAudioOutputLevel", "seDigAudioOutputLevel", "cbAudioOutputMode", "cbAudioOutDeemph"}},
-        {"gbSdi", "SDI", {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"}}},
-       {{"gbSourcePresets",
-         "Presets",
-         {"cbDepPresets", "cbAnalogProc", "cbDigitalProc", "cbNetworkProc"}},
-        {"gbAudioBackup",
-         "Backup",
-         {"cbAudioBackupEnabled", "cbMainAudioInput", "cbBackAudioInput", "cbThirdInput",
-          "seAlmTimeout", "seBackTimeout", "seAlmThreshold"}}}});
-  BuildPage(page("pgProcSys"),
-            {{{"gbStereo",
-               "MPX",
-               {"cbRdsEnabled", "seRdsLevel", "seProcPilotLevel", "seProcPilotPhase",
-                "cbModulationType", "cbProcPreemphasis", "seMpxOutputLevel", "seMpxAudioLevel",
-                "cbMpxLimiter", "seMpxPower"}}},
-             {{"gbNetwork",
-               "Network",
-               {"edProcessorIp", "edNetMask", "edProcessorGateway", "seProcNetPort"}}}});
+      {{"gbInputs",
+        "Inputs",
+        {"cbAudioInput", "seAnalogInputLevel", "seDigitalInputLevel", "seBypassInputLevel",
+         "seNetworkInputLevel", "cbInputHPF"}},
+       {"gbOutputs",
+        "Outputs",
+        {"seAudioOutputLevel", "seDigAudioOutputLevel", "cbAudioOutputMode", "cbAudioOutDeemph"}},
+       {"gbSdi", "SDI", {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"}},
+       {"gbSourcePresets",
+        "Presets",
+        {"cbDepPresets", "cbAnalogProc", "cbDigitalProc", "cbNetworkProc"}},
+       {"gbAudioBackup",
+        "Backup",
+        {"cbAudioBackupEnabled", "cbMainAudioInput", "cbBackAudioInput", "cbThirdInput",
+         "seAlmTimeout", "seBackTimeout", "seAlmThreshold"}}});
+  BuildPage(
+      page("pgProcSys"),
+      {{"gbStereo",
+        "MPX",
+        {"cbRdsEnabled", "seRdsLevel", "seProcPilotLevel", "seProcPilotPhase", "cbModulationType",
+         "cbProcPreemphasis", "seMpxOutputLevel", "seMpxAudioLevel", "cbMpxLimiter", "seMpxPower"}},
+       {"gbNetwork",
+        "Network",
+        {"edProcessorIp", "edNetMask", "edProcessorGateway", "seProcNetPort"}}});
 
   // The loudness limiter: its two controls on top, the meters below.
   QWidget* limiter = page("tsLoudnessLimiter");
@@ -191,23 +192,19 @@ void TProcessorPages::BuildPresetsPage() {
   if (cmds) grid->addWidget(cmds, 1, 0, 1, 2);
 }
 
-void TProcessorPages::BuildPage(QWidget* page, const QList<QList<TGroup>>& columns) {
+void TProcessorPages::BuildPage(QWidget* page, const QList<TGroup>& groups) {
   QWidget* content = Scrolled(page);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(4, 4, 4, 4);
-  row->setSpacing(6);
-  for (const QList<TGroup>& column : columns) {
-    auto* col = new QVBoxLayout;
-    col->setSpacing(4);
-    for (const TGroup& g : column) col->addWidget(BuildGroup(g, content));
-    col->addStretch(1);
-    row->addLayout(col, 1);
-  }
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(4, 4, 4, 4);
+  col->setSpacing(4);
+  for (const TGroup& g : groups) col->addWidget(BuildGroup(g, content));
+  col->addStretch(1);
 }
 
 QWidget* TProcessorPages::BuildGroup(const TGroup& g, QWidget* parent) {
   QWidget* box = g.Title ? new QGroupBox(QLatin1String(g.Title), parent) : new QWidget(parent);
   box->setObjectName(QLatin1String(g.Name));
+  FGroups.append({box, g.Controls});
   auto* grid = new QGridLayout(box);
   grid->setContentsMargins(4, g.Title ? 2 : 0, 4, 2);
   grid->setHorizontalSpacing(6);
@@ -265,11 +262,14 @@ void TProcessorPages::AddControl(const TProcField& f, QGridLayout* grid, QWidget
       return;
   }
   w->setObjectName(name);
+  // Narrow numbers, wider lists; the captions take the rest of the row.
+  w->setFixedWidth(f.Ctl == TControlKind::Spin ? 72 : f.Ctl == TControlKind::Combo ? 160 : 120);
   auto* label = new QLabel(Text(f.Caption), parent);
+  label->setWordWrap(true);  // long captions take two lines in the narrow sub-pages
   label->setObjectName(f.LabelName ? QLatin1String(f.LabelName) : QStringLiteral("lb_") + name);
   label->setBuddy(w);
   grid->addWidget(label, row, 0);
-  grid->addWidget(w, row, 1);
+  grid->addWidget(w, row, 1, Qt::AlignRight);
   FControls.insert(name, w);
   FLabels.insert(name, label);
   ApplyFieldRange(f);
@@ -321,6 +321,15 @@ void TProcessorPages::SetLabelText(const char* controlName, const QString& text)
   if (QLabel* l = Label(QLatin1String(controlName))) l->setText(text);
 }
 
+void TProcessorPages::UpdateGroups() {
+  for (const TBuiltGroup& g : std::as_const(FGroups)) {
+    bool any = false;
+    for (const char* n : g.Controls)
+      if (QWidget* w = Control(QLatin1String(n))) any = any || !w->isHidden();
+    g.Box->setVisible(any);
+  }
+}
+
 void TProcessorPages::InvalidateShown() {
   for (QWidget* w : std::as_const(FControls)) {
     w->setProperty(kRawProp, QVariant());
@@ -339,6 +348,7 @@ void TProcessorPages::ApplyMpxLayout(bool isMpx) {
     w->setVisible(TagOf(w) == kRdsTag ? FModel.HasRds : isMpx);
   SetShown("cbDenoiser", !isMpx);
   for (const TProcField& f : PresetFields()) ApplyFieldRange(f);
+  UpdateGroups();
 }
 
 void TProcessorPages::ApplyTvLayout(bool isTv) {
@@ -352,6 +362,7 @@ void TProcessorPages::ApplyTvLayout(bool isTv) {
   SetInputItems(isTv);
   SetLabelText("cbNetworkProc", isTv ? QStringLiteral("Preset for SDI input")
                                      : QStringLiteral("Preset for network"));
+  UpdateGroups();
 }
 
 void TProcessorPages::SetInputItems(bool isTv) {
@@ -376,6 +387,7 @@ void TProcessorPages::SetConform32xx(bool on) {
   SetLabelText("cbBackAudioInput",
                on ? QStringLiteral("Audio Source 2") : QStringLiteral("Backup Audio Input"));
   for (const TProcField& f : SetupFields()) ApplyFieldRange(f);
+  UpdateGroups();
 }
 
 void TProcessorPages::ApplyBrillianceRule(int firmwareNumber, bool settingEnabled) {

@@ -109,7 +109,7 @@ class TProcessorPages : public QObject {
     QList<const char*> Controls;
   };
   void BuildPresetsPage();
-  void BuildPage(QWidget* page, const QList<QList<TGroup>>& columns);
+  void BuildPage(QWidget* page, const QList<TGroup>& groups);
   QWidget* BuildGroup(const TGroup& g, QWidget* parent);
   void AddControl(const TProcField& f, QGridLayout* grid, QWidget* parent);
   void ApplyFieldRange(const TProcField& f);
@@ -119,6 +119,7 @@ class TProcessorPages : public QObject {
   void SetInputItems(bool isTv);
   QWidget* External(const TProcField& f) const;
   void InvalidateShown();
+  void UpdateGroups();
 
   void ShowField(const uint8_t* record, const TProcField& f);
   void TakeField(uint8_t* record, const TProcField& f) const;
@@ -128,6 +129,12 @@ class TProcessorPages : public QObject {
   QHash<QString, QWidget*> FControls;
   QHash<QString, QLabel*> FLabels;
   QList<QWidget*> FMpxOnly;
+  // A group whose controls are all hidden on this model is hidden too.
+  struct TBuiltGroup {
+    QWidget* Box;
+    QList<const char*> Controls;
+  };
+  QList<TBuiltGroup> FGroups;
   QWidget* FpnPresetList = nullptr;
   QWidget* FpnLoudnessMeters = nullptr;
 };

@@ -5,6 +5,8 @@
 // and RadioText controls of the other pages, with the parameter pages built
 // into them.
 
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
