@@ -36,13 +36,23 @@ QString MainCaption(const TExeVersion& v) {
       .arg(v.Build);
 }
 
+QString IniPathFor(const QString& exeDir, const QString& configDir) {
+  const QDir dir(exeDir);
+  const QString beside = dir.filePath(QStringLiteral("init.ini"));
+  const bool installed =
+      QFileInfo::exists(dir.filePath(QStringLiteral("../share/applications/lumotune.desktop")));
+  if (QFileInfo::exists(beside) || (!installed && QFileInfo(exeDir).isWritable())) return beside;
+  return QDir(configDir).filePath(QStringLiteral("lumotune/init.ini"));
+}
+
 QString DefaultIniPath() {
-  const QString exeDir = QCoreApplication::applicationDirPath();
-  const QString beside = QDir(exeDir).filePath(QStringLiteral("init.ini"));
-  if (QFileInfo::exists(beside) || QFileInfo(exeDir).isWritable()) return beside;
-  const QString cfg = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  QDir().mkpath(cfg);
-  return QDir(cfg).filePath(QStringLiteral("init.ini"));
+  // One folder for the window and the command line alike (not each program's
+  // own AppConfigLocation), so lumotune-cli finds the passcode the window stored.
+  const QString path =
+      IniPathFor(QCoreApplication::applicationDirPath(),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  return path;
 }
 
 QString PassCodeToStored(const QString& code) {

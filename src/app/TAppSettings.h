@@ -18,8 +18,13 @@ TExeVersion GetExeVersion();
 QString MainCaption(const TExeVersion& v);
 
 // init.ini next to the program when that folder is writable or the file is
-// already there; otherwise in the user's configuration folder.
+// already there; otherwise in the user's configuration folder. An installed
+// copy (the package's desktop entry beside it in ../share) counts as not
+// writable, so that root never writes settings into /usr/bin.
 QString DefaultIniPath();
+// The rule itself, for a program in exeDir and the folder "lumotune" in the
+// user's configuration folder configDir. Creates nothing.
+QString IniPathFor(const QString& exeDir, const QString& configDir);
 
 // What start-up takes from init.ini (defaults when a key is absent).
 struct TAppSettings {

@@ -1,7 +1,9 @@
 // Guards the settings file and the identity rules: a first start that loses or
 // garbles init.ini, or a device accepted or refused on the wrong firmware.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "HexUtils.h"
 #include "TAppSecrets.h"
@@ -110,6 +112,26 @@ TEST_F(AppSettings, UnreadableFile_NotOverwritten) {
   EXPECT_FALSE(SaveAppSettingsFile(path, TSavedConnection{}));
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   EXPECT_TRUE(ReadWholeFile(path).contains("Mine=keep"));
+}
+
+// Where init.ini goes: a build folder keeps it beside the program, an installed
+// copy (even one root can write into) sends it to the user's folder.
+TEST_F(AppSettings, IniPlace_BuildFolderBesideInstalledCopyInUserFolder) {
+  const QString cfg = TempPath("home/.config");
+  const QString build = TempPath("build/src/app");
+  const QString usrBin = TempPath("root/usr/bin");
+  QDir().mkpath(build);
+  QDir().mkpath(usrBin);
+  QDir().mkpath(TempPath("root/usr/share/applications"));
+  QFile(TempPath("root/usr/share/applications/lumotune.desktop")).open(QIODevice::WriteOnly);
+
+  EXPECT_EQ(IniPathFor(build, cfg), build + "/init.ini");
+  EXPECT_EQ(IniPathFor(usrBin, cfg), cfg + "/lumotune/init.ini");
+  EXPECT_FALSE(QFileInfo::exists(cfg)) << "choosing a place creates nothing";
+
+  // A file someone put beside the installed program is still the one used.
+  QFile(usrBin + "/init.ini").open(QIODevice::WriteOnly);
+  EXPECT_EQ(IniPathFor(usrBin, cfg), usrBin + "/init.ini");
 }
 
 TEST(AppVersion, Caption_TwoBlanksAndFourParts) {

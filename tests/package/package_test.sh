@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Guards the install: a package that lacks a program or a library dependency,
+# programs that only run from the build folder, or an installed program that
+# writes its settings into /usr/bin.
+# Usage: package_test.sh BUILD_DIR    (exit 77: tools missing, test skipped)
+set -euo pipefail
+build="$1"
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed (scripts/deps)"; exit 77; }
+done
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log"; fail "cpack"; }
+deb="$(ls "$tmp"/pkg/lumotune_*.deb)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+for lib in libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib"
+done
+
+root="$tmp/root"
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/lumotune usr/share/applications/lumotune.desktop \
+         usr/share/icons/hicolor/scalable/apps/lumotune.svg usr/share/doc/lumotune/copyright \
+         usr/share/man/man1/lumotune.1.gz; do
+  [ -e "$root/$f" ] || fail "missing $f"
+done
+for prog in lumotune-cli lumotune-sim; do
+  out="$("$root/usr/bin/$prog" --help 2>/dev/null)" || fail "$prog --help exit $?"
+  [[ "$out" == Usage:* ]] || fail "$prog --help: $out"
+  if command -v help2man >/dev/null; then
+    [ -s "$root/usr/share/man/man1/$prog.1.gz" ] || fail "missing manual page of $prog"
+  fi
+done
+
+# The installed window keeps its settings in the user's folder, even when the
+# folder of the program is writable (as it is for root).
+home="$tmp/home"
+mkdir -p "$home"
+rc=0
+HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
+  timeout 3 "$root/usr/bin/lumotune" >/dev/null 2>&1 || rc=$?
+[ "$rc" -eq 124 ] || fail "lumotune ended by itself with $rc"
+[ -s "$home/.config/lumotune/init.ini" ] || fail "no init.ini in the user's configuration folder"
+[ ! -e "$root/usr/bin/init.ini" ] || fail "init.ini written beside the installed program"
+
+if command -v lintian >/dev/null; then
+  lintian "$deb" >"$tmp/lintian.log" 2>&1 || true
+  cat "$tmp/lintian.log"
+  ! grep -q '^E:' "$tmp/lintian.log" || fail "lintian reports errors"
+else
+  echo "lintian not installed: package not checked"
+fi
+echo "package OK: $(basename "$deb")"
