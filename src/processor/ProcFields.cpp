@@ -20,12 +20,12 @@ constexpr const char* kModulations = "STEREO|MONO L+R|MONO R|MONO L|";
 constexpr const char* kDelayModes = "Delay SDI audio only|Delay any output";
 
 constexpr TProcField kSetupFields[] = {
-  // Preset choice
+  // Preset choice; the preset list's panel owns these controls
   {.Key = "CommonPreset", .Section = kSetup, .Offset = 41, .Default = 1, .Max = 18},
-  {.Key = "Use_Dep_Presets", .Section = kSetup, .Offset = 42, .Control = "cbDepPresets", .Max = 1, .Caption = "Source dependent presets", .Ctl = W::Check},
-  {.Key = "Dep_Preset_Anlg", .Section = kSetup, .Offset = 38, .Default = 1, .Control = "cbAnalogProc", .Max = 18, .Caption = "Preset for analog", .Ctl = W::Combo},
-  {.Key = "Dep_Preset_Dig", .Section = kSetup, .Offset = 39, .Default = 1, .Control = "cbDigitalProc", .Max = 18, .Caption = "Preset for digital", .Ctl = W::Combo},
-  {.Key = "Dep_Preset_Net", .Section = kSetup, .Offset = 40, .Default = 1, .Control = "cbNetworkProc", .Max = 18, .Caption = "Preset for network", .LabelName = "lbNetPresetName", .Ctl = W::Combo},
+  {.Key = "Use_Dep_Presets", .Section = kSetup, .Offset = 42, .Control = "cbDepPresets", .Max = 1, .Caption = "Source dependent presets", .Ctl = W::External},
+  {.Key = "Dep_Preset_Anlg", .Section = kSetup, .Offset = 38, .Default = 1, .Control = "cbAnalogProc", .Max = 18, .Caption = "Preset for analog", .Ctl = W::External},
+  {.Key = "Dep_Preset_Dig", .Section = kSetup, .Offset = 39, .Default = 1, .Control = "cbDigitalProc", .Max = 18, .Caption = "Preset for digital", .Ctl = W::External},
+  {.Key = "Dep_Preset_Net", .Section = kSetup, .Offset = 40, .Default = 1, .Control = "cbNetworkProc", .Max = 18, .Caption = "Preset for network", .LabelName = "lbNetPresetName", .Ctl = W::External},
   // Input high-pass filter: its byte depends on the model; the control shows "byte not 0"
   {.Key = "InputHPF", .Section = kSetup, .Offset = 99, .Kind = K::Bool, .Default = 1, .Cond = C::MpxConform, .Control = "cbInputHPF", .Max = 1, .Caption = "Input 30Hz HPF", .Ctl = W::Check},
   {.Key = "InputHPF", .Section = kSetup, .Offset = 101, .Kind = K::Bool, .Default = 1, .Cond = C::NotMpxConform, .Control = "cbInputHPF", .Max = 1, .Caption = "Input 30Hz HPF", .Ctl = W::Check},

@@ -122,13 +122,19 @@ TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* par
         "Outputs",
         {"seAudioOutputLevel", "seDigAudioOutputLevel", "cbAudioOutputMode", "cbAudioOutDeemph"}},
        {"gbSdi", "SDI", {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"}},
-       {"gbSourcePresets",
-        "Presets",
-        {"cbDepPresets", "cbAnalogProc", "cbDigitalProc", "cbNetworkProc"}},
        {"gbAudioBackup",
         "Backup",
         {"cbAudioBackupEnabled", "cbMainAudioInput", "cbBackAudioInput", "cbThirdInput",
          "seAlmTimeout", "seBackTimeout", "seAlmThreshold"}}});
+  // The source-dependent preset choices belong to the preset list's panel;
+  // they go between the SDI and backup groups.
+  FpnSourcePresets = new QGroupBox(QStringLiteral("Presets"));
+  FpnSourcePresets->setObjectName(QStringLiteral("pnSourcePresets"));
+  new QVBoxLayout(FpnSourcePresets);
+  if (auto* backup = page("pgProgAudioIO")->findChild<QWidget*>(QStringLiteral("gbAudioBackup"))) {
+    auto* col = static_cast<QVBoxLayout*>(backup->parentWidget()->layout());
+    col->insertWidget(col->indexOf(backup), FpnSourcePresets);
+  }
   BuildPage(
       page("pgProcSys"),
       {{"gbStereo",
@@ -151,11 +157,6 @@ TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* par
   col->addWidget(FpnLoudnessMeters, 1);
 
   BuildMpxOnlyList();
-  if (auto* dep = qobject_cast<QCheckBox*>(Control(QStringLiteral("cbDepPresets"))))
-    connect(dep, &QCheckBox::toggled, this, [this](bool on) {
-      for (const char* n : {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"})
-        if (QWidget* w = Control(QLatin1String(n))) w->setEnabled(on);
-    });
   if (auto* backup = qobject_cast<QCheckBox*>(Control(QStringLiteral("cbAudioBackupEnabled"))))
     connect(backup, &QCheckBox::toggled, this, [this] { cbAudioBackupEnabledClick(); });
 
@@ -318,7 +319,12 @@ void TProcessorPages::SetShown(const char* name, bool on) {
 }
 
 void TProcessorPages::SetLabelText(const char* controlName, const QString& text) {
-  if (QLabel* l = Label(QLatin1String(controlName))) l->setText(text);
+  QLabel* label = Label(QLatin1String(controlName));
+  if (!label)
+    if (QWidget* w = External(controlName))
+      for (QLabel* l : FSetup.pcProcessor->findChildren<QLabel*>())
+        if (l->buddy() == w) label = l;
+  if (label) label->setText(text);
 }
 
 void TProcessorPages::UpdateGroups() {
@@ -397,8 +403,8 @@ void TProcessorPages::ApplyBrillianceRule(int firmwareNumber, bool settingEnable
 // ---------------------------------------------------------------------------
 // Records <-> controls
 
-QWidget* TProcessorPages::External(const TProcField& f) const {
-  const QString name = QLatin1String(f.Control);
+QWidget* TProcessorPages::External(const char* controlName) const {
+  const QString name = QLatin1String(controlName);
   if (name == QLatin1String("edStationID")) return FSetup.edStationID;
   if (name == QLatin1String("cbRtEnabled")) return FSetup.cbRtEnabled;
   return FSetup.pcProcessor->findChild<QWidget*>(name);
@@ -406,7 +412,8 @@ QWidget* TProcessorPages::External(const TProcField& f) const {
 
 void TProcessorPages::ShowField(const uint8_t* rec, const TProcField& f) {
   if (!f.Control || !ShownFor(f, FModel) || !IsAddressHead(f)) return;
-  QWidget* w = f.Ctl == TControlKind::External ? External(f) : Control(QLatin1String(f.Control));
+  QWidget* w =
+      f.Ctl == TControlKind::External ? External(f.Control) : Control(QLatin1String(f.Control));
   if (!w) return;
   const int v = GetFieldValue(rec, f);
   if (auto* se = qobject_cast<QDoubleSpinBox*>(w)) {
@@ -436,7 +443,8 @@ void TProcessorPages::ShowField(const uint8_t* rec, const TProcField& f) {
 
 void TProcessorPages::TakeField(uint8_t* rec, const TProcField& f) const {
   if (!f.Control || !TakenFor(f, FModel) || !IsAddressHead(f)) return;
-  QWidget* w = f.Ctl == TControlKind::External ? External(f) : Control(QLatin1String(f.Control));
+  QWidget* w =
+      f.Ctl == TControlKind::External ? External(f.Control) : Control(QLatin1String(f.Control));
   if (!w) return;
   if (auto* se = qobject_cast<QDoubleSpinBox*>(w)) {
     if (Untouched(se, se->value()))
@@ -487,24 +495,13 @@ void TProcessorPages::PresetFromControls(TProcPreset& target) const {
   for (const TProcField& f : PresetFields()) TakeField(target.Bytes, f);
 }
 
-void TProcessorPages::SetPresetNames(const QStringList& names) {
-  for (const char* n : {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"}) {
-    auto* cb = qobject_cast<QComboBox*>(Control(QLatin1String(n)));
-    if (!cb) continue;
-    const int index = cb->currentIndex();
-    cb->clear();
-    cb->addItems(names);
-    cb->setCurrentIndex(index < cb->count() ? index : -1);
-  }
-}
-
 void TProcessorPages::SetupToControls(const TProcSetup& setup) {
   // The digital and network combos offer what the analog one offers.
-  if (auto* analog = qobject_cast<QComboBox*>(Control(QStringLiteral("cbAnalogProc")))) {
+  if (auto* analog = FindExternal<QComboBox>("cbAnalogProc")) {
     QStringList names;
     for (int i = 0; i < analog->count(); ++i) names << analog->itemText(i);
     for (const char* n : {"cbDigitalProc", "cbNetworkProc"})
-      if (auto* cb = qobject_cast<QComboBox*>(Control(QLatin1String(n)))) {
+      if (auto* cb = FindExternal<QComboBox>(n)) {
         cb->clear();
         cb->addItems(names);
       }
@@ -512,7 +509,7 @@ void TProcessorPages::SetupToControls(const TProcSetup& setup) {
   for (const TProcField& f : SetupFields()) ShowField(setup.Bytes, f);
   const bool dep = setup.Bytes[42] != 0;
   for (const char* n : {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"})
-    if (QWidget* w = Control(QLatin1String(n))) w->setEnabled(dep);
+    if (QWidget* w = External(n)) w->setEnabled(dep);
   cbAudioBackupEnabledClick();
   if (Hooks.SetupShown) Hooks.SetupShown();
 }

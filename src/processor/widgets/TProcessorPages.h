@@ -77,8 +77,6 @@ class TProcessorPages : public QObject {
   void SetupToControls(const TProcSetup& setup);
   // controls -> the setup bytes the pages own; every other byte stays.
   void SetupFromControls(TProcSetup& target) const;
-  // The preset names offered by the three source combos (list index order).
-  void SetPresetNames(const QStringList& names);
   void cbAudioBackupEnabledClick();
 
   // ---- "System" menu ----
@@ -99,6 +97,8 @@ class TProcessorPages : public QObject {
   QWidget* Control(const QString& name) const { return FControls.value(name); }
   QLabel* Label(const QString& controlName) const { return FLabels.value(controlName); }
   QWidget* pnPresetList() const { return FpnPresetList; }
+  // Where the source-dependent preset choices go (AUDIO Input-Output).
+  QWidget* pnSourcePresets() const { return FpnSourcePresets; }
   QWidget* pnLoudnessMeters() const { return FpnLoudnessMeters; }
   QTabWidget* pcProcessor() const { return FSetup.pcProcessor; }
 
@@ -117,7 +117,13 @@ class TProcessorPages : public QObject {
   void SetShown(const char* name, bool on);
   void SetLabelText(const char* controlName, const QString& text);
   void SetInputItems(bool isTv);
-  QWidget* External(const TProcField& f) const;
+  // Controls of other pages: the station ID, the RadioText bit, and the name
+  // box and source choices the preset list's panel adds under pcProcessor.
+  QWidget* External(const char* controlName) const;
+  template <class T>
+  T* FindExternal(const char* controlName) const {
+    return qobject_cast<T*>(External(controlName));
+  }
   void InvalidateShown();
   void UpdateGroups();
 
@@ -136,5 +142,6 @@ class TProcessorPages : public QObject {
   };
   QList<TBuiltGroup> FGroups;
   QWidget* FpnPresetList = nullptr;
+  QWidget* FpnSourcePresets = nullptr;
   QWidget* FpnLoudnessMeters = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,11 +62,26 @@ struct TProcPagesHarness {
     s.edStationID = stationId;
     s.cbRtEnabled = rtEnabled;
     pages = std::make_unique<TProcessorPages>(s);
-    // The name box a preset list puts above itself.
+    // What the preset list's panel adds: the name box above the list, and
+    // the source-dependent choices.
     procName = new QLineEdit(pages->pnPresetList());
     procName->setObjectName("edProcName");
     procName->setMaxLength(16);
     (new QVBoxLayout(pages->pnPresetList()))->addWidget(procName);
+    QWidget* src = pages->pnSourcePresets();
+    auto* dep = new QCheckBox("Source dependent presets", src);
+    dep->setObjectName("cbDepPresets");
+    src->layout()->addWidget(dep);
+    const char* names[] = {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"};
+    const char* captions[] = {"Preset for analog", "Preset for digital", "Preset for network"};
+    for (int i = 0; i < 3; ++i) {
+      auto* lb = new QLabel(captions[i], src);
+      source[i] = new QComboBox(src);
+      source[i]->setObjectName(names[i]);
+      lb->setBuddy(source[i]);
+      src->layout()->addWidget(lb);
+      src->layout()->addWidget(source[i]);
+    }
     ApplyModel(model);
     if (show) root->show();
   }
@@ -97,5 +113,6 @@ struct TProcPagesHarness {
   QLineEdit* stationId = nullptr;
   QCheckBox* rtEnabled = nullptr;
   QLineEdit* procName = nullptr;
+  QComboBox* source[3] = {};
   std::unique_ptr<TProcessorPages> pages;
 };
