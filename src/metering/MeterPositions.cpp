@@ -4,27 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "MeterRecord.h"
 #include "MeterTables.h"
-
-namespace {
-int U8(const uint8_t* b, int o) {
-  return b[o];
-}
-int S16(const uint8_t* b, int o) {
-  return static_cast<int16_t>(b[o] | (b[o + 1] << 8));
-}
-int U16(const uint8_t* b, int o) {
-  return b[o] | (b[o + 1] << 8);
-}
-int GainUnits(int gainByte) {
-  // A gain above unity is shown as unity.
-  return GainTable()[std::clamp(gainByte, 0, 128)];
-}
-}  // namespace
-
-double LoudnessLkfs(int raw) {
-  return 10.0 * std::log10((raw + 1) / 1265.0) - 10.0;
-}
 
 int LoudnessPosition(double lkfs) {
   const double p = (lkfs + 14.0) / 16.0 * 100.0 + 100.0;
@@ -39,37 +20,35 @@ int LevelPosition(int value) {
 }
 
 int ReductionPosition(int gainByte) {
-  return 100 - GainUnits(gainByte) * 100 / 113;
+  return 100 - GainUnits(gainByte) * 100 / kUnityGainUnits;
 }
 
 int GainPosition(int gainByte) {
-  return GainUnits(gainByte) * 100 / 113;
+  return GainUnits(gainByte) * 100 / kUnityGainUnits;
 }
 
-TMeterPositions MeterPositions(const uint8_t* b, int n) {
+TMeterPositions MeterPositions(const TMeterRecord& r) {
   TMeterPositions m;
-  const bool big = n >= 30;
-  m.Input = U8(b, 0);
-  m.Flags = big ? U8(b, 29) : U8(b, 25);
-  if (big) {
+  m.Input = r.Input;
+  m.Flags = r.Status;
+  if (r.HasLoudness) {
     m.HasLoudness = true;
-    m.LoudnessLimiter = ReductionPosition(U8(b, 25));
-    m.LoudnessLkfs = LoudnessLkfs(U16(b, 27));
+    m.LoudnessLimiter = ReductionPosition(r.LimiterGain);
+    m.LoudnessLkfs = LoudnessLkfs(r.LoudnessRaw);
     m.Loudness = LoudnessPosition(m.LoudnessLkfs);
   }
-  const bool bandsInvalid = m.Flags & 0x80;
-  for (int k = 0; k < 6; ++k) m.Bands[k] = bandsInvalid ? 0 : ReductionPosition(U8(b, 17 + k));
-  m.Agc[0] = GainPosition(U8(b, 23));
-  m.Agc[1] = GainPosition(U8(b, 24));
-  m.NetL = LevelPosition(S16(b, 1));
-  m.NetR = LevelPosition(S16(b, 3));
-  m.DigL = LevelPosition(S16(b, 5));
-  m.DigR = LevelPosition(S16(b, 7));
-  m.AnaL = LevelPosition(S16(b, 9));
-  m.AnaR = LevelPosition(S16(b, 11));
-  m.OutL = LevelPosition(S16(b, 13));
-  m.OutR = LevelPosition(S16(b, 15));
-  m.Clip = m.Flags & 0x01;
-  m.Gate = m.Flags & 0x02;
+  for (int k = 0; k < 6; ++k) m.Bands[k] = r.BandsValid() ? ReductionPosition(r.BandGain[k]) : 0;
+  m.Agc[0] = GainPosition(r.AgcGain[0]);
+  m.Agc[1] = GainPosition(r.AgcGain[1]);
+  m.NetL = LevelPosition(r.Levels[msNetwork][0]);
+  m.NetR = LevelPosition(r.Levels[msNetwork][1]);
+  m.DigL = LevelPosition(r.Levels[msDigital][0]);
+  m.DigR = LevelPosition(r.Levels[msDigital][1]);
+  m.AnaL = LevelPosition(r.Levels[msAnalog][0]);
+  m.AnaR = LevelPosition(r.Levels[msAnalog][1]);
+  m.OutL = LevelPosition(r.Levels[msOutput][0]);
+  m.OutR = LevelPosition(r.Levels[msOutput][1]);
+  m.Clip = r.Clip();
+  m.Gate = r.Gate();
   return m;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct TMeterRecord;
+
 struct TMeterPositions {
   int Input = 0;  // byte 0: 0 analog, 1 digital, 2 network or SDI
   // Level bars, 0..100.
@@ -20,11 +22,7 @@ struct TMeterPositions {
   int Loudness = 0;          // loudness bar, -30 LKFS at 0 .. -14 at 100 (not clamped)
 };
 
-// bytes: n bytes of the record, n = 30 or 26.
-TMeterPositions MeterPositions(const uint8_t* bytes, int n);
-
-// Raw short-term loudness (bytes 27-28) in LKFS.
-double LoudnessLkfs(int raw);
+TMeterPositions MeterPositions(const TMeterRecord& r);
 // The loudness bar position for L LKFS: trunc((L + 14) / 16 * 100 + 100).
 int LoudnessPosition(double lkfs);
 // A level value as a bar position (values outside 0..2048 are clamped).

@@ -9,6 +9,7 @@
 #include "Histogram.h"
 #include "MeterImage.h"
 #include "MeterPositions.h"
+#include "MeterRecord.h"
 #include "TBarPbox.h"
 #include "THistogramView.h"
 #include "TLoudnessPanel.h"
@@ -17,8 +18,8 @@
 #include "Tscale.h"
 
 namespace {
-TMeterPositions Positions(std::array<uint8_t, 30> r, int n) {
-  return MeterPositions(r.data(), n);
+TMeterPositions Positions(const std::array<uint8_t, 30>& r, int n) {
+  return MeterPositions(DecodeMeterRecord(QByteArray(reinterpret_cast<const char*>(r.data()), n)));
 }
 TColor TextColor(QLabel* l) {
   return ToBgr(l->palette().color(QPalette::WindowText));

@@ -2,10 +2,10 @@
 // every bar, the loudness reading and the histogram off without any error.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 
 #include "MeterPositions.h"
+#include "MeterRecord.h"
 #include "MeterTables.h"
 
 TEST(MeterTables, LevelTable_EndsAndInnerPoints) {
@@ -22,7 +22,7 @@ TEST(MeterTables, GainTable_EndsAndFirstSteps) {
     int index, expected;
   } cases[] = {{0, 0},     {6, 0},     {7, 1},     {8, 6},    {64, 86},
                {125, 112}, {126, 112}, {127, 113}, {128, 113}};
-  for (const auto& c : cases) EXPECT_EQ(GainTable()[c.index], c.expected) << c.index;
+  for (const auto& c : cases) EXPECT_EQ(GainUnits(c.index), c.expected) << c.index;
 }
 
 TEST(MeterPositions, BandAgcAndLevelPositions) {
@@ -59,26 +59,26 @@ TEST(MeterPositions, LoudnessRawToLkfsAndBar) {
 }
 
 namespace {
-std::array<uint8_t, 30> Record(int flags, bool big) {
-  std::array<uint8_t, 30> r{};
+QByteArray Record(int flags, bool big) {
+  QByteArray r(big ? 30 : 26, '\0');
   r[0] = 1;
   // Distinct levels per field so a swapped offset shows: net L/R, dig L/R,
   // ana L/R, out L/R.
   const int values[8] = {2048, 1024, 512, 100, 8, 0, 0xFFFF /* -1 */, 2048};
   for (int k = 0; k < 8; ++k) {
-    r[1 + 2 * k] = values[k] & 0xFF;
-    r[2 + 2 * k] = (values[k] >> 8) & 0xFF;
+    r[1 + 2 * k] = char(values[k] & 0xFF);
+    r[2 + 2 * k] = char((values[k] >> 8) & 0xFF);
   }
-  for (int b = 0; b < 6; ++b) r[17 + b] = b == 0 ? 0 : 128;
-  r[23] = 128;
+  for (int b = 0; b < 6; ++b) r[17 + b] = char(b == 0 ? 0 : 128);
+  r[23] = char(128);
   r[24] = 8;
   if (big) {
     r[25] = 64;
     r[27] = 62;
     r[28] = 0;
-    r[29] = flags;
+    r[29] = char(flags);
   } else {
-    r[25] = flags;
+    r[25] = char(flags);
   }
   return r;
 }
@@ -86,7 +86,7 @@ std::array<uint8_t, 30> Record(int flags, bool big) {
 
 TEST(MeterPositions, Record26_FlagsInByte25) {
   const auto r = Record(0x03, false);
-  const TMeterPositions m = MeterPositions(r.data(), 26);
+  const TMeterPositions m = MeterPositions(DecodeMeterRecord(r));
   EXPECT_EQ(m.Input, 1);
   EXPECT_TRUE(m.Gate);
   EXPECT_TRUE(m.Clip);
@@ -108,7 +108,7 @@ TEST(MeterPositions, Record26_FlagsInByte25) {
 TEST(MeterPositions, InvalidBandsFlag_ZeroesAllBands) {
   for (bool big : {false, true}) {
     const auto r = Record(0x80, big);
-    const TMeterPositions m = MeterPositions(r.data(), big ? 30 : 26);
+    const TMeterPositions m = MeterPositions(DecodeMeterRecord(r));
     for (int b = 0; b < 6; ++b) EXPECT_EQ(m.Bands[b], 0) << b;
     EXPECT_FALSE(m.Gate);
     EXPECT_FALSE(m.Clip);
@@ -117,7 +117,7 @@ TEST(MeterPositions, InvalidBandsFlag_ZeroesAllBands) {
 
 TEST(MeterPositions, Record30_LimiterLoudnessAndFlagsInByte29) {
   const auto r = Record(0x02, true);
-  const TMeterPositions m = MeterPositions(r.data(), 30);
+  const TMeterPositions m = MeterPositions(DecodeMeterRecord(r));
   EXPECT_TRUE(m.HasLoudness);
   EXPECT_TRUE(m.Gate);
   EXPECT_FALSE(m.Clip);
