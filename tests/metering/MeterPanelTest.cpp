@@ -13,6 +13,7 @@
 #include "TBarPbox.h"
 #include "THistogramView.h"
 #include "TLoudnessPanel.h"
+#include "TMeterDisplay.h"
 #include "TMeterPanel.h"
 #include "TestSupport.h"
 #include "Tscale.h"
@@ -179,4 +180,30 @@ TEST_F(MeterPanelTest, LoudnessPanel_CountsLoudnessAndResetClearsAtTheNextRecord
   for (int y = 0; y < after.height(); ++y)
     for (int x = 0; x < after.width(); ++x)
       ASSERT_NE(PixelBgr(after, x, y), 0xFFFF00u) << x << "," << y;
+}
+
+TEST_F(MeterPanelTest, Display_PlacesPanelsAndFeedsThemFromRecords) {
+  QWidget meters, loudness;
+  TMeterDisplay d(&meters, &loudness);
+  EXPECT_EQ(d.MeterPanel()->parentWidget(), &meters);
+  EXPECT_EQ(d.LoudnessPanel()->parentWidget(), &loudness);
+  EXPECT_EQ(d.Histogram().ClassMin(), -300);
+  EXPECT_EQ(d.Histogram().ClassMax(), -140);
+  EXPECT_EQ(d.LoudnessPanel()->scLoudness()->Min(), -30.0f);
+  EXPECT_EQ(d.LoudnessPanel()->scLoudness()->Max(), -14.0f);
+
+  std::array<uint8_t, 30> r{};
+  r[0] = 1;
+  r[27] = 62;  // -23.03 LKFS
+  r[29] = 0x01;
+  d.MeterReply(QByteArray(reinterpret_cast<const char*>(r.data()), 30));
+  EXPECT_EQ(d.Histogram().SamplesCounter(), 1u);
+  EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbClip")), 0x0000FFu);
+  EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbDigInput")), 0x00FF00u);
+  // A 26-byte record: byte 25 holds the flags, nothing is counted.
+  r[25] = 0x02;
+  d.MeterReply(QByteArray(reinterpret_cast<const char*>(r.data()), 26));
+  EXPECT_EQ(d.Histogram().SamplesCounter(), 1u);
+  EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbGated")), 0x00FF00u);
+  EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbClip")), 0x000080u);
 }
