@@ -9,10 +9,8 @@
 #include <QPointer>
 
 #include "Histogram.h"
-
-class QWidget;
-class TLoudnessPanel;
-class TMeterPanel;
+#include "TLoudnessPanel.h"
+#include "TMeterPanel.h"
 
 class TMeterDisplay : public QObject {
   Q_OBJECT

@@ -36,13 +36,13 @@ const TBarSpec kOutputs[] = {{"pb_op_l", kLevelColor, true, true},
                              {"pb_op_r", kLevelColor, true, true}};
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, QRect r,
-                Qt::Alignment align = Qt::AlignCenter) {
+                int pixelSize = 10) {
   auto* l = new QLabel(text, parent);
   if (name) l->setObjectName(QLatin1String(name));
   l->setGeometry(r);
-  l->setAlignment(align);
+  l->setAlignment(Qt::AlignCenter);
   QFont f = l->font();
-  f.setPixelSize(10);
+  f.setPixelSize(pixelSize);
   f.setBold(true);
   l->setFont(f);
   return l;
@@ -120,9 +120,10 @@ TMeterPanel::TMeterPanel(QWidget* parent) : QWidget(parent) {
   // Lamps: analog clipping above, the input on air and the gate below.
   Caption(this, "lbClip", QStringLiteral("ANALOG CLIP"), QRect(136, 0, 138, 14));
   const int y = kTop + kBarsHeight + 4;
-  Caption(this, "lbNetInput", QStringLiteral("NET"), QRect(1, y, 22, 14));
-  Caption(this, "lbAnaInput", QStringLiteral("ANA"), QRect(23, y, 22, 14));
-  Caption(this, "lbDigInput", QStringLiteral("DIG"), QRect(45, y, 22, 14));
+  // Each input lamp under its pair of bars.
+  Caption(this, "lbNetInput", QStringLiteral("NET"), QRect(1, y, 22, 14), 9);
+  Caption(this, "lbAnaInput", QStringLiteral("ANA"), QRect(23, y, 22, 14), 9);
+  Caption(this, "lbDigInput", QStringLiteral("DIG"), QRect(45, y, 22, 14), 9);
   Caption(this, "lbGated", QStringLiteral("GATE"), QRect(91, y, 46, 14));
   FlbClip = Lamp("lbClip");
   FlbNetInput = Lamp("lbNetInput");
