@@ -268,3 +268,29 @@ TEST_F(BarTest, SharedTick_OneTimerForAllBars) {
   EXPECT_EQ(a.OldDelta(), 285);  // 25 ticks held, 5 fallen
   EXPECT_EQ(c.OldDelta(), 285);
 }
+
+TEST_F(BarTest, FallingMarker_StepsEveryTickPaintedEverySecondTick) {
+  Qzm_ProgressBarBox b;
+  MakeMeterBar(b, true, true);
+  b.SetPeakHold(0);
+  b.show();
+  b.SetPosition(100);
+  rt.RunUntilIdle(5);
+  b.SetPosition(0);
+  rt.RunUntilIdle(5);
+  TPaintCounter counter;
+  b.installEventFilter(&counter);
+  const int start = b.OldDelta();
+  for (int t = 0; t < 20; ++t) {
+    Tick();
+    rt.RunUntilIdle(5);
+  }
+  EXPECT_EQ(start - b.OldDelta(), 20);
+  EXPECT_EQ(counter.paints, 10);
+  // What is shown matches the state at each frame.
+  std::vector<int> rows;
+  const QImage img = b.grab().toImage();
+  for (int y = 10; y < 300; ++y)
+    if (PixelBgr(img, 5, y) == kFill) rows.push_back(y);
+  EXPECT_EQ(rows, (std::vector<int>{300 - b.OldDelta() - 1, 300 - b.OldDelta()}));
+}

@@ -25,7 +25,7 @@ Qzm_ProgressBarBox::Qzm_ProgressBarBox(QWidget* parent)
 }
 
 Qzm_ProgressBarBox::~Qzm_ProgressBarBox() {
-  FTicker->SetRunning(this, false);
+  FTicker->Forget(this);
 }
 
 void Qzm_ProgressBarBox::SetColor(TColor c) {
@@ -123,7 +123,7 @@ void Qzm_ProgressBarBox::TimerTick() {
     // Decay stops at the bottom of the range, so the position stays in Min..Max.
     if (FAutoDecay && FPosition > 0 && FPosition > FMin) {
       --FPosition;
-      update();
+      FTicker->Invalidate(this, rect());
     }
   }
   if (FHoldTmr > 0) {
@@ -159,9 +159,9 @@ void Qzm_ProgressBarBox::UpdatePeakStrip(int d) {
   const int Y = FYoffset;
   const int p = FInverted ? Y + L - d : Y + d;
   if (horizontal)
-    update(QRect(p - 2, 0, 4, height()));
+    FTicker->Invalidate(this, QRect(p - 2, 0, 4, height()));
   else
-    update(QRect(0, p - 2, width(), 4));
+    FTicker->Invalidate(this, QRect(0, p - 2, width(), 4));
 }
 
 void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {

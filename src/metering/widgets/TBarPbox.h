@@ -68,7 +68,7 @@ class Qzm_ProgressBarBox : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  // Invalidate the strip the peak marker covers at delta d.
+  // Invalidate (at the next frame) the strip the peak marker covers at delta d.
   void UpdatePeakStrip(int d);
   void Along(int& L, int& T, bool& horizontal) const;
 

@@ -25,19 +25,40 @@ TMeterTicker::TMeterTicker(TRuntime& rt) : FRt(rt), FTimer(rt.CreateTimer()) {
 
 TMeterTicker::~TMeterTicker() = default;
 
+void TMeterTicker::UpdateTimer() {
+  const bool on = !FBars.empty() || !FDirty.empty();
+  if (on == FTimer->Enabled()) return;
+  FTicks = 0;
+  FTimer->SetEnabled(on);
+}
+
 void TMeterTicker::SetRunning(Qzm_ProgressBarBox* bar, bool on) {
   auto it = std::find(FBars.begin(), FBars.end(), bar);
-  if (on && it == FBars.end()) {
+  if (on && it == FBars.end())
     FBars.push_back(bar);
-    if (FBars.size() == 1) FTimer->SetEnabled(true);
-  } else if (!on && it != FBars.end()) {
+  else if (!on && it != FBars.end())
     FBars.erase(it);
-    if (FBars.empty()) FTimer->SetEnabled(false);
-  }
+  UpdateTimer();
 }
 
 bool TMeterTicker::Running(const Qzm_ProgressBarBox* bar) const {
   return std::find(FBars.begin(), FBars.end(), bar) != FBars.end();
+}
+
+void TMeterTicker::Invalidate(Qzm_ProgressBarBox* bar, const QRect& rect) {
+  auto it =
+      std::find_if(FDirty.begin(), FDirty.end(), [bar](const TDirty& d) { return d.bar == bar; });
+  if (it == FDirty.end())
+    FDirty.push_back({bar, rect});
+  else
+    it->rect |= rect;
+  UpdateTimer();
+}
+
+void TMeterTicker::Forget(Qzm_ProgressBarBox* bar) {
+  SetRunning(bar, false);
+  std::erase_if(FDirty, [bar](const TDirty& d) { return d.bar == bar; });
+  UpdateTimer();
 }
 
 bool TMeterTicker::Active() const {
@@ -49,4 +70,9 @@ void TMeterTicker::Tick() {
   const std::vector<Qzm_ProgressBarBox*> bars = FBars;
   for (Qzm_ProgressBarBox* b : bars)
     if (Running(b)) b->TimerTick();
+  if (++FTicks % kFrameTicks != 0) return;
+  const std::vector<TDirty> dirty = std::move(FDirty);
+  FDirty.clear();
+  for (const TDirty& d : dirty) d.bar->update(d.rect);
+  UpdateTimer();
 }
