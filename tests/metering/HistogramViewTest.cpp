@@ -78,3 +78,15 @@ TEST_F(HistogramViewTest, View_RedrawsOnlyWhenThePictureChanges) {
   rt.RunUntilIdle(10);
   EXPECT_EQ(v.Picture().size(), QSize(200, 150));
 }
+
+TEST_F(HistogramViewTest, HiddenView_DrawsNothingUntilShown) {
+  clHistogram h = Loudness();
+  THistogramView v(h);
+  h.AddValue(-230);
+  v.Redraw();
+  EXPECT_TRUE(v.Picture().isNull()) << "no drawing while hidden";
+  v.show();
+  rt.RunUntilIdle(10);
+  ASSERT_EQ(v.Picture().size(), QSize(316, 304));
+  EXPECT_EQ(ColumnHeight(v.Picture(), 139), 304);
+}

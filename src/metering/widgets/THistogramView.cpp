@@ -25,26 +25,28 @@ std::vector<int> ColumnTops(int W, int H, const clHistogram& h) {
   return tops;
 }
 
+// image: Format_RGB32.
 void Paint(QImage& image, const std::vector<int>& tops) {
   const int W = image.width(), H = image.height();
-  image.fill(Qt::black);
-  const QRgb column = BgrColor(kColumnColor).rgb(), grid = BgrColor(kGridColor).rgb();
-  // A column covers its rows from the top row down to the bottom edge.
-  for (int x = 0; x < W; ++x)
-    for (int y = std::max(tops[x], 0); y < H; ++y) image.setPixel(x, y, column);
-  // Dotted grid: every other pixel of each line.
+  const QRgb black = qRgb(0, 0, 0), column = BgrColor(kColumnColor).rgb();
+  const QRgb grid = BgrColor(kGridColor).rgb();
   const int dy = H / 10, dx = W / 8;
-  if (dy > 0)
-    for (int y = 0; y < H; y += dy)
-      for (int x = 0; x < W; x += 2) image.setPixel(x, y, grid);
-  if (dx > 0)
-    for (int x = 0; x < W; x += dx)
-      for (int y = 0; y < H; y += 2) image.setPixel(x, y, grid);
+  // Row by row: a column covers its rows from its top row down to the bottom
+  // edge; the dotted grid (every other pixel of each line) lies on top.
+  for (int y = 0; y < H; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < W; ++x) row[x] = y >= tops[x] ? column : black;
+    if (dy > 0 && y % dy == 0)
+      for (int x = 0; x < W; x += 2) row[x] = grid;
+    if (dx > 0 && y % 2 == 0)
+      for (int x = 0; x < W; x += dx) row[x] = grid;
+  }
 }
 }  // namespace
 
 void DrawHistogram(QImage& image, const clHistogram& h) {
   if (image.isNull()) return;
+  if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
   Paint(image, ColumnTops(image.width(), image.height(), h));
 }
 
@@ -56,6 +58,11 @@ THistogramView::THistogramView(const clHistogram& h, QWidget* parent)
 }
 
 void THistogramView::Redraw() {
+  // A hidden picture is brought up to date when it is shown.
+  if (!isVisible()) {
+    FTops.clear();
+    return;
+  }
   if (FImage.size() != size()) FImage = QImage(size(), QImage::Format_RGB32);
   if (FImage.isNull()) return;
   std::vector<int> tops = ColumnTops(FImage.width(), FImage.height(), FHistogram);
@@ -67,6 +74,10 @@ void THistogramView::Redraw() {
 
 void THistogramView::resizeEvent(QResizeEvent*) {
   FTops.clear();
+  Redraw();
+}
+
+void THistogramView::showEvent(QShowEvent*) {
   Redraw();
 }
 

@@ -12,8 +12,8 @@ class clHistogram;
 void DrawHistogram(QImage& image, const clHistogram& h);
 
 // imHistogram: keeps the picture at its own size and redraws it from the
-// histogram on Redraw() and when resized; repaints only when the picture
-// changed.
+// histogram on Redraw() and when resized or shown; repaints only when the
+// picture changed, and not at all while hidden.
 class THistogramView : public QWidget {
   Q_OBJECT
  public:
@@ -24,6 +24,7 @@ class THistogramView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   const clHistogram& FHistogram;
