@@ -17,7 +17,7 @@ constexpr int kBarW = 11, kScaleW = 24;
 
 QFont SmallFont(const QFont& base, bool bold) {
   QFont f = base;
-  f.setPixelSize(bold ? 10 : 9);
+  f.setPixelSize(9);
   f.setBold(bold);
   return f;
 }
@@ -66,7 +66,7 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent) : QWidget(parent
   pal.setColor(QPalette::WindowText, Qt::white);
   group->setPalette(pal);
   auto* grid = new QGridLayout(group);
-  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setContentsMargins(1, 2, 1, 2);
   grid->setHorizontalSpacing(1);
   grid->setVerticalSpacing(2);
   auto caption = [&](const QString& text, int col) {
