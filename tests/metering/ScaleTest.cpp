@@ -165,3 +165,14 @@ TEST_F(ScaleTest, SaveToFile_WritesTheShownPictureAsBmp) {
   EXPECT_FALSE(s.SaveToFile(TempPath(QStringLiteral("missing/scale.bmp"))));
   EXPECT_FALSE(QFile::exists(TempPath(QStringLiteral("missing/scale.bmp"))));
 }
+
+TEST_F(ScaleTest, OutsideALayout_KeepsItsDistanceToAllSidesOfTheParent) {
+  QWidget parent;
+  parent.resize(100, 400);
+  auto* s = new TQzm_Scale(&parent);
+  s->setGeometry(10, 20, 24, 310);
+  parent.show();
+  rt.RunUntilIdle(10);
+  parent.resize(120, 450);
+  EXPECT_EQ(s->geometry(), QRect(10, 20, 44, 360));
+}

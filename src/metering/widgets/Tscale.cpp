@@ -1,8 +1,11 @@
 #include "Tscale.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QImageWriter>
+#include <QLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSaveFile>
 #include <cmath>
 
@@ -22,6 +25,21 @@ QString Label(float v) {
 
 TQzm_Scale::TQzm_Scale(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  if (parent) parent->installEventFilter(this);
+}
+
+bool TQzm_Scale::eventFilter(QObject* watched, QEvent* e) {
+  // Anchored to all four sides: grow and shrink with the parent, unless a
+  // layout places the scale.
+  if (watched == parentWidget() && e->type() == QEvent::Resize) {
+    const auto* r = static_cast<QResizeEvent*>(e);
+    const QLayout* l = parentWidget()->layout();
+    if (r->oldSize().isValid() && !(l && l->indexOf(this) >= 0)) {
+      const QSize d = r->size() - r->oldSize();
+      setGeometry(geometry().adjusted(0, 0, d.width(), d.height()));
+    }
+  }
+  return false;
 }
 
 void TQzm_Scale::SetTickColor(TColor c) {

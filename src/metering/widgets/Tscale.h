@@ -2,7 +2,8 @@
 // Tick-and-number scale drawn beside level bars: a tick every StepValue from
 // Max at the top down to Min (vertical), or from Min at the left to Max
 // (horizontal), YOffset pixels in from each end so the ticks line up with
-// the bars' ends.
+// the bars' ends. Outside a layout it keeps its distance to all four sides
+// of its parent when the parent is resized.
 
 #include <QWidget>
 
@@ -44,6 +45,7 @@ class TQzm_Scale : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void DrawScale(QPainter& p);
