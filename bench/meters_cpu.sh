@@ -13,7 +13,8 @@ tab="${3:-}"
 BUILD_TYPE=Release "$root/scripts/build" bench_meters_cpu lumotune-sim >/dev/null
 command -v xvfb-run >/dev/null || { echo "needs xvfb-run (apt-get install xvfb)" >&2; exit 2; }
 out=$(mktemp)
-"$build/sim/lumotune-sim" --tcp 0 > "$out" &
+# A model with the loudness limiter: 30-byte meter records, histogram counting.
+"$build/sim/lumotune-sim" --tcp 0 --flags 0x01 > "$out" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true; rm -f "$out"' EXIT
 for _ in $(seq 50); do grep -q '^TCP ' "$out" && break; sleep 0.1; done

@@ -35,6 +35,7 @@ class ClUploader;
 class TConnectionPage;
 class TUpdatePage;
 class TRdsPages;
+class TMeterDisplay;
 
 // What the window is built with; anything left empty takes the real thing.
 struct TForm1Deps {
@@ -94,6 +95,8 @@ class TForm1 : public QMainWindow {
   ClUploader& Uploader() { return *FUploader; }
   TUpdatePage& UpdatePage() { return *FUpdatePage; }
   TRdsPages& RdsPages() { return *FRdsPages; }
+  // The meter panel, the loudness tab's meters and the loudness histogram.
+  TMeterDisplay& Meters() { return *FMeters; }
   TConnectionPage& ConnectionPage() { return *FConnection; }
   const QString& IniPath() const { return FIniPath; }
 
@@ -159,6 +162,7 @@ class TForm1 : public QMainWindow {
   void BuildStatusBar();
   void BuildUpdatePage();
   void BuildRdsPages();
+  void BuildMeters();
   void BindSession();
   void ReadStarted(int itemType);
   void DeviceIdentified();
@@ -173,6 +177,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<ClUploader> FUploader;
   TUpdatePage* FUpdatePage = nullptr;
   TRdsPages* FRdsPages = nullptr;
+  TMeterDisplay* FMeters = nullptr;
   TConnectionPage* FConnection = nullptr;
   bool FBrillianceVisible = false;
   bool FActivated = false;
