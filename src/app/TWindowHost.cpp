@@ -1,6 +1,7 @@
 #include "TWindowHost.h"
 
 #include "TProcPoller.h"
+#include "TProcessorView.h"
 #include "TRdsPages.h"
 #include "Unit1.h"
 
@@ -66,4 +67,13 @@ int TWindowHost::SelectedAfList() const {
 
 void TWindowHost::ShowAfList(int n) {
   if (FPages) FPages->ShowAfList(n);
+}
+
+void TWindowHost::ClearPresetViews() {
+  if (FProc) FProc->ClearPresetViews();
+}
+
+// After a processor read: lists, the preset on air and the setup shown.
+void TWindowHost::SetupToControls() {
+  if (FProc) FProc->ShowProcessorRead();
 }

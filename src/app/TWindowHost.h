@@ -5,12 +5,14 @@
 #include "TTransferHost.h"
 
 class TForm1;
+class TProcessorView;
 class TRdsPages;
 
 class TWindowHost : public TTransferHost {
  public:
   explicit TWindowHost(TForm1& w) : FWin(w) {}
   void SetPages(TRdsPages* p) { FPages = p; }
+  void SetProcessorView(TProcessorView* v) { FProc = v; }
 
   void SetStatusText(const QString& text) override;
   void SetProgress(int percent) override;
@@ -32,8 +34,11 @@ class TWindowHost : public TTransferHost {
   void RdsItemReceived(int type, int index) override;
   int SelectedAfList() const override;
   void ShowAfList(int n) override;
+  void ClearPresetViews() override;
+  void SetupToControls() override;
 
  private:
   TForm1& FWin;
   TRdsPages* FPages = nullptr;
+  TProcessorView* FProc = nullptr;
 };

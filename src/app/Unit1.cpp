@@ -38,6 +38,8 @@
 #include "TPasscode.h"
 #include "TProcPoller.h"
 #include "TProcTransfer.h"
+#include "TProcessorPages.h"
+#include "TProcessorView.h"
 #include "TRdsPages.h"
 #include "TRdsTransfer.h"
 #include "TRuntime.h"
@@ -170,6 +172,16 @@ void TForm1::BuildTransfers() {
   Hooks.ShowFirstAfList = [this] { FRdsPages->ShowAfList(0); };
   Hooks.PrepareRead = [this](int type) { FRdsTransfer->PrepareRead(type); };
   FRdsPages->Refresh();
+
+  FProcView = new TProcessorView(*this);
+  FHost->SetProcessorView(FProcView);
+  Hooks.ApplyMpxLayout = [this](bool on) {
+    FProcView->Pages().SetHasRds(FInfoRecord.HasRdsGenerator());
+    FProcView->Pages().ApplyMpxLayout(on);
+  };
+  Hooks.ApplyTvLayout = [this](bool on) { FProcView->Pages().ApplyTvLayout(on); };
+  Hooks.ApplyConform32xx = [this](bool on) { FProcView->Pages().SetConform32xx(on); };
+  Hooks.ResetRecords = [this] { FProcView->Reset(); };
 }
 
 TProcModel TForm1::ProcModel() const {
@@ -311,8 +323,13 @@ void TForm1::BuildProcessorPage(QWidget* page) {
   FMeterPanel->setObjectName(QStringLiteral("pnMeters"));
   FMeterPanel->setFixedWidth(190);
   row->addWidget(FMeterPanel);
+  // The commands ("read", "Update", "Save Onair") sit under the tabs: "Update"
+  // sends the setup from the setup tabs too.
+  auto* right = new QVBoxLayout;
+  right->setSpacing(2);
+  row->addLayout(right, 1);
   FpcProcessor = Named<QTabWidget>(page, "pcProcessor");
-  row->addWidget(FpcProcessor, 1);
+  right->addWidget(FpcProcessor, 1);
   QWidget* presets = AddPage(FpcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
   AddPage(FpcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
   AddPage(FpcProcessor, "pgProcSys", QStringLiteral("System"));
@@ -324,9 +341,10 @@ void TForm1::BuildProcessorPage(QWidget* page) {
   AddPage(FpcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
   AddPage(FpcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
   col->addWidget(FpcProcSubMenu, 1);
-  FgbProcCmds = Named<QGroupBox>(presets, "gbProcCmds");
-  FgbProcCmds->setMinimumHeight(40);
-  col->addWidget(FgbProcCmds);
+  FgbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
+  new QHBoxLayout(FgbProcCmds);
+  FgbProcCmds->layout()->setContentsMargins(4, 2, 4, 2);
+  right->addWidget(FgbProcCmds);
 }
 
 void TForm1::BuildRdsPage(QWidget* page) {

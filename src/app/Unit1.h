@@ -39,6 +39,7 @@ class TProcPoller;
 class ClUploader;
 class TUpdatePage;
 class TProcTransfer;
+class TProcessorView;
 class TRdsTransfer;
 class TRdsPages;
 class TWindowHost;
@@ -100,6 +101,7 @@ class TForm1 : public QMainWindow {
   TRdsTransfer& RdsTransfer() { return *FRdsTransfer; }
   TProcTransfer& ProcTransfer() { return *FProcTransfer; }
   TRdsPages& RdsPages() { return *FRdsPages; }
+  TProcessorView& ProcessorView() { return *FProcView; }
   // The program-wide RDS model and processor records.
   TRdsModel RdsModel;
   TProcessorData ProcData;
@@ -222,6 +224,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TProcTransfer> FProcTransfer;
   std::unique_ptr<TRdsTransfer> FRdsTransfer;
   TRdsPages* FRdsPages = nullptr;
+  TProcessorView* FProcView = nullptr;
   TInfoRecord FInfoRecord;
   bool FGotInfo = false;
   bool FConform32xx = false;
