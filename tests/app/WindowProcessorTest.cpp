@@ -32,14 +32,6 @@ const TModelCase kModels[] = {
     {"tv", 0x08, {3, 1, 0, 5}},    {"tv_32xx", 0x08, {3, 2, 0, 0}},
 };
 
-// The offsets where two byte images differ.
-QList<int> Diff(const QByteArray& a, const QByteArray& b) {
-  QList<int> d;
-  for (int i = 0; i < std::min(a.size(), b.size()); ++i)
-    if (a[i] != b[i]) d << i;
-  return d;
-}
-
 QByteArray Bytes(const uint8_t* p, int n) {
   return QByteArray(reinterpret_cast<const char*>(p), n);
 }
@@ -57,18 +49,8 @@ class WindowProcessor : public TLumoTest {
     EXPECT_TRUE(w->GotInfo()) << m.name;
     return w;
   }
-  // Brings the page holding the control to the front, types over its text.
   void Type(TForm1& w, const char* control, const QString& text) {
-    QWidget* c = w.findChild<QWidget*>(QLatin1String(control));
-    ASSERT_NE(c, nullptr) << control;
-    for (QWidget* p = c; p; p = p->parentWidget())
-      if (auto* tabs = qobject_cast<QTabWidget*>(
-              p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
-        if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
-    c->setFocus();
-    QTest::keyClick(c, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(c, text);
-    QTest::keyClick(c, Qt::Key_Return);
+    TypeIntoControl(w, control, text);
   }
   void Update(TForm1& w) {
     auto* b = w.findChild<QPushButton*>("cxButton9");
@@ -98,25 +80,25 @@ TEST_F(WindowProcessor, ChangeOnEachTabThenUpdate_OnlyTheIntendedBytesChange) {
     QByteArray preset = bench.Device.Presets[0];
     Type(*w, "seAGCDrive", "-3.5");
     Update(*w);
-    EXPECT_EQ(Diff(preset, bench.Device.Presets[0]), (QList<int>{2, 30, 31}));
+    EXPECT_EQ(ByteDiff(preset, bench.Device.Presets[0]), (QList<int>{2, 30, 31}));
     EXPECT_EQ(bench.Device.Presets[0][30], char(-35));
 
     QByteArray setup = bench.Device.Setup;
     Type(*w, "seAudioOutputLevel", "3.5");
     Update(*w);
-    EXPECT_EQ(Diff(setup, bench.Device.Setup), QList<int>{54});
+    EXPECT_EQ(ByteDiff(setup, bench.Device.Setup), QList<int>{54});
     EXPECT_EQ(bench.Device.Setup[54], 35);
 
     setup = bench.Device.Setup;
     Type(*w, "seProcNetPort", "8080");
     Update(*w);
-    EXPECT_EQ(Diff(setup, bench.Device.Setup), (QList<int>{78, 79}));
+    EXPECT_EQ(ByteDiff(setup, bench.Device.Setup), (QList<int>{78, 79}));
 
     if (!mpx && conform) {
       setup = bench.Device.Setup;
       Type(*w, "seLoudnessLevel", "-18.0");
       Update(*w);
-      EXPECT_EQ(Diff(setup, bench.Device.Setup), QList<int>{58});
+      EXPECT_EQ(ByteDiff(setup, bench.Device.Setup), QList<int>{58});
       EXPECT_EQ(uint8_t(bench.Device.Setup[58]), 180);
     }
     EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
@@ -147,7 +129,7 @@ TEST_F(WindowProcessor, SystemFileSaveChangeLoadUpdate_RestoresTheDevice) {
     Trigger(*w, "btLoadSysConfig");
     w->pcProcessor()->setCurrentIndex(1);
     Update(*w);
-    EXPECT_EQ(Diff(original, bench.Device.Setup), QList<int>{});
+    EXPECT_EQ(ByteDiff(original, bench.Device.Setup), QList<int>{});
     EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
   }
 }
