@@ -148,3 +148,29 @@ TEST_F(WindowProcessor, HiddenClipboardButton_ExportsThePresetShown) {
   EXPECT_EQ(line.split(",   ").size(), 26);
   EXPECT_EQ(line.split(",   ")[4], "25");
 }
+
+// A preset whose stored values the controls cannot show (an AGC release of 0,
+// below the control's 40; a Q of 1.45, finer than its one decimal) is shown,
+// and "Update" without a change sends nothing.
+TEST_F(WindowProcessor, UpdateWithoutChange_SendsNothingForUnshowableValues) {
+  TSimDevice fresh;
+  std::swap(bench.Device, fresh);
+  for (int e : {0, 1}) {
+    bench.Device.Presets[e][34] = 0;
+    bench.Device.Presets[e][35] = 0;
+    bench.Device.Presets[e][41] = char(145);
+  }
+  auto w = ConnectedWindow(bench, TempPath("init.ini"));
+  ASSERT_TRUE(w->GotInfo());
+  const QByteArray onAir = bench.Device.Presets[0];
+  bench.Device.Frames.clear();
+  w->pcProcessor()->setCurrentIndex(0);
+  Update(*w);
+  for (const QByteArray& f : bench.Device.Frames) EXPECT_FALSE(f.startsWith("0209")) << f.data();
+  EXPECT_EQ(bench.Device.Presets[0], onAir);
+
+  Type(*w, "seAGCRelSpeed", "150");
+  Update(*w);
+  EXPECT_EQ(ByteDiff(onAir, bench.Device.Presets[0]), (QList<int>{2, 34}));
+  EXPECT_EQ(uint8_t(bench.Device.Presets[0][41]), 145) << "the Q was not touched";
+}
