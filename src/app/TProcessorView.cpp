@@ -24,7 +24,6 @@ TProcessorView::TProcessorView(TForm1& w) : QObject(&w), FWin(w) {
   ps.cbRtEnabled = w.findChild<QCheckBox*>(QStringLiteral("cbRtEnabled"));
   FPages = new TProcessorPages(ps, this);
 
-  FPresets = std::make_unique<TPresetManager>(w.ProcTransfer(), w.Vacomm1());
   TPresetPanelSetup s;
   s.pnPresetList = FPages->pnPresetList();
   s.pnSourcePresets = FPages->pnSourcePresets();
@@ -33,7 +32,7 @@ TProcessorView::TProcessorView(TForm1& w) : QObject(&w), FWin(w) {
   s.pgProcPresets = tabs->findChild<QWidget*>(QStringLiteral("pgProcPresets"));
   s.ProcessorMenu = w.ProcessorMenu();
   s.DialogParent = &w;
-  s.Presets = FPresets.get();
+  s.Presets = &w.Session().Presets();
   s.Proc = &w.ProcTransfer();
   FPanel = new TPresetPanel(s, this);
   TProcessorData& data = w.ProcData;
@@ -41,6 +40,10 @@ TProcessorView::TProcessorView(TForm1& w) : QObject(&w), FWin(w) {
   FPanel->Hooks.PresetFromControls = [this](TProcPreset& p) { FPages->PresetFromControls(p); };
   FPanel->Hooks.SetupToControls = [this, &data] { FPages->SetupToControls(data.SetupRecord); };
   FPanel->Hooks.SetupFromControls = [this, &data] { FPages->SetupFromControls(data.SetupRecord); };
+
+  TDeviceSession& session = w.Session();
+  connect(&session, &TDeviceSession::presetViewsCleared, this, [this] { FPanel->ClearViews(); });
+  connect(&session, &TDeviceSession::setupRead, this, [this] { ShowProcessorRead(); });
 
   QAction* load = w.SystemMenu()->addAction(QStringLiteral("Load System Configuration"));
   load->setObjectName(QStringLiteral("btLoadSysConfig"));
@@ -61,25 +64,10 @@ TProcessorView::TProcessorView(TForm1& w) : QObject(&w), FWin(w) {
 
 TProcessorView::~TProcessorView() = default;
 
-void TProcessorView::ApplyModel(bool isMpx, bool isTv, bool conform32xx, bool hasRds) {
-  FPages->SetHasRds(hasRds);
-  FPages->ApplyMpxLayout(isMpx);
-  FPages->ApplyTvLayout(isTv);
-  FPages->SetConform32xx(conform32xx);
-}
-
-void TProcessorView::ClearPresetViews() {
-  FPanel->ClearViews();
-}
-
 void TProcessorView::ShowProcessorRead() {
-  FPresets->AfterRead();
+  // Called inside the read, before the session takes the on-air entry.
+  FWin.Session().Presets().AfterRead();
   FPanel->ShowRead();
-}
-
-void TProcessorView::Reset() {
-  FPresets->Forget();
-  FPresets->SetCurrentInput(TPresetManager::kNoInput);
 }
 
 void TProcessorView::btLoadSysConfigClick() {
