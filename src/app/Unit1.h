@@ -34,6 +34,7 @@ class QToolBar;
 class ClUploader;
 class TConnectionPage;
 class TUpdatePage;
+class TProcessorView;
 class TRdsPages;
 class TMeterDisplay;
 
@@ -98,6 +99,7 @@ class TForm1 : public QMainWindow {
   // The meter panel, the loudness tab's meters and the loudness histogram.
   TMeterDisplay& Meters() { return *FMeters; }
   TConnectionPage& ConnectionPage() { return *FConnection; }
+  TProcessorView& ProcessorView() { return *FProcView; }
   const QString& IniPath() const { return FIniPath; }
 
   // ---- containers for the pages of other parts ----
@@ -162,6 +164,7 @@ class TForm1 : public QMainWindow {
   void BuildStatusBar();
   void BuildUpdatePage();
   void BuildRdsPages();
+  void BuildProcessorPages();
   void BuildMeters();
   void BindSession();
   void ReadStarted(int itemType);
@@ -179,6 +182,7 @@ class TForm1 : public QMainWindow {
   TRdsPages* FRdsPages = nullptr;
   TMeterDisplay* FMeters = nullptr;
   TConnectionPage* FConnection = nullptr;
+  TProcessorView* FProcView = nullptr;
   bool FBrillianceVisible = false;
   bool FActivated = false;
   bool FClosing = false;

@@ -73,6 +73,7 @@ TEST_F(WindowMeters, StartUp_PanelsPlacedHistogramRangeSet) {
   EXPECT_EQ(w->MeterPanel()->width(), 274);
   QWidget* tab = w->findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter"));
   EXPECT_TRUE(tab->isAncestorOf(m.LoudnessPanel()));
+  EXPECT_EQ(m.LoudnessPanel()->parentWidget()->objectName(), "pnLoudnessMeters");
   EXPECT_EQ(m.Histogram().ClassMin(), -300);
   EXPECT_EQ(m.Histogram().ClassMax(), -140);
   EXPECT_EQ(m.LoudnessPanel()->scLoudness()->Min(), -30.0f);
