@@ -87,12 +87,19 @@ TPresetManager::TUpdate TPresetManager::SendOnAir(const TProcPreset& p, bool for
 
 bool TPresetManager::LoadToOnAir(const TProcPreset& p) {
   TProcPreset& modified = Data().PresetTable[kModifiedEntry];
+  const TProcPreset formerModified = modified;
+  const int formerRemembered = FRemembered;
   modified = p;
   modified.SlotByte() = kModifiedSlot;
   FRemembered = -1;  // forces the activation
-  // The core has no focus to guard, so the loaded preset is always
-  // activated before it is sent (the window may skip it when unfocused).
-  if (Activate(kModifiedListIndex) == TActivate::Failed) return false;
+  // The loaded preset is always activated before it is sent: sending it
+  // without would leave the device selecting its former preset.
+  if (Activate(kModifiedListIndex) == TActivate::Failed) {
+    // Nothing reached the device: the table keeps what the device holds.
+    modified = formerModified;
+    FRemembered = formerRemembered;
+    return false;
+  }
   return SendOnAir(p, true) == TUpdate::Sent;
 }
 

@@ -48,7 +48,9 @@ class TPresetManager {
   enum class TUpdate { Sent, Unchanged, Failed };
   TUpdate SendOnAir(const TProcPreset& p, bool force);
   // "Load preset to OnAir": p becomes the modified preset, is activated as
-  // list index 18 and sent as on-air preset even when unchanged.
+  // list index 18 and sent as on-air preset even when unchanged. A refused
+  // activation sends nothing more and leaves the table and the remembered
+  // index as they were.
   bool LoadToOnAir(const TProcPreset& p);
   // "Save Onair": stores the on-air preset into user slot k (0..7); the
   // device does not acknowledge, so the presets and setup are read again

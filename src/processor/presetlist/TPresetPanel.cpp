@@ -1,0 +1,369 @@
+#include "TPresetPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "ProcIni.h"
+#include "TDialogs.h"
+#include "TIniDocument.h"
+#include "TPresetListBox.h"
+#include "TPresetManager.h"
+#include "TProcTransfer.h"
+#include "u_select_destproc.h"
+
+namespace {
+constexpr int kSetupFirstSource = 38;
+constexpr int kSetupSourceDep = 42;
+constexpr int kPackPresets = 9;
+
+QLayout* LayoutOf(QWidget* w) {
+  return w->layout() ? w->layout() : new QVBoxLayout(w);
+}
+
+TFileDialogOptions PresetFileOptions(const QString& title, bool pack) {
+  TFileDialogOptions o;
+  o.Title = title;
+  o.Filter = pack ? QStringLiteral("VARKOPack Files (*.varkopack)")
+                  : QStringLiteral("VARKO Files (*.varko)");
+  o.DefaultExt = pack ? QStringLiteral("varkopack") : QStringLiteral("varko");
+  return o;
+}
+}  // namespace
+
+TPresetPanel::TPresetPanel(const TPresetPanelSetup& s, QObject* parent)
+    : QObject(parent), FPresets(*s.Presets), FProc(*s.Proc) {
+  Build(s);
+}
+
+TPresetPanel::~TPresetPanel() {
+  delete FDest;
+}
+
+TProcessorData& TPresetPanel::Data() const {
+  return FProc.Data();
+}
+
+bool TPresetPanel::SourceDependent() const {
+  return Data().SetupRecord.Bytes[kSetupSourceDep] != 0;
+}
+
+void TPresetPanel::Build(const TPresetPanelSetup& s) {
+  FpcProcessor = s.pcProcessor;
+  FpgProcPresets = s.pgProcPresets;
+  QWidget* pn = s.pnPresetList;
+
+  auto* listBox = new QWidget(pn);
+  auto* col = new QVBoxLayout(listBox);
+  col->setContentsMargins(0, 0, 0, 0);
+  FlbOnair = new QLabel(QStringLiteral("OnAir : "), listBox);
+  FlbOnair->setObjectName(QStringLiteral("lbOnair"));
+  col->addWidget(FlbOnair);
+  auto* lbList = new QLabel(QStringLiteral("Presets"), listBox);
+  lbList->setObjectName(QStringLiteral("lbPresetName"));
+  col->addWidget(lbList);
+  FList = new TPresetListBox(listBox);
+  lbList->setBuddy(FList);
+  FList->setAccessibleName(QStringLiteral("Presets"));
+  FList->setMinimumHeight(19 * TPresetLineDelegate::kItemHeight + 4);
+  col->addWidget(FList, 1);
+  auto* nameRow = new QHBoxLayout;
+  auto* lbName = new QLabel(QStringLiteral("Name"), listBox);
+  lbName->setObjectName(QStringLiteral("lbProcName"));
+  FedProcName = new QLineEdit(listBox);
+  FedProcName->setObjectName(QStringLiteral("edProcName"));
+  FedProcName->setMaxLength(TProcPreset::kNameWidth);
+  lbName->setBuddy(FedProcName);
+  nameRow->addWidget(lbName);
+  nameRow->addWidget(FedProcName, 1);
+  col->addLayout(nameRow);
+  LayoutOf(pn)->addWidget(listBox);
+
+  QWidget* srcParent = s.pnSourcePresets ? s.pnSourcePresets : pn;
+  auto* srcBox = new QWidget(srcParent);
+  auto* grid = new QGridLayout(srcBox);
+  grid->setContentsMargins(0, 0, 0, 0);
+  FcbDepPresets = new QCheckBox(QStringLiteral("Source dependent presets"), srcBox);
+  FcbDepPresets->setObjectName(QStringLiteral("cbDepPresets"));
+  grid->addWidget(FcbDepPresets, 0, 0, 1, 2);
+  const char* names[3] = {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"};
+  const char* captions[3] = {"Analog", "Digital", "Network"};
+  for (int i = 0; i < 3; ++i) {
+    auto* lb = new QLabel(QString::fromLatin1(captions[i]), srcBox);
+    FcbSource[i] = new QComboBox(srcBox);
+    FcbSource[i]->setObjectName(QString::fromLatin1(names[i]));
+    FcbSource[i]->setEnabled(false);
+    lb->setBuddy(FcbSource[i]);
+    grid->addWidget(lb, i + 1, 0);
+    grid->addWidget(FcbSource[i], i + 1, 1);
+  }
+  LayoutOf(srcParent)->addWidget(srcBox);
+  connect(FcbDepPresets, &QCheckBox::clicked, this, [this] { cbDepPresetsClick(); });
+
+  QWidget* cmdParent = s.gbProcCmds ? s.gbProcCmds : pn;
+  auto* cmdBox = new QWidget(cmdParent);
+  auto* row = new QHBoxLayout(cmdBox);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto button = [&](const char* name, const char* caption) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), cmdBox);
+    b->setObjectName(QString::fromLatin1(name));
+    row->addWidget(b);
+    return b;
+  };
+  FbtReadProcessor = button("btReadProcessor", "read");
+  FbtUpdate = button("cxButton9", "Update");
+  FbtSaveProcOnair = button("btSaveProcOnair", "Save Onair");
+  FbtSaveProcOnair->setEnabled(false);
+  LayoutOf(cmdParent)->addWidget(cmdBox);
+  connect(FbtReadProcessor, &QPushButton::clicked, this, [this] { btReadProcessorClick(); });
+  connect(FbtUpdate, &QPushButton::clicked, this, [this] { btUpdateOnair(true); });
+  connect(FbtSaveProcOnair, &QPushButton::clicked, this, [this] { btSaveProcOnairClick(); });
+  connect(FList, &TPresetListBox::DblClick, this, [this] { lvPresetNameDblClick(); });
+
+  if (FpcProcessor)
+    connect(FpcProcessor, &QTabWidget::currentChanged, this, [this] { pcProcessorChange(); });
+
+  // A menu, even a window's own, is found by its object name.
+  FSave2 = new QMenu(QStringLiteral("Save Preset to disk"), s.ProcessorMenu);
+  FSave2->setObjectName(QStringLiteral("Save2"));
+  FbtLoadProcess = new QAction(QStringLiteral("Load preset to OnAir"), this);
+  FbtLoadProcess->setObjectName(QStringLiteral("btLoadProcess"));
+  FLoadAllPresets = new QAction(QStringLiteral("Load all presets"), this);
+  FLoadAllPresets->setObjectName(QStringLiteral("LoadAllPresets1"));
+  if (s.ProcessorMenu) {
+    s.ProcessorMenu->addMenu(FSave2);
+    s.ProcessorMenu->addAction(FbtLoadProcess);
+    s.ProcessorMenu->addAction(FLoadAllPresets);
+  }
+  connect(FbtLoadProcess, &QAction::triggered, this, [this] { Load2Click(); });
+  connect(FLoadAllPresets, &QAction::triggered, this, [this] { LoadAllPresets1Click(); });
+
+  FDest = new TfrmDestPreset(s.DialogParent);
+  pcProcessorChange();
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+void TPresetPanel::FillPresetLists() {
+  FDest->Clear();
+  FList->setUpdatesEnabled(false);
+  FList->clear();
+  for (QComboBox* c : FcbSource) c->clear();
+  FSave2->clear();
+
+  const QStringList names = FPresets.ListNames();
+  FList->addItems(names);
+  FcbSource[0]->addItems(names);
+  FDest->SetNames(FPresets.DestinationNames());
+  const QStringList texts = FPresets.SaveMenuTexts();
+  for (int k = 0; k < texts.size(); ++k) {
+    QAction* a = FSave2->addAction(texts[k]);
+    connect(a, &QAction::triggered, this, [this, k] { ProcSave1Click(k); });
+  }
+  FList->setUpdatesEnabled(true);
+  SelectRemembered();
+}
+
+void TPresetPanel::ClearViews() {
+  FList->clear();
+  for (QComboBox* c : FcbSource) c->clear();
+}
+
+void TPresetPanel::SelectRemembered() {
+  const int r = FPresets.Remembered();
+  if (r >= 0 && r < FList->count()) {
+    FList->setCurrentRow(r);
+  } else {
+    FList->clearSelection();
+    FList->setCurrentRow(-1);
+  }
+}
+
+void TPresetPanel::ShowRead() {
+  FillPresetLists();
+  ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
+  SetupToSourceCombos();
+  if (Hooks.SetupToControls) Hooks.SetupToControls();
+}
+
+QString TPresetPanel::OnAirText(const TProcPreset& p, bool sourceDependent) {
+  QString t = QStringLiteral("OnAir : ") + PresetName(p);
+  if (sourceDependent) t += QStringLiteral(" (src dep.)");
+  return t;
+}
+
+void TPresetPanel::ShowPreset(const TProcPreset& entry, int listIndex) {
+  if (Hooks.ShowPreset) Hooks.ShowPreset(entry);
+  FedProcName->setText(PresetName(entry));
+  FlbOnair->setText(OnAirText(entry, SourceDependent()));
+  FbtSaveProcOnair->setEnabled(listIndex == TPresetManager::kModifiedListIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Putting presets on air
+
+void TPresetPanel::lvPresetNameDblClick() {
+  if (!FList->hasFocus() || FActivating) return;
+  const int a = FList->currentRow();
+  if (a == -1 || a == FPresets.Remembered()) return;
+  // The writes below keep handling events: no second activation meanwhile.
+  FActivating = true;
+  FList->SetReadOnly(true);
+  ShowPreset(Data().PresetTable[a + 1], a);
+  switch (FPresets.Activate(a)) {
+    case TPresetManager::TActivate::Done: {
+      const int input = FPresets.CurrentInput();
+      if (SourceDependent() && input >= 0 && input <= 2) FcbSource[input]->setCurrentIndex(a);
+      break;
+    }
+    case TPresetManager::TActivate::Failed:
+    case TPresetManager::TActivate::Unchanged:
+      // The device kept its preset: so do the list and the controls.
+      SelectRemembered();
+      ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
+      break;
+  }
+  FList->SetReadOnly(false);
+  FActivating = false;
+}
+
+bool TPresetPanel::PresetsTabShown() const {
+  return !FpcProcessor || !FpgProcPresets || FpcProcessor->currentWidget() == FpgProcPresets;
+}
+
+void TPresetPanel::btUpdateOnair(bool bySender) {
+  if (bySender && !PresetsTabShown()) {
+    TProcSetup& setup = Data().SetupRecord;
+    if (Hooks.SetupFromControls) Hooks.SetupFromControls();
+    SourceCombosToSetup(setup);
+    FProc.WriteProcData(kItemSetup, 0, setup, kSetupSize);
+    return;
+  }
+  // Start from the on-air entry so that what the controls do not show
+  // travels back unchanged.
+  TProcPreset p = Data().PresetTable[kOnAirEntry];
+  if (Hooks.PresetFromControls) Hooks.PresetFromControls(p);
+  SetPresetName(p, FedProcName->text());
+  if (FPresets.SendOnAir(p, !bySender) != TPresetManager::TUpdate::Sent) return;
+  FillPresetLists();
+  ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
+}
+
+void TPresetPanel::btSaveProcOnairClick() {
+  if (FDest->Execute() != mrOk) return;
+  const int k = FDest->Selected();
+  FPresets.StoreOnAir(k);
+  ShowRead();
+}
+
+void TPresetPanel::btReadProcessorClick() {
+  FProc.ReadProcessor();
+  FPresets.AfterRead();
+  ShowRead();
+}
+
+void TPresetPanel::InputChanged(int code) {
+  if (!FPresets.InputChanged(code)) return;
+  SelectRemembered();
+  ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
+}
+
+// ---------------------------------------------------------------------------
+// Setup tab and source choices
+
+void TPresetPanel::pcProcessorChange() {
+  const bool presets = PresetsTabShown();
+  FbtSaveProcOnair->setVisible(presets);
+  if (presets && FList->isVisible() && FList->isEnabled()) FList->setFocus();
+}
+
+void TPresetPanel::cbDepPresetsClick() {
+  for (QComboBox* c : FcbSource) c->setEnabled(FcbDepPresets->isChecked());
+}
+
+void TPresetPanel::SetupToSourceCombos() {
+  QStringList items;
+  for (int i = 0; i < FcbSource[0]->count(); ++i) items << FcbSource[0]->itemText(i);
+  for (int i = 1; i < 3; ++i) {
+    FcbSource[i]->clear();
+    FcbSource[i]->addItems(items);
+  }
+  const TProcSetup& setup = Data().SetupRecord;
+  for (int i = 0; i < 3; ++i) {
+    const int v = setup.Bytes[kSetupFirstSource + i];
+    FcbSource[i]->setCurrentIndex(v < items.size() ? v : -1);
+  }
+  FcbDepPresets->setChecked(SourceDependent());
+  cbDepPresetsClick();
+}
+
+void TPresetPanel::SourceCombosToSetup(TProcSetup& setup) const {
+  for (int i = 0; i < 3; ++i) {
+    const int v = FcbSource[i]->currentIndex();
+    if (v >= 0) setup.Bytes[kSetupFirstSource + i] = uint8_t(v);
+  }
+  setup.Bytes[kSetupSourceDep] = FcbDepPresets->isChecked() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Preset files
+
+QString TPresetPanel::SaveFailedText(const QString& path) {
+  return QStringLiteral("Could not write the file %1").arg(path);
+}
+
+void TPresetPanel::ProcSave1Click(int k) {
+  const QList<QAction*> items = FSave2->actions();
+  if (k < 0 || k >= items.size() || k >= kPackPresets) return;
+  TFileDialogOptions o = PresetFileOptions(QStringLiteral("Save Preset"), false);
+  o.FileName = items[k]->text().replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed() +
+               QLatin1Char('_');
+  QString path = TDialogs::Current().SaveFileName(o);
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".varko");
+  TIniDocument ini;
+  ini.Load(path);  // a missing file starts empty; other sections of an existing one stay
+  WritePresetIni(Data().PresetTable[kFirstUserEntry + k], ini);
+  // A save the user asked for that did not reach the disk must not pass
+  // unnoticed.
+  if (!ini.Save(path)) TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+}
+
+void TPresetPanel::Load2Click() {
+  const QString path =
+      TDialogs::Current().OpenFileName(PresetFileOptions(QStringLiteral("Load Preset"), false));
+  if (path.isEmpty()) return;
+  TIniDocument ini;
+  ini.Load(path);
+  TProcPreset p;
+  if (!ReadPresetIni(p, ini)) return;  // not a preset file: ignored
+  // Activated whether or not the list has the focus: otherwise the controls
+  // would send what they showed before over the loaded preset.
+  FPresets.LoadToOnAir(p);
+  FillPresetLists();
+  ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
+}
+
+void TPresetPanel::LoadAllPresets1Click() {
+  const QString path =
+      TDialogs::Current().OpenFileName(PresetFileOptions(QStringLiteral("Load All Presets"), true));
+  if (path.isEmpty()) return;
+  TIniDocument ini;
+  ini.Load(path);
+  int loaded = 0;
+  for (; loaded < kPackPresets; ++loaded) {
+    TProcPreset p;
+    if (!ReadPresetIni(p, ini, true, loaded)) break;
+    Data().PresetTable[kFirstUserEntry + loaded] = p;
+  }
+  // Entries taken before a bad one stay; the lists must show them.
+  if (loaded > 0) FillPresetLists();
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The presets tab of the processor page: the preset list with its on-air
+// label and name field, the source-dependent preset choices, the commands
+// "read", "Update" and "Save Onair", and the preset file commands of the
+// "Processor" menu. What goes on air is decided by the shared preset
+// manager (one remembered index and one input on air for every front end);
+// the parameter controls are reached through the hooks.
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+#include "u_processor.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class TPresetListBox;
+class TPresetManager;
+class TProcTransfer;
+class TfrmDestPreset;
+
+struct TPresetPanelHooks {
+  // The parameter controls (name excluded, the panel keeps edProcName).
+  std::function<void(const TProcPreset&)> ShowPreset;
+  // Only the fields the controls show are changed; bytes 0-2 and the bytes
+  // the program does not interpret keep what the record held.
+  std::function<void(TProcPreset&)> PresetFromControls;
+  // The setup pages; the source choices are the panel's own.
+  std::function<void()> SetupToControls;
+  std::function<void()> SetupFromControls;
+};
+
+struct TPresetPanelSetup {
+  QWidget* pnPresetList = nullptr;     // list, on-air label, name
+  QWidget* pnSourcePresets = nullptr;  // cbDepPresets and the three choices; null: pnPresetList
+  QWidget* gbProcCmds = nullptr;       // "read", "Update", "Save Onair"; null: pnPresetList
+  QTabWidget* pcProcessor = nullptr;   // null: the presets tab counts as shown
+  QWidget* pgProcPresets = nullptr;
+  QMenu* ProcessorMenu = nullptr;  // receives the preset file commands; may be null
+  QWidget* DialogParent = nullptr;
+  TPresetManager* Presets = nullptr;
+  TProcTransfer* Proc = nullptr;
+};
+
+class TPresetPanel : public QObject {
+ public:
+  explicit TPresetPanel(const TPresetPanelSetup& setup, QObject* parent = nullptr);
+  ~TPresetPanel() override;
+
+  TPresetPanelHooks Hooks;
+
+  // Rebuilds the list, the analog choice, the destination list and the
+  // "Save Preset to disk" entries from the preset table.
+  void FillPresetLists();
+  // Before a preset read: nothing listed, nothing to choose.
+  void ClearViews();
+  // After a processor read: lists, the preset on air selected and shown,
+  // the setup shown.
+  void ShowRead();
+  // Shows entry in the controls, the on-air label and the "Save Onair" state
+  // for list index listIndex.
+  void ShowPreset(const TProcPreset& entry, int listIndex);
+
+  void lvPresetNameDblClick();
+  // "Update": bySender false is the call of "Load preset to OnAir".
+  void btUpdateOnair(bool bySender = true);
+  void btSaveProcOnairClick();
+  void btReadProcessorClick();
+  void ProcSave1Click(int k);
+  void Load2Click();
+  void LoadAllPresets1Click();
+  void pcProcessorChange();
+  void cbDepPresetsClick();
+  // The input code of a meter reply (or of the setup just read).
+  void InputChanged(int code);
+
+  // The source-dependent choices to and from the setup record.
+  void SetupToSourceCombos();
+  void SourceCombosToSetup(TProcSetup& setup) const;
+
+  TPresetListBox* lvPresetName() const { return FList; }
+  TfrmDestPreset& DestDialog() const { return *FDest; }
+  QMenu* Save2() const { return FSave2; }
+
+  static QString OnAirText(const TProcPreset& p, bool sourceDependent);
+  static QString SaveFailedText(const QString& path);
+
+ private:
+  void Build(const TPresetPanelSetup& s);
+  bool PresetsTabShown() const;
+  void SelectRemembered();
+  TProcessorData& Data() const;
+  bool SourceDependent() const;
+
+  TPresetManager& FPresets;
+  TProcTransfer& FProc;
+  QTabWidget* FpcProcessor = nullptr;
+  QWidget* FpgProcPresets = nullptr;
+  TPresetListBox* FList = nullptr;
+  QLabel* FlbOnair = nullptr;
+  QLineEdit* FedProcName = nullptr;
+  QCheckBox* FcbDepPresets = nullptr;
+  QComboBox* FcbSource[3] = {};
+  QPushButton* FbtReadProcessor = nullptr;
+  QPushButton* FbtUpdate = nullptr;
+  QPushButton* FbtSaveProcOnair = nullptr;
+  QMenu* FSave2 = nullptr;
+  QAction* FbtLoadProcess = nullptr;
+  QAction* FLoadAllPresets = nullptr;
+  TfrmDestPreset* FDest = nullptr;
+  bool FActivating = false;
+};
