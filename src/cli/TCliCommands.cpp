@@ -19,6 +19,7 @@
 #include "TAppSettings.h"
 #include "TCliDevice.h"
 #include "TCliDialogs.h"
+#include "TCliExporter.h"
 #include "TCliMeters.h"
 #include "TIniDocument.h"
 #include "TPasscode.h"
@@ -63,6 +64,9 @@ const char* const kMainHelp =
     "  passcode change NEW              change the device passcode\n"
     "  meters [--count N] [--json]      one line per meter reply (about 5 per second)\n"
     "  firmware update FILE.hex|PACKAGE [--verify] | firmware verify FILE.hex\n"
+    "\n"
+    "lumotune-cli exporter --device NAME=tcp:HOST[:PORT] [--device ...]\n"
+    "                       Prometheus metrics of several devices (exporter --help)\n"
     "\n"
     "Exit codes: 0 success, 1 device or protocol failure, 2 bad usage or bad file.\n";
 
@@ -814,6 +818,8 @@ class TRunner {
 }  // namespace
 
 int RunCli(const QStringList& args) {
+  // The exporter watches many devices, so it has its own options.
+  if (!args.isEmpty() && args[0] == QLatin1String("exporter")) return RunExporter(args.mid(1));
   TArgs a;
   try {
     a = Parse(args);

@@ -72,8 +72,8 @@ bool THttpMetricsServer::ParseListen(const QString& text, QHostAddress& address,
   QString host = m.captured(1);
   if (host.startsWith(QLatin1Char('['))) host = host.mid(1, host.size() - 2);
   const int p = m.captured(2).toInt();
-  if (p < 1 || p > 65535) {
-    why = QStringLiteral("--listen: port must be 1 to 65535");
+  if (p > 65535) {
+    why = QStringLiteral("--listen: port must be 0 to 65535");
     return false;
   }
   // A host name would need a look-up whose answer may change; addresses only.

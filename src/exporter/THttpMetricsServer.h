@@ -38,7 +38,8 @@ class THttpMetricsServer : public QObject {
   // Public so the parsing rules are testable without sockets.
   QByteArray Answer(const QByteArray& head) const;
 
-  // "HOST:PORT" (IPv4, "localhost" or [IPv6]); false with why set.
+  // "HOST:PORT" (IPv4, "localhost" or [IPv6]; port 0: any free one); false
+  // with why set.
   static bool ParseListen(const QString& text, QHostAddress& address, quint16& port, QString& why);
 
  private:
