@@ -19,6 +19,7 @@
 #include "TAppSecrets.h"
 #include "TCliDevice.h"
 #include "TCliDialogs.h"
+#include "TCliDiff.h"
 #include "TCliExporter.h"
 #include "TCliMeters.h"
 #include "TIniDocument.h"
@@ -56,8 +57,8 @@ const char* const kMainHelp =
     "\n"
     "Commands:\n"
     "  info [--json]                    identity, model flags, supported or not\n"
-    "  rds read|write FILE.rds          RDS encoder to/from an RDS configuration file\n"
-    "  setup read|write FILE.varkosys   system setup to/from a system configuration file\n"
+    "  rds read|write|diff FILE.rds     RDS encoder to/from/against an RDS configuration file\n"
+    "  setup read|write|diff FILE.varkosys   system setup to/from/against a system file\n"
     "  preset list|read|onair|activate|store ...   presets on the device\n"
     "  backup DIR | restore DIR         RDS, system setup and user presets\n"
     "  station-id TEXT                  write the station ID (up to 16 characters)\n"
@@ -79,14 +80,22 @@ const QMap<QString, QString>& CommandHelp() {
       {"rds",
        "Usage: lumotune-cli CONNECTION rds read FILE.rds\n"
        "       lumotune-cli CONNECTION rds write FILE.rds [--yes]\n"
+       "       lumotune-cli CONNECTION rds diff FILE.rds\n"
        "read: everything \"Read Coder\" reads, saved as an RDS configuration file.\n"
        "write: loads the file and programs the encoder (\"Program Coder\"); the\n"
-       "questions about empty AF lists or 87.5 MHz need --yes.\n"},
+       "questions about empty AF lists or 87.5 MHz need --yes.\n"
+       "diff: prints each RDS setting where the file and the device differ (field,\n"
+       "file value, device value); exit 0 equal, 1 different, 2 bad file or usage,\n"
+       "3 the device could not be read.\n"},
       {"setup",
        "Usage: lumotune-cli CONNECTION setup read FILE.varkosys\n"
        "       lumotune-cli CONNECTION setup write FILE.varkosys [--yes]\n"
+       "       lumotune-cli CONNECTION setup diff FILE.varkosys\n"
        "write: the file's keys over the device's current setup, then all 130 bytes;\n"
-       "a file of another format release needs --yes.\n"},
+       "a file of another format release needs --yes.\n"
+       "diff: the settings a write of the file would change (field, file value,\n"
+       "device value); exit 0 equal, 1 different, 2 bad file or usage, 3 the\n"
+       "device could not be read.\n"},
       {"preset",
        "Usage: lumotune-cli CONNECTION preset list\n"
        "       lumotune-cli CONNECTION preset read LISTINDEX FILE.varko\n"
@@ -397,11 +406,12 @@ class TRunner {
 
   // ---- RDS
   int Rds() {
-    Args(3, QStringLiteral("read|write FILE.rds"));
+    Args(3, QStringLiteral("read|write|diff FILE.rds"));
     NoOptions({"yes"});
     const QString sub = A.Pos[1], file = A.Pos[2];
     if (sub == "read") return RdsRead(file);
     if (sub == "write") return RdsWrite(file);
+    if (sub == "diff") return RdsDiff(file);
     throw TUsageError{QStringLiteral("rds: unknown subcommand \"%1\"").arg(sub)};
   }
   int RdsRead(const QString& file) {
@@ -444,13 +454,14 @@ class TRunner {
 
   // ---- setup
   int Setup() {
-    Args(3, QStringLiteral("read|write FILE.varkosys"));
+    Args(3, QStringLiteral("read|write|diff FILE.varkosys"));
     NoOptions({"yes"});
     const QString sub = A.Pos[1], file = A.Pos[2];
-    if (sub != "read" && sub != "write")
+    if (sub != "read" && sub != "write" && sub != "diff")
       throw TUsageError{QStringLiteral("setup: unknown subcommand \"%1\"").arg(sub)};
-    if (sub == "write" && !QFileInfo(file).isFile())
+    if (sub != "read" && !QFileInfo(file).isFile())
       return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    if (sub == "diff") return SetupDiff(file);
     if (!Identified() || !NeedProcessor()) return DeviceFail();
     if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
     if (sub == "read") {
@@ -462,6 +473,46 @@ class TRunner {
     if (int e = ApplySetupFile(file)) return e;
     return exitOk;
   }
+  // ---- drift: exit 0 equal, 1 different, 2 bad input, 3 device not read
+  static int Differences(const QList<TFieldDiff>& diffs) {
+    if (diffs.isEmpty()) return exitOk;
+    std::fputs(qPrintable(DiffText(diffs)), stdout);
+    Err(QStringLiteral("%1 field(s) differ").arg(diffs.size()));
+    return exitDiffer;
+  }
+  int RdsDiff(const QString& file) {
+    if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    TQuietDialogs quiet(true);  // a check changes nothing: no question matters
+    TDialogs::SetCurrent(&quiet);
+    TRdsModel fromFile;
+    const TRdsLoadResult loaded = LoadRdsFile(file, fromFile);
+    TDialogs::SetCurrent(&Dlg);
+    if (loaded != TRdsLoadResult::Loaded)
+      return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
+    Dev = std::make_unique<TCliDevice>();
+    if (!Dev->Open(ConnectionFrom(A)) || !Dev->ReadAll()) return DeviceFail(), exitNotRead;
+    if (!Dev->HasRdsGenerator())
+      return Fail(QStringLiteral("the device has no RDS encoder")), exitNotRead;
+    TDialogs::SetCurrent(&quiet);
+    const QList<TFieldDiff> diffs = DiffRds(fromFile, Dev->Rds);
+    TDialogs::SetCurrent(&Dlg);
+    return Differences(diffs);
+  }
+  int SetupDiff(const QString& file) {
+    const TIniDocument ini(file);
+    if (ini.Sections().isEmpty()) return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
+    if (!Identified() || !NeedProcessor()) return DeviceFail(), exitNotRead;
+    if (!Dev->ProcXfer.ReadProcSetup())
+      return Fail(QStringLiteral("the setup did not arrive")), exitNotRead;
+    TQuietDialogs quiet(true);
+    TDialogs::SetCurrent(&quiet);
+    QList<TFieldDiff> diffs;
+    const bool ok = DiffSetup(ini, Dev->Proc.SetupRecord, Dev->Model(), diffs);
+    TDialogs::SetCurrent(&Dlg);
+    if (!ok) return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
+    return Differences(diffs);
+  }
+
   // The file's keys over the setup just read, then the whole record.
   int ApplySetupFile(const QString& file) {
     const TIniDocument ini(file);

@@ -5,29 +5,13 @@
 #include <cstdio>
 
 #include "TCliDevice.h"
+#include "TCliDialogs.h"
 #include "TCliMeters.h"
 #include "TDialogs.h"
 #include "TQtRuntime.h"
 #include "TRuntime.h"
 
 namespace {
-// Nobody answers a dialog in the exporter: each is answered with its default
-// and its text kept as the device's last error.
-class TQuietDialogs : public TDialogs {
- public:
-  int MessageDlg(const QString& text, TDlgKind, int buttons, int defaultButton,
-                 const QString&) override {
-    Last = text.simplified();
-    if (defaultButton) return defaultButton;
-    if (buttons & mbOK) return mrOk;
-    if (buttons & mbNo) return mrNo;
-    return mrCancel;
-  }
-  QString OpenFileName(const TFileDialogOptions&) override { return QString(); }
-  QString SaveFileName(const TFileDialogOptions&) override { return QString(); }
-  QString Last;
-};
-
 // Wall time for the "last good reply" metric; waiting uses the runtime.
 double NowUnix() {
   return QDateTime::currentMSecsSinceEpoch() / 1000.0;
@@ -91,7 +75,7 @@ void TExporterWorker::Log(const QString& text) const {
 void TExporterWorker::Run() {
   TQtRuntime runtime;
   TRuntimeScope scope(runtime);
-  TQuietDialogs dialogs;
+  TQuietDialogs dialogs(false);  // nobody is there to answer
   TDialogs::SetCurrent(&dialogs);
   int failures = 0;
   while (!Stopping()) {
@@ -101,7 +85,6 @@ void TExporterWorker::Run() {
       m.Up = false;
       m.HasMeters = false;
     });
-    if (!dialogs.Last.isEmpty()) FLastError = dialogs.Last, dialogs.Last.clear();
     failures = lastReply >= 0 ? 1 : failures + 1;  // after a good run, start over at 1 s
     const int64_t until = runtime.TickCount() + BackoffMs(failures);
     while (!Stopping() && runtime.TickCount() < until) runtime.ProcessMessages(100);
