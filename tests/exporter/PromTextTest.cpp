@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include "PromtoolCheck.h"
 #include "TPromText.h"
@@ -114,4 +115,34 @@ TEST(PromText, AwkwardNamesAndValues_EscapedAndCheckedByPromtool) {
   if (promtool.isEmpty()) GTEST_SKIP() << "promtool not installed (scripts/deps installs it)";
   QString out;
   EXPECT_TRUE(PromtoolAccepts(promtool, text, &out)) << qPrintable(out);
+}
+
+// The scrape configuration and alert rules in docs/monitoring.md are copied
+// into real Prometheus set-ups; they must stay valid.
+TEST(MonitoringDoc, ScrapeConfigAndAlertRules_AcceptedByPromtool) {
+  const QString doc = QString::fromUtf8(ReadWholeFile(LUMO_DOCS_DIR "/monitoring.md"));
+  QStringList yaml;
+  const QRegularExpression block(QStringLiteral("```yaml\\n(.*?)```"),
+                                 QRegularExpression::DotMatchesEverythingOption);
+  for (auto it = block.globalMatch(doc); it.hasNext();) yaml << it.next().captured(1);
+  ASSERT_EQ(yaml.size(), 2);
+  for (const char* metric : {"lumotune_up", "lumotune_clip", "lumotune_gated", "lumotune_level_db"})
+    EXPECT_TRUE(yaml[1].contains(metric)) << metric;
+
+  const QString promtool = PromtoolPath();
+  if (promtool.isEmpty()) GTEST_SKIP() << "promtool not installed (scripts/deps installs it)";
+  QTemporaryDir dir;
+  const struct {
+    const char* what;
+    int index;
+  } kChecks[] = {{"config", 0}, {"rules", 1}};
+  for (const auto& k : kChecks) {
+    const QString path = dir.filePath(QStringLiteral("%1.yml").arg(k.what));
+    ASSERT_TRUE(WriteWholeFile(path, yaml[k.index].toUtf8()));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(promtool, {QStringLiteral("check"), QString::fromLatin1(k.what), path});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << k.what << ": " << p.readAll().constData();
+  }
 }
