@@ -133,6 +133,15 @@ void THttpMetricsServer::Finish(QTcpSocket* s, const QByteArray& response) {
   }
   s->write(response);
   s->disconnectFromHost();  // after the answer is written
+  // A client that does not take its answer does not keep the place either.
+  QPointer<THttpMetricsServer> self(this);
+  QPointer<QTcpSocket> guard(s);
+  TRuntime::Current().Post(FLimits.RequestTimeoutMs, [self, guard] {
+    if (self && guard && self->FOpen.remove(guard.data())) {
+      guard->abort();
+      guard->deleteLater();
+    }
+  });
 }
 
 QByteArray THttpMetricsServer::Answer(const QByteArray& head) const {
