@@ -1,5 +1,6 @@
 #pragma once
-// One watched device of the exporter. Each runs in its own thread with its
+// One watched device of the exporter: one device session (through the
+// command line's TCliDevice) in a thread of its own, with its
 // own event loop and runtime: the device waits (login, identity, presets) are
 // message-pumping waits of up to ten seconds, and a silent device must delay
 // neither the other devices nor the HTTP side.
