@@ -1,9 +1,7 @@
 #include "TPresetPanel.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,7 +18,6 @@
 #include "u_select_destproc.h"
 
 namespace {
-constexpr int kSetupFirstSource = 38;
 constexpr int kSetupSourceDep = 42;
 constexpr int kPackPresets = 9;
 
@@ -55,9 +52,16 @@ bool TPresetPanel::SourceDependent() const {
   return Data().SetupRecord.Bytes[kSetupSourceDep] != 0;
 }
 
+QComboBox* TPresetPanel::SourceCombo(int input) const {
+  static const char* const kNames[3] = {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"};
+  if (!FLookupRoot || input < 0 || input > 2) return nullptr;
+  return FLookupRoot->findChild<QComboBox*>(QLatin1String(kNames[input]));
+}
+
 void TPresetPanel::Build(const TPresetPanelSetup& s) {
   FpcProcessor = s.pcProcessor;
   FpgProcPresets = s.pgProcPresets;
+  FLookupRoot = s.LookupRoot ? s.LookupRoot : s.pcProcessor;
   QWidget* pn = s.pnPresetList;
 
   auto* listBox = new QWidget(pn);
@@ -85,27 +89,6 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   nameRow->addWidget(FedProcName, 1);
   col->addLayout(nameRow);
   LayoutOf(pn)->addWidget(listBox);
-
-  QWidget* srcParent = s.pnSourcePresets ? s.pnSourcePresets : pn;
-  auto* srcBox = new QWidget(srcParent);
-  auto* grid = new QGridLayout(srcBox);
-  grid->setContentsMargins(0, 0, 0, 0);
-  FcbDepPresets = new QCheckBox(QStringLiteral("Source dependent presets"), srcBox);
-  FcbDepPresets->setObjectName(QStringLiteral("cbDepPresets"));
-  grid->addWidget(FcbDepPresets, 0, 0, 1, 2);
-  const char* names[3] = {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"};
-  const char* captions[3] = {"Analog", "Digital", "Network"};
-  for (int i = 0; i < 3; ++i) {
-    auto* lb = new QLabel(QString::fromLatin1(captions[i]), srcBox);
-    FcbSource[i] = new QComboBox(srcBox);
-    FcbSource[i]->setObjectName(QString::fromLatin1(names[i]));
-    FcbSource[i]->setEnabled(false);
-    lb->setBuddy(FcbSource[i]);
-    grid->addWidget(lb, i + 1, 0);
-    grid->addWidget(FcbSource[i], i + 1, 1);
-  }
-  LayoutOf(srcParent)->addWidget(srcBox);
-  connect(FcbDepPresets, &QCheckBox::clicked, this, [this] { cbDepPresetsClick(); });
 
   QWidget* cmdParent = s.gbProcCmds ? s.gbProcCmds : pn;
   auto* cmdBox = new QWidget(cmdParent);
@@ -156,12 +139,14 @@ void TPresetPanel::FillPresetLists() {
   FDest->Clear();
   FList->setUpdatesEnabled(false);
   FList->clear();
-  for (QComboBox* c : FcbSource) c->clear();
+  for (int i = 0; i < 3; ++i)
+    if (QComboBox* c = SourceCombo(i)) c->clear();
   FSave2->clear();
 
+  // The other two choices take the analog one's items when the setup is shown.
   const QStringList names = FPresets.ListNames();
   FList->addItems(names);
-  FcbSource[0]->addItems(names);
+  if (QComboBox* analog = SourceCombo(0)) analog->addItems(names);
   FDest->SetNames(FPresets.DestinationNames());
   const QStringList texts = FPresets.SaveMenuTexts();
   for (int k = 0; k < texts.size(); ++k) {
@@ -174,7 +159,8 @@ void TPresetPanel::FillPresetLists() {
 
 void TPresetPanel::ClearViews() {
   FList->clear();
-  for (QComboBox* c : FcbSource) c->clear();
+  for (int i = 0; i < 3; ++i)
+    if (QComboBox* c = SourceCombo(i)) c->clear();
 }
 
 void TPresetPanel::SelectRemembered() {
@@ -190,7 +176,6 @@ void TPresetPanel::SelectRemembered() {
 void TPresetPanel::ShowRead() {
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
-  SetupToSourceCombos();
   if (Hooks.SetupToControls) Hooks.SetupToControls();
 }
 
@@ -221,7 +206,7 @@ void TPresetPanel::lvPresetNameDblClick() {
   switch (FPresets.Activate(a)) {
     case TPresetManager::TActivate::Done: {
       const int input = FPresets.CurrentInput();
-      if (SourceDependent() && input >= 0 && input <= 2) FcbSource[input]->setCurrentIndex(a);
+      if (QComboBox* c = SourceDependent() ? SourceCombo(input) : nullptr) c->setCurrentIndex(a);
       break;
     }
     case TPresetManager::TActivate::Failed:
@@ -242,8 +227,7 @@ bool TPresetPanel::PresetsTabShown() const {
 void TPresetPanel::btUpdateOnair(bool bySender) {
   if (bySender && !PresetsTabShown()) {
     TProcSetup& setup = Data().SetupRecord;
-    if (Hooks.SetupFromControls) Hooks.SetupFromControls();
-    SourceCombosToSetup(setup);
+    if (Hooks.SetupFromControls) Hooks.SetupFromControls(setup);
     FProc.WriteProcData(kItemSetup, 0, setup, kSetupSize);
     return;
   }
@@ -277,40 +261,12 @@ void TPresetPanel::InputChanged(int code) {
 }
 
 // ---------------------------------------------------------------------------
-// Setup tab and source choices
+// Processor tabs
 
 void TPresetPanel::pcProcessorChange() {
   const bool presets = PresetsTabShown();
   FbtSaveProcOnair->setVisible(presets);
   if (presets && FList->isVisible() && FList->isEnabled()) FList->setFocus();
-}
-
-void TPresetPanel::cbDepPresetsClick() {
-  for (QComboBox* c : FcbSource) c->setEnabled(FcbDepPresets->isChecked());
-}
-
-void TPresetPanel::SetupToSourceCombos() {
-  QStringList items;
-  for (int i = 0; i < FcbSource[0]->count(); ++i) items << FcbSource[0]->itemText(i);
-  for (int i = 1; i < 3; ++i) {
-    FcbSource[i]->clear();
-    FcbSource[i]->addItems(items);
-  }
-  const TProcSetup& setup = Data().SetupRecord;
-  for (int i = 0; i < 3; ++i) {
-    const int v = setup.Bytes[kSetupFirstSource + i];
-    FcbSource[i]->setCurrentIndex(v < items.size() ? v : -1);
-  }
-  FcbDepPresets->setChecked(SourceDependent());
-  cbDepPresetsClick();
-}
-
-void TPresetPanel::SourceCombosToSetup(TProcSetup& setup) const {
-  for (int i = 0; i < 3; ++i) {
-    const int v = FcbSource[i]->currentIndex();
-    if (v >= 0) setup.Bytes[kSetupFirstSource + i] = uint8_t(v);
-  }
-  setup.Bytes[kSetupSourceDep] = FcbDepPresets->isChecked() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

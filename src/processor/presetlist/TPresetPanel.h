@@ -13,7 +13,6 @@
 #include "u_processor.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -32,16 +31,18 @@ struct TPresetPanelHooks {
   // Only the fields the controls show are changed; bytes 0-2 and the bytes
   // the program does not interpret keep what the record held.
   std::function<void(TProcPreset&)> PresetFromControls;
-  // The setup pages; the source choices are the panel's own.
+  // The setup pages, the source-dependent choices included.
   std::function<void()> SetupToControls;
-  std::function<void()> SetupFromControls;
+  std::function<void(TProcSetup&)> SetupFromControls;
 };
 
 struct TPresetPanelSetup {
-  QWidget* pnPresetList = nullptr;     // list, on-air label, name
-  QWidget* pnSourcePresets = nullptr;  // cbDepPresets and the three choices; null: pnPresetList
-  QWidget* gbProcCmds = nullptr;       // "read", "Update", "Save Onair"; null: pnPresetList
-  QTabWidget* pcProcessor = nullptr;   // null: the presets tab counts as shown
+  QWidget* pnPresetList = nullptr;  // list, on-air label, name
+  QWidget* gbProcCmds = nullptr;    // "read", "Update", "Save Onair"; null: pnPresetList
+  // Where the setup pages keep cbAnalogProc, cbDigitalProc and cbNetworkProc
+  // (null: pcProcessor). Choices that are not there are left out.
+  QWidget* LookupRoot = nullptr;
+  QTabWidget* pcProcessor = nullptr;  // null: the presets tab counts as shown
   QWidget* pgProcPresets = nullptr;
   QMenu* ProcessorMenu = nullptr;  // receives the preset file commands; may be null
   QWidget* DialogParent = nullptr;
@@ -77,13 +78,8 @@ class TPresetPanel : public QObject {
   void Load2Click();
   void LoadAllPresets1Click();
   void pcProcessorChange();
-  void cbDepPresetsClick();
   // The input code of a meter reply (or of the setup just read).
   void InputChanged(int code);
-
-  // The source-dependent choices to and from the setup record.
-  void SetupToSourceCombos();
-  void SourceCombosToSetup(TProcSetup& setup) const;
 
   TPresetListBox* lvPresetName() const { return FList; }
   TfrmDestPreset& DestDialog() const { return *FDest; }
@@ -98,6 +94,7 @@ class TPresetPanel : public QObject {
   void SelectRemembered();
   TProcessorData& Data() const;
   bool SourceDependent() const;
+  QComboBox* SourceCombo(int input) const;
 
   TPresetManager& FPresets;
   TProcTransfer& FProc;
@@ -106,8 +103,7 @@ class TPresetPanel : public QObject {
   TPresetListBox* FList = nullptr;
   QLabel* FlbOnair = nullptr;
   QLineEdit* FedProcName = nullptr;
-  QCheckBox* FcbDepPresets = nullptr;
-  QComboBox* FcbSource[3] = {};
+  QWidget* FLookupRoot = nullptr;
   QPushButton* FbtReadProcessor = nullptr;
   QPushButton* FbtUpdate = nullptr;
   QPushButton* FbtSaveProcOnair = nullptr;

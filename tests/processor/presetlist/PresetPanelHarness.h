@@ -5,6 +5,8 @@
 // by a record that shows what the controls would hold.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
@@ -49,6 +51,17 @@ class PresetPanelTest : public XferTest {
     auto* io = new QWidget;
     io->setObjectName("pgProgAudioIO");
     tabs->addTab(io, "AUDIO Input-Output");
+    // The source-dependent choices as the setup pages keep them.
+    auto* ioCol = new QVBoxLayout(io);
+    dep = new QCheckBox("Source dependent presets", io);
+    dep->setObjectName("cbDepPresets");
+    ioCol->addWidget(dep);
+    for (const char* n : {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"}) {
+      auto* c = new QComboBox(io);
+      c->setObjectName(n);
+      ioCol->addWidget(c);
+      sources << c;
+    }
     auto* pageCol = new QVBoxLayout(page);
     auto* pn = new QWidget(page);
     pn->setObjectName("pnPresetList");
@@ -60,7 +73,6 @@ class PresetPanelTest : public XferTest {
 
     TPresetPanelSetup s;
     s.pnPresetList = pn;
-    s.pnSourcePresets = io;
     s.gbProcCmds = cmds;
     s.pcProcessor = tabs;
     s.pgProcPresets = page;
@@ -77,6 +89,19 @@ class PresetPanelTest : public XferTest {
       // The fields the parameter pages show, nothing else.
       for (auto [from, to] : {std::pair{19, 31}, {34, 36}, {38, 42}, {47, 50}})
         std::copy(controls.Bytes + from, controls.Bytes + to + 1, p.Bytes + from);
+    };
+    panel->Hooks.SetupToControls = [this] {
+      for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+          for (int k = 0; k < sources[0]->count(); ++k)
+            sources[i]->addItem(sources[0]->itemText(k));
+        sources[i]->setCurrentIndex(data.SetupRecord.Bytes[38 + i]);
+      }
+      dep->setChecked(data.SetupRecord.Bytes[42] != 0);
+    };
+    panel->Hooks.SetupFromControls = [this](TProcSetup& setup) {
+      for (int i = 0; i < 3; ++i) setup.Bytes[38 + i] = uint8_t(sources[i]->currentIndex());
+      setup.Bytes[42] = dep->isChecked();
     };
     list = panel->lvPresetName();
     root->show();
@@ -127,6 +152,8 @@ class PresetPanelTest : public XferTest {
   QMenu* menu = nullptr;
   std::unique_ptr<TPresetPanel> panel;
   TPresetListBox* list = nullptr;
+  QCheckBox* dep = nullptr;
+  QList<QComboBox*> sources;
   TProcPreset controls;
   int shows = 0;
 };

@@ -24,8 +24,7 @@ TEST_F(PresetPanelTest, Read_Lists18Or19LinesWithTheirMenusAndDestinations) {
   EXPECT_EQ(list->count(), 18);
   EXPECT_EQ(list->item(0)->text(), "CLASSIC         ");
   EXPECT_EQ(list->currentRow(), 0);
-  EXPECT_EQ(Find<QComboBox>("cbAnalogProc")->count(), 18);
-  EXPECT_EQ(Find<QComboBox>("cbNetworkProc")->count(), 18);
+  EXPECT_EQ(sources[0]->count(), 18);
   EXPECT_EQ(panel->DestDialog().lvPresetName()->count(), 8);
   EXPECT_EQ(panel->DestDialog().lvPresetName()->item(3)->text(), "R&B  MIX        ");
   QStringList texts;
@@ -157,18 +156,12 @@ TEST_F(PresetPanelTest, Update_SendsOnlyRealChangesAndKeepsUninterpretedBytes) {
   EXPECT_TRUE(TakeFrames().isEmpty()) << "sent once, then unchanged again";
 }
 
-TEST_F(PresetPanelTest, UpdateOnASetupTab_WritesTheWholeSetupWithTheSourceChoices) {
+TEST_F(PresetPanelTest, UpdateOnASetupTab_WritesTheWholeSetupFromTheControls) {
   Read();
   tabs->setCurrentIndex(1);
   EXPECT_FALSE(Find<QPushButton>("btSaveProcOnair")->isVisible());
-  auto* dep = Find<QCheckBox>("cbDepPresets");
-  auto* digital = Find<QComboBox>("cbDigitalProc");
-  EXPECT_FALSE(digital->isEnabled());
-  QTest::mouseClick(dep, Qt::LeftButton, {}, QPoint(8, dep->height() / 2));
-  ASSERT_TRUE(digital->isEnabled());
-  digital->setFocus();
-  QTest::keyClick(digital, Qt::Key_Down);
-  QTest::keyClick(digital, Qt::Key_Down);
+  dep->setChecked(true);
+  sources[1]->setCurrentIndex(2);
   QTest::mouseClick(Find<QPushButton>("cxButton9"), Qt::LeftButton);
   EXPECT_EQ(TakeFrames(), QList<QByteArray>{"020A00000083"});
   EXPECT_EQ(bench.Device.Setup[42], char(1));
