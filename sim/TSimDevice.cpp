@@ -634,7 +634,7 @@ void TSimDevice::BootCommand(QByteArray& out) {
       QByteArray data = FBoot.mid(4, n);
       FBoot.clear();
       ++BootBlocks;
-      if (Faults.MissBootBlock > 0 && --Faults.MissBootBlock == 0) return;  // lost
+      if (Faults.LoseOrDamageBootBlock(data)) return;  // lost: no CR
       if (mem == 'F') {
         qint64 at = qint64(FBootAddr) * 2;
         for (int i = 0; i < n; ++i)
@@ -701,6 +701,7 @@ void TSimDevice::BootCommand(QByteArray& out) {
       FlashImage.fill(static_cast<char>(0xFF));
       ++Erases;
       out += kCR;
+      Faults.ChipErased();
       FAfterErase = true;
       break;
     case 'Y':

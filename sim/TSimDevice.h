@@ -27,22 +27,7 @@
 #include <array>
 #include <cstdint>
 
-// Faults armed by tests or by lumotune-sim options. Counters count down as
-// the fault fires; 0 means off.
-struct TSimFaults {
-  int NoCrWrites = 0;  // the next N write commands get no CR (their block is ignored)
-  int NakBlocks = 0;   // the next N complete blocks are answered NAK and not stored
-  // Drop the next DropCount replies of item type DropType (-1: any type) whose
-  // index is DropIndex (-1: any index).
-  int DropType = -1;
-  int DropIndex = -1;
-  int DropCount = 0;
-  int CorruptChecksums = 0;     // the next N reply lines carry a wrong checksum
-  bool RefusePasscode = false;  // every login/poll/set-code answer is "refused"
-  int MissBootBlock = 0;        // the Nth bootloader "B" block from now is lost (no CR)
-  bool BlockLengthNo = false;   // "b" is answered "N"
-  bool Silent = false;          // nothing at all is answered
-};
+#include "TSimFaults.h"
 
 class TSimDevice {
  public:

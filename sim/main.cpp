@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
       {"refuse-passcode", "Fault: refuse every passcode request."},
       {"miss-block", "Fault: the Nth bootloader block from start is lost (no CR).", "N"},
       {"block-length-no", "Fault: answer \"N\" to the bootloader's block length query."},
+      {"damage-block",
+       "Fault: the Nth bootloader block from start is stored with its first byte inverted.", "N"},
+      {"freeze-after-erase", "Fault: stop answering right after the bootloader's chip erase."},
       {"silent", "Fault: never answer anything."},
       {"verbose", "Log every byte received and sent to stderr."},
   };
@@ -129,7 +132,8 @@ int main(int argc, char** argv) {
   };
   if (!count("no-cr", dev.Faults.NoCrWrites) || !count("nak", dev.Faults.NakBlocks) ||
       !count("corrupt", dev.Faults.CorruptChecksums) ||
-      !count("miss-block", dev.Faults.MissBootBlock))
+      !count("miss-block", dev.Faults.MissBootBlock) ||
+      !count("damage-block", dev.Faults.DamageBootBlock))
     return Fail("fault counts must be whole numbers");
   if (p.isSet("drop")) {
     QStringList d = p.value("drop").split(':');
@@ -145,6 +149,7 @@ int main(int argc, char** argv) {
   dev.Faults.RefusePasscode = p.isSet("refuse-passcode");
   dev.Faults.BlockLengthNo = p.isSet("block-length-no");
   dev.Faults.Silent = p.isSet("silent");
+  dev.Faults.FreezeAfterErase = p.isSet("freeze-after-erase");
 
   TSimServer server(dev);
   if (!ParseInt(p.value("latency"), 0, 60000, v)) return Fail("--latency must be 0..60000");

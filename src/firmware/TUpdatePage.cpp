@@ -2,13 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "uploader.h"
 
 TUpdatePage::TUpdatePage(ClUploader& uploader, TMycomm* comm, QWidget* parent)
-    : QWidget(parent), FUploader(uploader), FWorkflow(uploader, comm) {
+    : QWidget(parent), FWorkflow(uploader, comm) {
   setObjectName(QStringLiteral("pageUpdate"));
   mbUploader = new QPlainTextEdit(this);
   mbUploader->setObjectName(QStringLiteral("mbUploader"));
@@ -33,11 +34,14 @@ TUpdatePage::TUpdatePage(ClUploader& uploader, TMycomm* comm, QWidget* parent)
     connect(b, &QPushButton::clicked, this, [this, b] { AdvGlowButton3Click(b); });
 
   mbUploader->clear();
-  FUploader.ReportLines = [this](const QString& line) { mbUploader->appendPlainText(line); };
-}
-
-TUpdatePage::~TUpdatePage() {
-  FUploader.ReportLines = nullptr;
+  // The page and the uploader may be torn down in either order (the window
+  // destroys its child widgets after its own members): the log line goes
+  // nowhere once the memo is gone, and the page never reaches back into the
+  // uploader when it is destroyed.
+  QPointer<QPlainTextEdit> memo = mbUploader;
+  uploader.ReportLines = [memo](const QString& line) {
+    if (memo) memo->appendPlainText(line);
+  };
 }
 
 void TUpdatePage::AdvGlowButton3Click(QObject* Sender) {

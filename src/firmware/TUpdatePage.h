@@ -13,7 +13,6 @@ class TUpdatePage : public QWidget {
  public:
   // Becomes the uploader's log: its report lines go to the memo mbUploader.
   TUpdatePage(ClUploader& uploader, TMycomm* comm, QWidget* parent = nullptr);
-  ~TUpdatePage() override;
 
   // Hooks for the main window (OnConnect, SetLineEventMode, SetControlsEnabled).
   TFirmwareUpdate& Workflow() { return FWorkflow; }
@@ -25,7 +24,6 @@ class TUpdatePage : public QWidget {
   void AdvGlowButton3Click(QObject* Sender);
 
  private:
-  ClUploader& FUploader;
   TFirmwareUpdate FWorkflow;
   QPushButton* AdvGlowButton3;
   QPushButton* AdvGlowButton4;

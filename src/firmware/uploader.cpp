@@ -17,102 +17,11 @@ namespace {
 constexpr int kBufSize = 1 << 20;
 constexpr int kRetries = 10;
 constexpr uint8_t CR = 0x0D;
+// After a resynchronisation the bootloader answers every filler byte with "?";
+// the line counts as settled once it has been quiet this long.
+constexpr int kQuietMs = 150;
+constexpr int kDrainMaxMs = 3000;
 }  // namespace
-
-// ---------------------------------------------------------------- segments
-
-void TSegmentList::AddSegment(uint32_t Address) {
-  auto s = std::make_unique<TSegment>();
-  s->Address = Address;
-  FItems.push_back(std::move(s));
-  FCurrentSegment = Count() - 1;
-}
-
-void TSegmentList::AddDataToCurrentSegment(const uint8_t* data, int datalen) {
-  if (FCurrentSegment < 0 || FCurrentSegment >= Count() || datalen <= 0) return;
-  TSegment& s = *FItems[FCurrentSegment];
-  s.DataBuf.append(reinterpret_cast<const char*>(data), datalen);
-  s.Len = static_cast<uint32_t>(s.DataBuf.size());
-}
-
-void TSegmentList::Clear() {
-  FItems.clear();
-  // An index into the emptied list would point at nothing.
-  FCurrentSegment = -1;
-}
-
-uint32_t TSegmentList::ByteSize() const {
-  uint32_t n = 0;
-  for (const auto& s : FItems) n += s->Len;
-  return n;
-}
-
-// ---------------------------------------------------------------- Intel HEX
-
-int ParseHexText(QIODevice& src, TSegmentList& list, uint8_t* hexbuf) {
-  list.Clear();
-  int result = phNoEof;
-  uint32_t expected = 0, segBase = 0, linBase = 0;
-  while (result == phNoEof && !src.atEnd()) {
-    QByteArray line = src.readLine();
-    if (line.endsWith('\n')) line.chop(1);
-    if (line.endsWith('\r')) line.chop(1);
-    if (line.isEmpty() || line[0] != ':') {
-      result = phNoColon;
-      break;
-    }
-    // Fields by 1-based character position; a missing or non-hex field ends the parse.
-    const int count = HexPairAt(line, 2);
-    const int ahi = HexPairAt(line, 4);
-    const int alo = HexPairAt(line, 6);
-    const int type = HexPairAt(line, 8);
-    if (count < 0 || ahi < 0 || alo < 0 || type < 0) return phBadField;
-    const uint32_t address = static_cast<uint32_t>(ahi * 256 + alo);
-    uint8_t sum = static_cast<uint8_t>(count + ahi + alo + type);
-
-    auto readData = [&](int n) {
-      for (int k = 0; k < n; ++k) {
-        int v = HexPairAt(line, 10 + 2 * k);
-        if (v < 0) return false;
-        hexbuf[k] = static_cast<uint8_t>(v);
-        sum = static_cast<uint8_t>(sum + v);
-      }
-      return true;
-    };
-    int check = -1;
-    if (type == 0) {
-      const uint32_t a = address + segBase + linBase;
-      if (a != expected || list.Count() == 0) list.AddSegment(a);
-      if (!readData(count)) return phBadField;
-      check = HexPairAt(line, 10 + 2 * count);
-      if (check < 0) return phBadField;
-      list.AddDataToCurrentSegment(hexbuf, count);
-      expected = a + static_cast<uint32_t>(count);
-    } else if (type == 1) {
-      check = HexPairAt(line, 10);
-      result = phComplete;
-    } else if (type >= 2 && type <= 4) {
-      // Base records of the wrong shape are checked but not applied.
-      if (!readData(count)) return phBadField;
-      check = HexPairAt(line, 10 + 2 * count);
-      if (type != 3 && address == 0 && count == 2) {
-        const uint32_t v = hexbuf[0] * 256u + hexbuf[1];
-        if (type == 2)
-          segBase = v * 16;
-        else
-          linBase = v * 65536;
-      }
-    } else {
-      // Summed like any record, so a well-formed one is refused as a type, not a checksum.
-      if (!readData(count)) return phBadField;
-      result = phBadType;
-      check = HexPairAt(line, 10 + 2 * count);
-    }
-    if (check < 0) return phBadField;
-    if (static_cast<uint8_t>(sum + check) != 0) result = phBadChecksum;
-  }
-  return result;
-}
 
 // ---------------------------------------------------------------- uploader
 
@@ -181,6 +90,16 @@ void ClUploader::DiscardInput() {
   MyComm->ReadText();
 }
 
+void ClUploader::DrainInput() {
+  if (!MyComm) return;
+  const int64_t until = Rt().TickCount() + kDrainMaxMs;
+  do {
+    MyComm->ReadText();
+    PumpDelay(Rt(), kQuietMs);
+  } while (MyComm->ReadBufUsed() > 0 && Rt().TickCount() < until);
+  MyComm->ReadText();
+}
+
 void ClUploader::Wait(int ms) {
   FPrescribedMs += ms;
   PumpDelay(Rt(), ms);
@@ -215,15 +134,17 @@ bool ClUploader::ReplyNonZeroByte(uint8_t& b) {
 int ClUploader::ParseHex(const QString& FileName, bool FromStream, QIODevice* Stream) {
   std::fill(HexBuf.begin(), HexBuf.end(), 0xFF);
   int result;
+  uint32_t overlap = 0;
   if (FromStream && Stream) {
     if (!Stream->isOpen() && !Stream->open(QIODevice::ReadOnly)) return phReadError;
     if (!Stream->seek(0)) return phReadError;
-    result = ParseHexText(*Stream, SegmentList, HexBuf.data());
+    result = ParseHexText(*Stream, SegmentList, HexBuf.data(), &overlap);
   } else {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) return phReadError;
-    result = ParseHexText(f, SegmentList, HexBuf.data());
+    result = ParseHexText(f, SegmentList, HexBuf.data(), &overlap);
   }
+  if (result == phOverlap) Report(QStringLiteral("Records overlap at address %1").arg(overlap));
   if (result == phComplete)
     Report(QStringLiteral("%1 bytes loaded in %2 segments")
                .arg(SegmentList.ByteSize())
@@ -293,8 +214,14 @@ bool ClUploader::CheckJobEntries() {
   for (size_t i = 0; i < jobs.size(); ++i) {
     TSegmentList scratch;
     QBuffer& s = jobs[i]->Stream();
-    int r = s.seek(0) ? ParseHexText(s, scratch, buf.data()) : phReadError;
+    uint32_t overlap = 0;
+    int r = s.seek(0) ? ParseHexText(s, scratch, buf.data(), &overlap) : phReadError;
     s.seek(0);
+    if (r == phOverlap)
+      Report(QStringLiteral("Job %1 (%2): records overlap at address %3")
+                 .arg(i + 1)
+                 .arg(TPacker::StringOfTarget(jobs[i]->Header().FileTarget))
+                 .arg(overlap));
     if (r != phComplete || scratch.ByteSize() == 0) {
       Report(QStringLiteral("Job %1 (%2) is not a complete image, update procedure ended")
                  .arg(i + 1)
@@ -318,10 +245,28 @@ void ClUploader::DoPgm() {
   }
   if (!CheckJobEntries()) return;
   const auto& jobs = apacker.JobList();
+  auto resetOf = [&](size_t i) {
+    return jobs[i]->Header().FileTarget == tgSubsys ? kResetSubsys : kResetMain;
+  };
   for (size_t i = 0; i < jobs.size(); ++i) {
     ParseHex(QString(), true, &jobs[i]->Stream());
-    ResetString = jobs[i]->Header().FileTarget == tgSubsys ? kResetSubsys : kResetMain;
-    if (!ProgramImage()) {
+    ResetString = resetOf(i);
+    // The first exchange with a bootloader learns its flash size: every entry
+    // bound for it must fit before anything is erased, or none is programmed.
+    FSameTarget.clear();
+    bool first = true;
+    for (size_t j = 0; j < i; ++j) first = first && resetOf(j) != ResetString;
+    for (size_t j = i + 1; first && j < jobs.size(); ++j) {
+      if (resetOf(j) != ResetString) continue;
+      std::vector<uint8_t> buf(256);
+      FSameTarget.emplace_back(int(j), TSegmentList());
+      QBuffer& s = jobs[j]->Stream();
+      if (s.seek(0)) ParseHexText(s, FSameTarget.back().second, buf.data());
+      s.seek(0);
+    }
+    const bool ok = ProgramImage();
+    FSameTarget.clear();
+    if (!ok) {
       Report(QStringLiteral("Errors in programming, update procedure ended"));
       return;
     }
@@ -330,6 +275,28 @@ void ClUploader::DoPgm() {
       Wait(5000);
     }
   }
+}
+
+// Every segment, not only the first: a part of the image left out would be
+// reported as programmed.
+bool ClUploader::ImageFits() {
+  if (FMaxSize == 0) return true;  // blind programming: the device was not asked
+  uint32_t at = 0;
+  if (SegmentList.FirstAddressFrom(FMaxSize, at)) {
+    Report(
+        QStringLiteral("Address %1 does not fit in the flash of %2 bytes").arg(at).arg(FMaxSize));
+    return false;
+  }
+  for (const auto& [entry, list] : FSameTarget) {
+    if (list.FirstAddressFrom(FMaxSize, at)) {
+      Report(QStringLiteral("Job %1: address %2 does not fit in the flash of %3 bytes")
+                 .arg(entry + 1)
+                 .arg(at)
+                 .arg(FMaxSize));
+      return false;
+    }
+  }
+  return true;
 }
 
 void ClUploader::StartApplication() {
@@ -379,8 +346,7 @@ bool ClUploader::ProgramImage() {
     Report(QStringLiteral(" will use blind programming"));
     FMaxSize = 0;
   }
-  if (SegmentList.Count() > 0 && FMaxSize != 0 &&
-      uint64_t(SegmentList[0].Address) + SegmentList[0].Len > FMaxSize) {
+  if (!ImageFits()) {
     Report(QStringLiteral("Loaded file exceeds target size"));
     FPgmStatus = IDLING;
     StartApplication();
@@ -595,12 +561,13 @@ bool ClUploader::BlockTransfer(int blocksize) {
     const QString label =
         QStringLiteral("%1 address:%2 length:%3").arg(i).arg(seg.Address).arg(seg.Len);
     const uint64_t end = uint64_t(seg.Address) + seg.Len;
+    // A segment left out would leave the device with part of its firmware
+    // while the run reports success: either fails the transfer.
     if (FMaxSize != 0 && end > FMaxSize) {
       Report(QStringLiteral("Segment ") + label + QStringLiteral(" exceeds flash size"));
-      Report(QStringLiteral("Segment %1 skipped").arg(i));
-      continue;
+      return abort();
     }
-    if (!SetAddress(seg.Address)) continue;
+    if (!SetAddress(seg.Address)) return abort();
     Report(QStringLiteral("Programming segment:") + label);
     int retries = kRetries;
     uint64_t n = blocksize;
@@ -627,6 +594,9 @@ bool ClUploader::BlockTransfer(int blocksize) {
         char c = 0;
         if (MyComm->ReadChar(c) && c == '?') break;
       }
+      // The "?" of filler sent before the first one came back are still on
+      // their way; the address command must not take one for its answer.
+      DrainInput();
       if (!SetAddress(static_cast<uint32_t>(position))) return abort();
       --retries;
       Report(QStringLiteral("Timeout... retry %1 of 10").arg(kRetries - retries));
@@ -662,7 +632,8 @@ int ClUploader::VerifySegment(const TSegment& segment, int blocksize) {
     }
     if (!complete) {
       if (retries == 0) return fail();
-      DiscardInput();
+      // The rest of a late block may still be arriving.
+      DrainInput();
       if (!SetAddress(static_cast<uint32_t>(position))) return fail();
       --retries;
       Report(QStringLiteral("Timeout... retry %1 of 10").arg(kRetries - retries));

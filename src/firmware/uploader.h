@@ -1,59 +1,23 @@
 #pragma once
-// Firmware image (Intel HEX read into segments) and the client of the device's
-// bootloader: single-letter binary commands read back byte by byte from the
-// port, driven through the runtime's waits.
+// The client of the device's bootloader: single-letter binary commands read
+// back byte by byte from the port, driven through the runtime's waits, and the
+// update run that programs a HEX image or a package with them.
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "u_filepacker.h"
+#include "u_heximage.h"
 
 class QIODevice;
 class TMycomm;
 class TRuntime;
 class TRuntimeTimer;
-
-struct TSegment {
-  uint32_t Address = 0;  // absolute byte address in the device's flash
-  uint32_t Len = 0;      // always DataBuf.size()
-  QByteArray DataBuf;
-};
-
-// Segments in the order they were started; never sorted or merged.
-class TSegmentList {
- public:
-  void AddSegment(uint32_t Address);
-  void AddDataToCurrentSegment(const uint8_t* data, int datalen);
-  void Clear();
-  uint32_t ByteSize() const;
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TSegment& operator[](int i) { return *FItems[i]; }
-  const TSegment& operator[](int i) const { return *FItems[i]; }
-  int CurrentSegment() const { return FCurrentSegment; }
-
- private:
-  std::vector<std::unique_ptr<TSegment>> FItems;
-  int FCurrentSegment = -1;
-};
-
-// ParseHex results.
-enum : int {
-  phComplete = 1,      // end-of-file record read
-  phNoEof = 0,         // text ended without one
-  phNoColon = -1,      // a line does not begin with ":"
-  phBadType = -2,      // record type above 4
-  phBadChecksum = -3,  // record checksum mismatch
-  phBadField = -4,     // a field is not hex or the line is too short for it
-  phReadError = -5,    // the source cannot be opened
-};
-
-// Reads Intel HEX text from src (from its current position) into list.
-// hexbuf receives one record's data at a time (at least 255 bytes).
-int ParseHexText(QIODevice& src, TSegmentList& list, uint8_t* hexbuf);
 
 enum tyFileLoaded { tyNone, tySingle, tyJob };
 enum TPgmStatus { IDLING, PROGRAMMING, READING };
@@ -138,12 +102,14 @@ class ClUploader {
   void PurgeRead();
   void PurgeReadWrite();
   void DiscardInput();  // a ReadText whose text is not used
+  void DrainInput();    // discards until the line has been quiet for a while
   // TimeOut := 5, then serve the queue until done() or the time is up.
   bool ReplyWait(const std::function<bool()>& done);
   bool ReplyByte(uint8_t& b);         // one buffered byte within a reply wait
   bool ReplyNonZeroByte(uint8_t& b);  // ditto, zero bytes skipped
   void StartApplication();
   bool CheckJobEntries();
+  bool ImageFits();
 
   int status = 0;
   std::vector<uint8_t> HexBuf;
@@ -157,4 +123,7 @@ class ClUploader {
   bool IP_conn = false;
   TPgmStatus FPgmStatus = IDLING;
   int64_t FPrescribedMs = 0;
+  // During a package run: the images of the later entries that go to the same
+  // bootloader, checked against its flash with the current one before erasing.
+  std::vector<std::pair<int, TSegmentList>> FSameTarget;
 };

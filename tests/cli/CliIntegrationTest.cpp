@@ -12,6 +12,7 @@
 #include <QUdpSocket>
 #include <csignal>
 
+#include "FirmwareTestUtil.h"
 #include "ProcIni.h"
 #include "TIniDocument.h"
 #include "TSimDevice.h"
@@ -233,6 +234,56 @@ TEST_F(Cli, FirmwareUpdate_FlashEqualsImage) {
   StopSim();
   const TSimDevice d = LoadState(state);
   EXPECT_EQ(d.FlashImage.mid(0x0100, image.size()), image);
+}
+
+// The update never reports success it did not achieve, and recovers where it can,
+// against the simulator's fault switches.
+TEST_F(Cli, FirmwareUpdateUnderFaults_FailsLoudlyOrRecovers) {
+  const QByteArray low = Pattern(600, 1), high = Pattern(1000, 2);
+  struct {
+    const char* name;
+    QStringList simArgs;
+    QByteArray hex;
+    int rc;
+    QStringList logLines;  // each must appear in the log on stderr
+  } const cases[] = {
+      {"device hangs after the erase",
+       {"--freeze-after-erase"},
+       HexImage(0x100, low) + HexEof(),
+       1,
+       {"Chip erased", "Error setting address at 256", "Aborted"}},
+      {"data beyond the flash",
+       {},
+       HexImage(0x100, low) + HexImage(0x20000, high) + HexEof(),
+       1,
+       {"Address 131072 does not fit in the flash of 131072 bytes",
+        "Loaded file exceeds target size"}},
+      {"missed block above 64 KiB",
+       {"--miss-block", "2"},
+       HexImage(0x12000, high) + HexEof(),
+       0,
+       {"Timeout... retry 1 of 10", "Start address-24b set at 73984", "Verifying started",
+        "Executing firmware"}},
+      {"overlapping records",
+       {},
+       HexImage(0x100, low) + HexImage(0x180, Pattern(16)) + HexEof(),
+       2,
+       {"Records overlap at address 384", "Cannot load file"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString state = TempPath("fw.state"), hex = TempPath("fw.hex");
+    QFile::remove(state);
+    ASSERT_TRUE(WriteWholeFile(hex, c.hex));
+    const QString dev = StartSim(c.simArgs + QStringList{"--state", state});
+    const TRun r = Run({"--tcp", dev, "firmware", "update", hex, "--verify"});
+    EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+    for (const QString& l : c.logLines)
+      EXPECT_TRUE(r.err.contains(": " + l + "\n")) << l.toStdString() << "\n"
+                                                   << r.err.toStdString();
+    StopSim();
+    if (c.rc == 0) EXPECT_EQ(LoadState(state).FlashImage.mid(0x12000, high.size()), high);
+  }
 }
 
 TEST_F(Cli, Meters_CountThreeGivesThreeJsonLines) {

@@ -132,6 +132,29 @@ TEST_F(HexImageTest, RecordTable_ResultsSegmentsAndReport) {
        ""},
       {"line too short", Rec(0, 0, d16).left(30) + "\r\n" + HexEof(), -4, {{0, 0}}, ""},
       {"eof without checksum", QByteArray(":00000001\r\n"), -4, {}, ""},
+      // Records that write an address twice: whichever came last would win in
+      // the flash and the read-back could never match the file.
+      {"record overlaps an earlier segment",
+       Rec(0, 0, d16) + Rec(0, 0x100, d16) + Rec(0, 0x108, d16) + HexEof(),
+       phOverlap,
+       {{0, 16}, {0x100, 16}, {0x108, 16}},
+       "Records overlap at address 264"},
+      {"lowest overlap named, order of the text aside",
+       Rec(0, 0x200, d16) + Rec(0, 0x20C, d16) + Rec(0, 0x04, d16) + Rec(0, 0, d16) + HexEof(),
+       phOverlap,
+       {{0x200, 16}, {0x20C, 16}, {0x04, 16}, {0, 16}},
+       "Records overlap at address 4"},
+      {"same address again across a base record",
+       Rec(0, 0, d16) + Rec(4, 0, Two(1)) + Rec(0, 0, d16) + Rec(4, 0, Two(0)) + Rec(0, 0, d16) +
+           HexEof(),
+       phOverlap,
+       {{0, 16}, {0x10000, 16}, {0, 16}},
+       "Records overlap at address 0"},
+      {"empty record inside a segment is no overlap",
+       Rec(0, 0, d16) + Rec(0, 0x08, {}) + HexEof(),
+       1,
+       {{0, 16}, {0x08, 0}},
+       "16 bytes loaded in 2 segments"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,3 +44,21 @@ TEST_F(UpdatePageTest, LoadAndUpdate_ShareTheHandlerAndTheMemoIsTheLog) {
   EXPECT_TRUE(memo->toPlainText().endsWith(": Executing firmware"));
   ExpectFlashHoldsImage();
 }
+
+// The main window destroys its members (the uploader among them) before its
+// child widgets: teardown in either order must touch nothing already freed,
+// and a page gone before its uploader leaves the log silent, not dangling.
+TEST_F(UpdatePageTest, TeardownInEitherOrder_TouchesNothingFreed) {
+  {
+    auto own = std::make_unique<ClUploader>();
+    auto page = std::make_unique<TUpdatePage>(*own, comm.get());
+    own.reset();  // uploader first, as the window does
+    page.reset();
+  }
+  {
+    auto page = std::make_unique<TUpdatePage>(*up, comm.get());
+    page.reset();
+    up->Report(QStringLiteral("after the page"));  // must not reach the freed memo
+  }
+  SUCCEED();
+}

@@ -95,13 +95,88 @@ TEST_F(UpdateRunTest, FirstSegmentBeyondFlash_StartsApplicationAndNextRunWorks) 
   ExpectFlashHoldsImage();
 }
 
+// A device that stops answering after the erase must not end in a run reported
+// as done: its flash is empty.
+TEST_F(UpdateRunTest, DeviceHangsAfterErase_RunFailsNamingTheAddress) {
+  LoadImage(HexImage(0x100, Pattern(600)) + HexImage(0x12000, Pattern(64)) + HexEof());
+  Dev().Faults.FreezeAfterErase = true;
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(log.mid(log.indexOf("Chip erased")),
+            QStringList({"Chip erased", "Error setting address at 256", "Aborted"}));
+  EXPECT_EQ(up->PgmStatus(), IDLING);
+  EXPECT_EQ(progress.last(), 0);
+  EXPECT_TRUE(Dev().InBootloader);  // left there, ready for another run
+}
+
+// Data beyond the flash is refused before anything is erased, wherever it lies
+// in the image; the device goes back to its application untouched.
+TEST_F(UpdateRunTest, DataBeyondTheFlash_RefusedBeforeErasing) {
+  const QByteArray before = Dev().FlashImage;
+  LoadImage(HexImage(0x100, Pattern(600)) + HexImage(0x1FFF0, Pattern(64)) + HexEof());
+  log.clear();
+  up->DoPgm();
+  EXPECT_FALSE(log.contains("Erasing"));
+  EXPECT_EQ(log.mid(log.size() - 4),
+            QStringList({"Address 131072 does not fit in the flash of 131072 bytes",
+                         "Loaded file exceeds target size", "Starting application",
+                         "Executing firmware"}));
+  EXPECT_EQ(Dev().Erases, 0);
+  EXPECT_EQ(Dev().FlashImage, before);
+  EXPECT_FALSE(Dev().InBootloader);
+
+  // A package: a later entry for the same processor that does not fit stops
+  // the run in its first exchange, before the first erase.
+  QList<TPkgEntry> e(3);
+  e[0].Data = HexImage(0, Pattern(300, 1)) + HexEof();
+  e[1].Data = HexImage(0x1000, Pattern(300, 2)) + HexEof();
+  e[2].Data = HexImage(0x20100, Pattern(16, 3)) + HexEof();
+  e[2].Target = tgDSP;
+  up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
+  Dev().ClearRecord();
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(Restarts(), QList<QByteArray>{"551B1B0000"});
+  EXPECT_EQ(log.count("Enter programming mode"), 1);
+  EXPECT_TRUE(log.contains("Job 3: address 131328 does not fit in the flash of 131072 bytes"));
+  EXPECT_EQ(log.last(), "Errors in programming, update procedure ended");
+  EXPECT_EQ(Dev().Erases, 0);
+  EXPECT_EQ(Dev().FlashImage, before);
+}
+
+// After a missed block the device answers every filler byte with "?"; late
+// ones must not be taken for the answer to the next address command, whatever
+// its form (16-bit below 64 KiB, 24-bit above) and however slow the line.
+TEST_F(UpdateRunTest, MissedBlockAtAnyAddress_RecoversAndVerifies) {
+  struct {
+    uint32_t address;
+    int baud;
+  } const cases[] = {{0x2000, 0}, {0x12000, 0}, {0x12000, 9600}, {0xFF00, 19200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.address << " at " << c.baud << " baud");
+    bench->SetBaud(c.baud);
+    bench->Attach(*comm);
+    comm->Open();
+    LoadImage(HexImage(c.address, Pattern(1000, 5)) + HexEof());
+    Dev().FlashImage.fill(char(0xFF));
+    Dev().Faults.MissBootBlock = 2;
+    up->SetAutoVerify(true);
+    log.clear();
+    up->DoPgm();
+    EXPECT_EQ(Dev().Faults.MissBootBlock, 0);
+    EXPECT_EQ(log.count("Timeout... retry 1 of 10"), 1);
+    EXPECT_FALSE(log.contains("Aborted"));
+    EXPECT_FALSE(log.contains("Verify failed"));
+    EXPECT_EQ(log.last(), "Executing firmware");
+    ExpectFlashHoldsImage();
+  }
+}
+
 TEST_F(UpdateRunTest, VerifyFailure_EndsTheRunAsFailedInTheBootloader) {
-  // Two segments at the same address: the second overwrites the first, so
-  // reading the first back cannot match.
-  const QByteArray hex = HexImage(0, Pattern(32, 1)) + HexImage(0x100, Pattern(16)) +
-                         HexImage(0, Pattern(32, 2)) + HexEof();
+  // The device stores the first block with a bad byte, so reading it back cannot match.
+  Dev().Faults.DamageBootBlock = 1;
   QList<TPkgEntry> e(2);
-  e[0].Data = hex;
+  e[0].Data = HexImage(0, Pattern(32, 1)) + HexImage(0x100, Pattern(16)) + HexEof();
   e[1].Data = HexImage(0, Pattern(32, 3)) + HexEof();
   up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
   up->SetAutoVerify(true);
@@ -164,11 +239,15 @@ TEST_F(UpdateRunTest, IncompleteEntry_RefusesThePackageBeforeAnyExchange) {
     int entry;
     QByteArray data;
     const char* expected;
+    const char* before = nullptr;
   } const cases[] = {
       {2, HexImage(0x12000, Pattern(500, 3)),  // no end-of-file record
        "Job 3 (Dsp) is not a complete image, update procedure ended"},
       {1, HexEof(),  // nothing to program: the run would only erase
        "Job 2 (Subsys) is not a complete image, update procedure ended"},
+      {0, HexImage(0, Pattern(64)) + HexImage(0x20, Pattern(8)) + HexEof(),
+       "Job 1 (Cpu) is not a complete image, update procedure ended",
+       "Job 1 (Cpu): records overlap at address 32"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -177,7 +256,9 @@ TEST_F(UpdateRunTest, IncompleteEntry_RefusesThePackageBeforeAnyExchange) {
     up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
     log.clear();
     up->DoPgm();
-    EXPECT_EQ(log, QStringList{c.expected});
+    QStringList expected{c.expected};
+    if (c.before) expected.prepend(c.before);
+    EXPECT_EQ(log, expected);
     EXPECT_TRUE(Dev().Received.isEmpty());
   }
 }
@@ -196,6 +277,8 @@ TEST_F(UpdateRunTest, LoadFile_RefusalsAndKeptState) {
       {"end-of-file record alone: nothing to program", HexEof(), false,
        "0 bytes loaded in 0 segments"},
       {"bad checksum", QByteArray(":0100000041BF\r\n") + HexEof(), false},
+      {"overlapping records", HexImage(0, Pattern(32, 1)) + HexImage(0x10, Pattern(8)) + HexEof(),
+       false, "Records overlap at address 16"},
       {"non-hex character", ":10000000ZZ\r\n" + HexEof(), true},
       {"unreadable file", {}, true},
   };

@@ -100,9 +100,10 @@ TEST_F(UploaderTest, MissedBlock_ResyncsReaddressesAndResendsTheSameBlock) {
                                 Block(data.mid(256, 128)));
   EXPECT_EQ(log.mid(log.size() - 2),
             QStringList({"Start address set at 8320", "Timeout... retry 1 of 10"}));
-  // One reply wait of 4 to 5 s, then the pauses of two address commands.
-  EXPECT_GE(rt.TickCount() - t0, 4000 + 2 * 550);
-  EXPECT_LE(rt.TickCount() - t0, 5000 + 2 * 550 + 100);
+  // One reply wait of 4 to 5 s, the line settling after the filler, then the
+  // pauses of two address commands.
+  EXPECT_GE(rt.TickCount() - t0, 4000 + 150 + 2 * 550);
+  EXPECT_LE(rt.TickCount() - t0, 5000 + 2 * 150 + 2 * 550 + 100);
   ExpectFlashHoldsImage();
 }
 
@@ -122,20 +123,27 @@ TEST_F(UploaderTest, DeviceGoneMidTransfer_AbortsAfterTenRetries) {
   EXPECT_EQ(up->PgmStatus(), IDLING);
 }
 
-TEST_F(UploaderTest, SegmentBeyondFlashSize_SkippedAndLaterOnesWritten) {
+// A segment that cannot be written must fail the transfer: skipping it would
+// leave the device with part of its firmware while the run reports success.
+TEST_F(UploaderTest, SegmentThatCannotBeWritten_FailsTheTransfer) {
   const QByteArray a = Pattern(100, 1), big = Pattern(1000, 2), c = Pattern(50, 3);
   LoadImage(HexImage(0, a) + HexImage(32000, big) + HexImage(0x400, c) + HexEof());
   up->SetMaxSize(32768);
   log.clear();
-  EXPECT_TRUE(up->BlockTransfer(256));
-  EXPECT_EQ(
-      log,
-      QStringList({"Start address set at 0", "Programming segment:0 address:0 length:100",
-                   "Segment 1 address:32000 length:1000 exceeds flash size", "Segment 1 skipped",
-                   "Start address set at 1024", "Programming segment:2 address:1024 length:50"}));
-  EXPECT_EQ(Dev().FlashImage.mid(0, 100), a);
-  EXPECT_EQ(Dev().FlashImage.mid(1024, 50), c);
-  EXPECT_EQ(Dev().FlashImage.mid(32000, 1000), QByteArray(1000, char(0xFF)));
+  EXPECT_FALSE(up->BlockTransfer(256));
+  EXPECT_EQ(log,
+            QStringList({"Start address set at 0", "Programming segment:0 address:0 length:100",
+                         "Segment 1 address:32000 length:1000 exceeds flash size", "Aborted"}));
+  EXPECT_EQ(Dev().FlashImage.mid(1024, 50), QByteArray(50, char(0xFF)));
+  EXPECT_EQ(up->PgmStatus(), IDLING);
+
+  // A device that stops answering: the first refused address ends the transfer.
+  up->SetMaxSize(0);
+  Dev().Faults.Silent = true;
+  log.clear();
+  EXPECT_FALSE(up->BlockTransfer(256));
+  EXPECT_EQ(log, QStringList({"Error setting address at 0", "Aborted"}));
+  EXPECT_EQ(progress.last(), 0);
 }
 
 TEST_F(UploaderTest, ReplyShapes_SizesLengthsAndSignature) {
