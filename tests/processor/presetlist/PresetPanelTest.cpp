@@ -276,7 +276,7 @@ TEST_F(PresetPanelTest, LoadAllPresets_FillsUserEntriesUpToTheFirstBadOne) {
   }
   ASSERT_TRUE(pack.Save(TempPath("all.varkopack")));
   files.ExpectFile(TempPath("all.varkopack"));
-  QTest::mouseClick(root.get(), Qt::LeftButton);  // nothing focused on purpose
+  QTest::mouseClick(root, Qt::LeftButton);  // nothing focused on purpose
   QAction* loadAll = nullptr;
   for (QAction* a : menu->actions())
     if (a->objectName() == "LoadAllPresets1") loadAll = a;
