@@ -228,7 +228,7 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
   if (bySender && !PresetsTabShown()) {
     TProcSetup& setup = Data().SetupRecord;
     if (Hooks.SetupFromControls) Hooks.SetupFromControls(setup);
-    FProc.WriteProcData(kItemSetup, 0, setup, kSetupSize);
+    FProc.WriteProcData(itSetup, 0, setup, kSetupSize);
     return;
   }
   // Start from the on-air entry so that what the controls do not show
