@@ -1,7 +1,9 @@
 #include "TPresetPanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,16 +54,9 @@ bool TPresetPanel::SourceDependent() const {
   return Data().SetupRecord.Bytes[kSetupSourceDep] != 0;
 }
 
-QComboBox* TPresetPanel::SourceCombo(int input) const {
-  static const char* const kNames[3] = {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"};
-  if (!FLookupRoot || input < 0 || input > 2) return nullptr;
-  return FLookupRoot->findChild<QComboBox*>(QLatin1String(kNames[input]));
-}
-
 void TPresetPanel::Build(const TPresetPanelSetup& s) {
   FpcProcessor = s.pcProcessor;
   FpgProcPresets = s.pgProcPresets;
-  FLookupRoot = s.LookupRoot ? s.LookupRoot : s.pcProcessor;
   QWidget* pn = s.pnPresetList;
 
   auto* listBox = new QWidget(pn);
@@ -89,6 +84,27 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   nameRow->addWidget(FedProcName, 1);
   col->addLayout(nameRow);
   LayoutOf(pn)->addWidget(listBox);
+
+  QWidget* srcParent = s.pnSourcePresets ? s.pnSourcePresets : pn;
+  auto* srcBox = new QWidget(srcParent);
+  auto* grid = new QGridLayout(srcBox);
+  grid->setContentsMargins(0, 0, 0, 0);
+  FcbDepPresets = new QCheckBox(QStringLiteral("Source dependent presets"), srcBox);
+  FcbDepPresets->setObjectName(QStringLiteral("cbDepPresets"));
+  grid->addWidget(FcbDepPresets, 0, 0, 1, 2);
+  const char* names[3] = {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"};
+  const char* captions[3] = {"Preset for analog", "Preset for digital", "Preset for network"};
+  for (int i = 0; i < 3; ++i) {
+    auto* lb = new QLabel(QString::fromLatin1(captions[i]), srcBox);
+    FcbSource[i] = new QComboBox(srcBox);
+    FcbSource[i]->setObjectName(QString::fromLatin1(names[i]));
+    FcbSource[i]->setEnabled(false);
+    lb->setBuddy(FcbSource[i]);
+    grid->addWidget(lb, i + 1, 0);
+    grid->addWidget(FcbSource[i], i + 1, 1);
+  }
+  LayoutOf(srcParent)->addWidget(srcBox);
+  connect(FcbDepPresets, &QCheckBox::toggled, this, [this] { cbDepPresetsClick(); });
 
   QWidget* cmdParent = s.gbProcCmds ? s.gbProcCmds : pn;
   auto* cmdBox = new QWidget(cmdParent);
@@ -267,6 +283,11 @@ void TPresetPanel::pcProcessorChange() {
   const bool presets = PresetsTabShown();
   FbtSaveProcOnair->setVisible(presets);
   if (presets && FList->isVisible() && FList->isEnabled()) FList->setFocus();
+}
+
+// The choices reach the device only through "Update" on a setup tab.
+void TPresetPanel::cbDepPresetsClick() {
+  for (QComboBox* c : FcbSource) c->setEnabled(FcbDepPresets->isChecked());
 }
 
 // ---------------------------------------------------------------------------

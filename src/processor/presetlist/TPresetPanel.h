@@ -13,6 +13,7 @@
 #include "u_processor.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,9 +40,9 @@ struct TPresetPanelHooks {
 struct TPresetPanelSetup {
   QWidget* pnPresetList = nullptr;  // list, on-air label, name
   QWidget* gbProcCmds = nullptr;    // "read", "Update", "Save Onair"; null: pnPresetList
-  // Where the setup pages keep cbAnalogProc, cbDigitalProc and cbNetworkProc
-  // (null: pcProcessor). Choices that are not there are left out.
-  QWidget* LookupRoot = nullptr;
+  // "Source dependent presets" and the three choices; null: pnPresetList.
+  // The setup pages move their values; the panel fills and enables them.
+  QWidget* pnSourcePresets = nullptr;
   QTabWidget* pcProcessor = nullptr;  // null: the presets tab counts as shown
   QWidget* pgProcPresets = nullptr;
   QMenu* ProcessorMenu = nullptr;  // receives the preset file commands; may be null
@@ -78,6 +79,7 @@ class TPresetPanel : public QObject {
   void Load2Click();
   void LoadAllPresets1Click();
   void pcProcessorChange();
+  void cbDepPresetsClick();
   // The input code of a meter reply (or of the setup just read).
   void InputChanged(int code);
 
@@ -94,7 +96,9 @@ class TPresetPanel : public QObject {
   void SelectRemembered();
   TProcessorData& Data() const;
   bool SourceDependent() const;
-  QComboBox* SourceCombo(int input) const;
+  QComboBox* SourceCombo(int input) const {
+    return input >= 0 && input <= 2 ? FcbSource[input] : nullptr;
+  }
 
   TPresetManager& FPresets;
   TProcTransfer& FProc;
@@ -103,7 +107,8 @@ class TPresetPanel : public QObject {
   TPresetListBox* FList = nullptr;
   QLabel* FlbOnair = nullptr;
   QLineEdit* FedProcName = nullptr;
-  QWidget* FLookupRoot = nullptr;
+  QCheckBox* FcbDepPresets = nullptr;
+  QComboBox* FcbSource[3] = {};
   QPushButton* FbtReadProcessor = nullptr;
   QPushButton* FbtUpdate = nullptr;
   QPushButton* FbtSaveProcOnair = nullptr;

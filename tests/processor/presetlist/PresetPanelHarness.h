@@ -49,17 +49,6 @@ struct TPresetPanelRig {
     auto* io = new QWidget;
     io->setObjectName("pgProgAudioIO");
     tabs->addTab(io, "AUDIO Input-Output");
-    // The source-dependent choices as the setup pages keep them.
-    auto* ioCol = new QVBoxLayout(io);
-    dep = new QCheckBox("Source dependent presets", io);
-    dep->setObjectName("cbDepPresets");
-    ioCol->addWidget(dep);
-    for (const char* n : {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"}) {
-      auto* c = new QComboBox(io);
-      c->setObjectName(n);
-      ioCol->addWidget(c);
-      sources << c;
-    }
     auto* pageCol = new QVBoxLayout(page);
     auto* pn = new QWidget(page);
     pn->setObjectName("pnPresetList");
@@ -72,6 +61,7 @@ struct TPresetPanelRig {
     TPresetPanelSetup s;
     s.pnPresetList = pn;
     s.gbProcCmds = cmds;
+    s.pnSourcePresets = io;
     s.pcProcessor = tabs;
     s.pgProcPresets = page;
     s.ProcessorMenu = menu;
@@ -85,6 +75,7 @@ struct TPresetPanelRig {
       for (auto [from, to] : {std::pair{19, 31}, {34, 36}, {38, 42}, {47, 50}})
         std::copy(controls.Bytes + from, controls.Bytes + to + 1, p.Bytes + from);
     };
+    // The setup pages' moves of the source choices.
     panel->Hooks.SetupToControls = [this, &data] {
       for (int i = 0; i < 3; ++i) {
         if (i > 0)
@@ -99,6 +90,9 @@ struct TPresetPanelRig {
       setup.Bytes[42] = dep->isChecked();
     };
     list = panel->lvPresetName();
+    dep = root->findChild<QCheckBox*>("cbDepPresets");
+    for (const char* n : {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"})
+      sources << root->findChild<QComboBox*>(n);
     root->show();
     QApplication::setActiveWindow(root.get());
   }

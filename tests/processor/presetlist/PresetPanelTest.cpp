@@ -160,8 +160,12 @@ TEST_F(PresetPanelTest, UpdateOnASetupTab_WritesTheWholeSetupFromTheControls) {
   Read();
   tabs->setCurrentIndex(1);
   EXPECT_FALSE(Find<QPushButton>("btSaveProcOnair")->isVisible());
-  dep->setChecked(true);
-  sources[1]->setCurrentIndex(2);
+  ASSERT_FALSE(sources[1]->isEnabled());
+  QTest::mouseClick(dep, Qt::LeftButton, {}, QPoint(8, dep->height() / 2));
+  ASSERT_TRUE(sources[1]->isEnabled());
+  sources[1]->setFocus();
+  QTest::keyClick(sources[1], Qt::Key_Down);
+  QTest::keyClick(sources[1], Qt::Key_Down);
   QTest::mouseClick(Find<QPushButton>("cxButton9"), Qt::LeftButton);
   EXPECT_EQ(TakeFrames(), QList<QByteArray>{"020A00000083"});
   EXPECT_EQ(bench.Device.Setup[42], char(1));
