@@ -42,8 +42,11 @@ TPresetPanel::TPresetPanel(const TPresetPanelSetup& s, QObject* parent)
   Build(s);
 }
 
+// The dialog and an unattached menu may outlive the window that parents
+// them or have no parent at all.
 TPresetPanel::~TPresetPanel() {
-  delete FDest;
+  delete FDest.data();
+  if (FSave2 && !FSave2->parent()) delete FSave2.data();
 }
 
 TProcessorData& TPresetPanel::Data() const {
@@ -129,7 +132,7 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   if (FpcProcessor)
     connect(FpcProcessor, &QTabWidget::currentChanged, this, [this] { pcProcessorChange(); });
 
-  // A menu, even a window's own, is found by its object name.
+  // "Save Preset to disk" gets one item per listed user or modified preset.
   FSave2 = new QMenu(QStringLiteral("Save Preset to disk"), s.ProcessorMenu);
   FSave2->setObjectName(QStringLiteral("Save2"));
   FbtLoadProcess = new QAction(QStringLiteral("Load preset to OnAir"), this);

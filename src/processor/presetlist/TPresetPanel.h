@@ -6,25 +6,26 @@
 // manager (one remembered index and one input on air for every front end);
 // the parameter controls are reached through the hooks.
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
 #include "u_processor.h"
+#include "u_select_destproc.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTabWidget;
 class QWidget;
 class TPresetListBox;
 class TPresetManager;
 class TProcTransfer;
-class TfrmDestPreset;
 
 struct TPresetPanelHooks {
   // The parameter controls (name excluded, the panel keeps edProcName).
@@ -112,9 +113,9 @@ class TPresetPanel : public QObject {
   QPushButton* FbtReadProcessor = nullptr;
   QPushButton* FbtUpdate = nullptr;
   QPushButton* FbtSaveProcOnair = nullptr;
-  QMenu* FSave2 = nullptr;
+  QPointer<QMenu> FSave2;
   QAction* FbtLoadProcess = nullptr;
   QAction* FLoadAllPresets = nullptr;
-  TfrmDestPreset* FDest = nullptr;
+  QPointer<TfrmDestPreset> FDest;
   bool FActivating = false;
 };
