@@ -182,6 +182,15 @@ void TPresetPanel::ClearViews() {
     if (QComboBox* c = SourceCombo(i)) c->clear();
 }
 
+void TPresetPanel::DeviceViewReset() {
+  ClearViews();
+  FedProcName->clear();
+  FlbOnair->setText(QStringLiteral("OnAir : "));
+  FDest->Clear();
+  FSave2->clear();
+  FbtSaveProcOnair->setEnabled(false);
+}
+
 void TPresetPanel::SelectRemembered() {
   const int r = FPresets.Remembered();
   if (r >= 0 && r < FList->count()) {

@@ -64,6 +64,9 @@ class TPresetPanel : public QObject {
   void FillPresetLists();
   // Before a preset read: nothing listed, nothing to choose.
   void ClearViews();
+  // The device was forgotten: no list, no name, no menu entries, no
+  // destinations.
+  void DeviceViewReset();
   // After a processor read: lists, the preset on air selected and shown,
   // the setup shown.
   void ShowRead();

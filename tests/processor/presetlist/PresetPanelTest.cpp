@@ -49,6 +49,22 @@ TEST_F(PresetPanelTest, Read_Lists18Or19LinesWithTheirMenusAndDestinations) {
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir :  LOUD & CLEAR   ");
 }
 
+TEST_F(PresetPanelTest, DeviceViewReset_LeavesNothingToActivateOrSave) {
+  bench.Device.Presets[19][2] = char(0x93);
+  Read();
+  panel->DeviceViewReset();
+  presets->Forget();
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_EQ(sources[0]->count(), 0);
+  EXPECT_TRUE(Find<QLineEdit>("edProcName")->text().isEmpty());
+  EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : ");
+  EXPECT_TRUE(panel->Save2()->actions().isEmpty());
+  EXPECT_EQ(panel->DestDialog().lvPresetName()->count(), 0);
+  EXPECT_FALSE(Find<QPushButton>("btSaveProcOnair")->isEnabled());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+  EXPECT_TRUE(TakeFrames().isEmpty());
+}
+
 // A slot byte that names no line (200) selects nothing; the next double click
 // on any line then activates it.
 TEST_F(PresetPanelTest, SlotByteOutsideTheList_SelectsNothing) {
