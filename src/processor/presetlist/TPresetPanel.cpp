@@ -21,6 +21,7 @@
 
 namespace {
 constexpr int kSetupSourceDep = 42;
+constexpr int kSetupInput = 46;  // the selected audio input
 constexpr int kPackPresets = 9;
 
 QLayout* LayoutOf(QWidget* w) {
@@ -202,6 +203,12 @@ void TPresetPanel::SelectRemembered() {
 }
 
 void TPresetPanel::ShowRead() {
+  FPresets.AfterRead();
+  // Until a meter reply names the input on air, the selected input stands
+  // for it, so that a source-dependent activation writes a byte the device
+  // acts on.
+  if (FPresets.CurrentInput() == TPresetManager::kNoInput)
+    FPresets.SetCurrentInput(Data().SetupRecord.Bytes[kSetupInput]);
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
   if (Hooks.SetupToControls) Hooks.SetupToControls();
@@ -278,12 +285,17 @@ void TPresetPanel::btSaveProcOnairClick() {
 
 void TPresetPanel::btReadProcessorClick() {
   FProc.ReadProcessor();
-  FPresets.AfterRead();
   ShowRead();
 }
 
 void TPresetPanel::InputChanged(int code) {
-  if (!FPresets.InputChanged(code)) return;
+  FPresets.InputChanged(code);
+  FollowOnAir();
+}
+
+void TPresetPanel::FollowOnAir() {
+  if (FActivating || FList->currentRow() == FPresets.Remembered()) return;
+  if (FPresets.Remembered() < 0) return;
   SelectRemembered();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
 }

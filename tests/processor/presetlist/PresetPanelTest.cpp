@@ -196,6 +196,7 @@ TEST_F(PresetPanelTest, InputChange_FollowsTheDeviceWithoutSending) {
   bench.Device.Setup[42] = 1;
   bench.Device.Setup[39] = 6;
   Read();
+  EXPECT_EQ(presets->CurrentInput(), 0) << "the selected input until a meter reply";
   panel->InputChanged(0);  // analog: preset 0 is on air already
   EXPECT_EQ(list->currentRow(), 0);
   panel->InputChanged(1);
@@ -204,6 +205,12 @@ TEST_F(PresetPanelTest, InputChange_FollowsTheDeviceWithoutSending) {
   EXPECT_EQ(Name(Bytes(controls)), "COUNTRY         ");
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : COUNTRY          (src dep.)");
   EXPECT_TRUE(TakeFrames().isEmpty());
+
+  // The same when the meter reply reached the preset manager first.
+  presets->InputChanged(0);
+  panel->FollowOnAir();
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(Name(Bytes(controls)), "CLASSIC         ");
 }
 
 // "Load preset to OnAir" with the list not focused: the loaded file goes on
