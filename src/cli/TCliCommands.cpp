@@ -21,6 +21,7 @@
 #include "TCliDialogs.h"
 #include "TCliMeters.h"
 #include "TIniDocument.h"
+#include "TMycomm.h"
 #include "TPasscode.h"
 #include "TRuntime.h"
 #include "T_Utils.h"
@@ -242,8 +243,10 @@ class TProgressLine {
  public:
   explicit TProgressLine(TCliDevice& dev) : FOn(::isatty(2)) {
     if (!FOn) return;
-    dev.OnStatusText = [this](const QString& s) { FStatus = s, Draw(); };
-    dev.OnProgressChange = [this](int p) { FPercent = p, Draw(); };
+    QObject::connect(&dev.Session(), &TDeviceSession::statusTextChanged, &FContext,
+                     [this](const QString& s) { FStatus = s, Draw(); });
+    QObject::connect(&dev.Session(), &TDeviceSession::progressChanged, &FContext,
+                     [this](int p) { FPercent = p, Draw(); });
   }
   ~TProgressLine() { Clear(); }
   void Set(int p) {
@@ -262,6 +265,7 @@ class TProgressLine {
     std::fprintf(stderr, "\r\033[K[%s] %3d%% %s", bar.constData(), p, qPrintable(FStatus.left(50)));
     FDrawn = true;
   }
+  QObject FContext;  // ends the connections with this line
   bool FOn;
   bool FDrawn = false;
   int FPercent = 0;
@@ -691,11 +695,7 @@ class TRunner {
       TDialogs::SetCurrent(&Dlg);
       if (!go) return Dlg.Declined().isEmpty() ? exitUsage : Declined();
     }
-    Dev->Comm().ReadText();
-    Dev->Comm().PurgeReadWrite();
-    const TPasscodeChangeResult r = RunPasscodeChange(
-        oldCode, newCode,
-        [this](const QString&, const QByteArray& frame) { return Dev->AskPasscode(frame); });
+    const TPasscodeChangeResult r = Dev->Session().ChangePasscode(oldCode, newCode);
     switch (r) {
       case TPasscodeChangeResult::Changed:
         Err(QStringLiteral(

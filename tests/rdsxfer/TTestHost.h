@@ -1,56 +1,36 @@
 #pragma once
-// A transfer host without widgets for the transfer tests and the read
-// benchmark: the identity is decoded into a record, the reset forgets the
-// model and the records, and every view refresh is logged.
+// The device session as the transfer tests and the read benchmark use it:
+// every view the session reports is logged, and the AF list selection is a
+// value the test sets.
 
 #include <QStringList>
+#include <functional>
 
-#include "TBasicTransferHost.h"
-#include "TDecoder.h"
-#include "TDeviceInfo.h"
-#include "TRdsModel.h"
-#include "u_comm.h"
-#include "u_processor.h"
+#include "TDeviceSession.h"
 
-class TTestHost : public TBasicTransferHost {
+class TTestHost : public TDeviceSession {
  public:
-  TTestHost(const TDeviceLink& link, TRdsModel& model, TProcessorData& data)
-      : TBasicTransferHost(link), FModel(model), FData(data) {
-    link.Decoder.RegisterHandler(rcRead, 0, [this](const TReplyLine& r) {
-      const TIdentityReply reply = DecodeIdentityReply(r.line);
-      Refused =
-          reply.Kind == TIdentityReply::Incompatible || reply.Kind == TIdentityReply::BadFirmware;
-      if (reply.Kind == TIdentityReply::Accepted) Info = reply.Record;
+  explicit TTestHost(std::unique_ptr<TSerialTransport> serial = nullptr,
+                     std::unique_ptr<TNetTransport> net = nullptr)
+      : TDeviceSession(std::move(serial), std::move(net)) {
+    AfListSelection = [this] { return SelectedList; };
+    connect(this, &TDeviceSession::deviceViewReset, [this] { Views << "reset"; });
+    connect(this, &TDeviceSession::afListShown,
+            [this](int n) { Views << QStringLiteral("show AF %1").arg(n); });
+    connect(this, &TDeviceSession::rdsItemReceived, [this](int type, int index) {
+      Views << QStringLiteral("rds %1/%2").arg(type).arg(index);
+    });
+    connect(this, &TDeviceSession::presetViewsCleared, [this] { Views << "clear presets"; });
+    connect(this, &TDeviceSession::presetsRead, [this] { Views << "fill presets"; });
+    connect(this, &TDeviceSession::setupRead, [this] { Views << "show setup"; });
+    connect(this, &TDeviceSession::progressChanged, [this](int p) {
+      if (OnProgressChange) OnProgressChange(p);
     });
   }
 
-  void ReadInfo() override { FLink.Getter.GetItem(FLink.Comm, QByteArray(), 0, 1); }
-  bool HasRdsGenerator() const override { return Info.HasRdsGenerator(); }
-  bool HasProcessor() const override { return Info.HasProcessor(); }
-  bool IdentityRefused() const override { return Refused; }
-  void ResetDeviceView() override {
-    Views << "reset";
-    FModel.RdsCleanup();
-    FData.Clear();
-    Info.Clear();
-    SetGotInfo(false);
-  }
+  void AbortClick() { Abort(); }
 
-  int SelectedAfList() const override { return SelectedList; }
-  void ShowAfList(int n) override { Views << QStringLiteral("show AF %1").arg(n); }
-  void RdsItemReceived(int type, int index) override {
-    Views << QStringLiteral("rds %1/%2").arg(type).arg(index);
-  }
-  void ClearPresetViews() override { Views << "clear presets"; }
-  void FillPresetLists() override { Views << "fill presets"; }
-  void SetupToControls() override { Views << "show setup"; }
-
-  TInfoRecord Info;
-  bool Refused = false;
   int SelectedList = -1;
   QStringList Views;
-
- private:
-  TRdsModel& FModel;
-  TProcessorData& FData;
+  std::function<void(int)> OnProgressChange;
 };

@@ -127,7 +127,7 @@ class PresetPanelTest : public XferTest {
   void SetUp() override {
     XferTest::SetUp();
     TDialogs::SetCurrent(&files);
-    presets = std::make_unique<TPresetManager>(*proc, comm);
+    presets = &session.Presets();
     rig = std::make_unique<TPresetPanelRig>(*presets, *proc, controls);
     root = rig->root.get();
     tabs = rig->tabs;
@@ -170,7 +170,7 @@ class PresetPanelTest : public XferTest {
   }
 
   TFileOptionsDialogs files;
-  std::unique_ptr<TPresetManager> presets;
+  TPresetManager* presets = nullptr;  // the session's: one remembered index, one input
   TProcPreset controls;
   std::unique_ptr<TPresetPanelRig> rig;
   QWidget* root = nullptr;

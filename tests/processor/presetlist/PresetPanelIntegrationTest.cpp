@@ -14,34 +14,20 @@
 
 namespace {
 
-// The link objects wired as the window wires them, to a simulator on a TCP port.
+// A session connected to a simulator on a TCP port.
 struct TRealLink {
   explicit TRealLink(int port) {
-    decoder.InstallRxFlagHandler();
-    comm.SetMonitorEvents(ceRxFlag);
-    comm.SetCommOnIp(true);
-    comm.SetSocketProto(protoTCP);
-    comm.SetSocketAddress("127.0.0.1");
-    comm.SetSocketPort(port);
-    proc.RegisterHandlers();
-    host.PrepareRead = [this](int type) { return proc.PrepareRead(type); };
+    TSessionConnection c;
+    c.Kind = TSessionConnection::Tcp;
+    c.Host = "127.0.0.1";
+    c.Port = port;
+    session.Connect(c);
   }
-  bool Open(TRuntime& rt) {
-    comm.Open();
-    const int64_t until = rt.TickCount() + 5000;
-    while (!comm.Active() && rt.TickCount() < until) rt.ProcessMessages(20);
-    return comm.Active();
-  }
-  TMycomm comm;
-  TCommunicator communicator;
-  TGetter getter;
-  TDecoder decoder{comm, getter};
-  TDeviceLink link{comm, communicator, getter, decoder};
-  TRdsModel model;
-  TProcessorData data;
-  TTestHost host{link, model, data};
-  TProcTransfer proc{link, data, host};
-  TPresetManager presets{proc, comm};
+  TTestHost session;
+  TMycomm& comm = session.Comm();
+  TProcessorData& data = session.ProcData;
+  TProcTransfer& proc = session.ProcTransfer();
+  TPresetManager& presets = session.Presets();
 };
 
 class PresetPanelIntegration : public TLumoRealTimeTest {
@@ -79,7 +65,7 @@ TEST_F(PresetPanelIntegration, EditUpdateStoreThenLoadOnAnotherDevice_SameBytes)
     const int port = StartSim(first);
     ASSERT_GT(port, 0) << sim.ErrorOutput().toStdString();
     TRealLink l(port);
-    ASSERT_TRUE(l.Open(qt));
+    ASSERT_TRUE(l.comm.Active());
     TProcPreset controls;
     TPresetPanelRig rig(l.presets, l.proc, controls);
     rig.panel->btReadProcessorClick();
@@ -127,7 +113,7 @@ TEST_F(PresetPanelIntegration, EditUpdateStoreThenLoadOnAnotherDevice_SameBytes)
     const int port = StartSim(fresh);
     ASSERT_GT(port, 0) << sim.ErrorOutput().toStdString();
     TRealLink l(port);
-    ASSERT_TRUE(l.Open(qt));
+    ASSERT_TRUE(l.comm.Active());
     TProcPreset controls;
     TPresetPanelRig rig(l.presets, l.proc, controls);
     rig.panel->btReadProcessorClick();
