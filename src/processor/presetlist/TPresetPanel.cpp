@@ -262,7 +262,7 @@ bool TPresetPanel::PresetsTabShown() const {
 void TPresetPanel::btUpdateOnair(bool bySender) {
   if (bySender && !PresetsTabShown()) {
     TProcSetup& setup = Data().SetupRecord;
-    if (Hooks.SetupFromControls) Hooks.SetupFromControls(setup);
+    if (Hooks.SetupFromControls) Hooks.SetupFromControls();
     FProc.WriteProcData(itSetup, 0, setup, kSetupSize);
     return;
   }

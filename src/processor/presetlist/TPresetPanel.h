@@ -33,9 +33,10 @@ struct TPresetPanelHooks {
   // Only the fields the controls show are changed; bytes 0-2 and the bytes
   // the program does not interpret keep what the record held.
   std::function<void(TProcPreset&)> PresetFromControls;
-  // The setup pages, the source-dependent choices included.
+  // The setup pages (the source-dependent choices included) from and into
+  // the setup record.
   std::function<void()> SetupToControls;
-  std::function<void(TProcSetup&)> SetupFromControls;
+  std::function<void()> SetupFromControls;
 };
 
 struct TPresetPanelSetup {

@@ -85,7 +85,8 @@ struct TPresetPanelRig {
       }
       dep->setChecked(data.SetupRecord.Bytes[42] != 0);
     };
-    panel->Hooks.SetupFromControls = [this](TProcSetup& setup) {
+    panel->Hooks.SetupFromControls = [this, &data] {
+      TProcSetup& setup = data.SetupRecord;
       for (int i = 0; i < 3; ++i) setup.Bytes[38 + i] = uint8_t(sources[i]->currentIndex());
       setup.Bytes[42] = dep->isChecked();
     };
