@@ -16,8 +16,15 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   f.MeterPanel = Named<QWidget>(page, "pnMeters");
   f.MeterPanel->setFixedWidth(190);
   row->addWidget(f.MeterPanel);
+  // "read", "Update" and "Save Onair" sit under the page control: "Update"
+  // sends what the active tab shows, a preset or the setup.
+  auto* right = new QVBoxLayout;
+  row->addLayout(right, 1);
   f.pcProcessor = Named<QTabWidget>(page, "pcProcessor");
-  row->addWidget(f.pcProcessor, 1);
+  right->addWidget(f.pcProcessor, 1);
+  f.gbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
+  f.gbProcCmds->setMinimumHeight(40);
+  right->addWidget(f.gbProcCmds);
   QWidget* presets = AddPage(f.pcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
   AddPage(f.pcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
   AddPage(f.pcProcessor, "pgProcSys", QStringLiteral("System"));
@@ -29,9 +36,6 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   AddPage(f.pcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
   AddPage(f.pcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
   col->addWidget(f.pcProcSubMenu, 1);
-  f.gbProcCmds = Named<QGroupBox>(presets, "gbProcCmds");
-  f.gbProcCmds->setMinimumHeight(40);
-  col->addWidget(f.gbProcCmds);
   return f;
 }
 
