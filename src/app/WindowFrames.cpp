@@ -16,15 +16,13 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   f.MeterPanel = Named<QWidget>(page, "pnMeters");
   f.MeterPanel->setFixedWidth(190);
   row->addWidget(f.MeterPanel);
-  // "read", "Update" and "Save Onair" sit under the page control: "Update"
-  // sends what the active tab shows, a preset or the setup.
+  // The commands ("read", "Update", "Save Onair") sit under the tabs: "Update"
+  // sends the setup from the setup tabs too.
   auto* right = new QVBoxLayout;
+  right->setSpacing(2);
   row->addLayout(right, 1);
   f.pcProcessor = Named<QTabWidget>(page, "pcProcessor");
   right->addWidget(f.pcProcessor, 1);
-  f.gbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
-  f.gbProcCmds->setMinimumHeight(40);
-  right->addWidget(f.gbProcCmds);
   QWidget* presets = AddPage(f.pcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
   AddPage(f.pcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
   AddPage(f.pcProcessor, "pgProcSys", QStringLiteral("System"));
@@ -36,6 +34,10 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   AddPage(f.pcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
   AddPage(f.pcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
   col->addWidget(f.pcProcSubMenu, 1);
+  f.gbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
+  new QHBoxLayout(f.gbProcCmds);
+  f.gbProcCmds->layout()->setContentsMargins(4, 2, 4, 2);
+  right->addWidget(f.gbProcCmds);
   return f;
 }
 
