@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dev.Comm().SetEventChar('>');
     dev.Comm().Open();
     frt.rt.Advance(1);
-    dev.Link().Decoder.SetLineEventMode(true);
+    dev.Session().Decoder().SetLineEventMode(true);
     p->Chunks = chunks.mid(1);
     p->ToHost(chunks.first(), 0);
     switch (mode) {
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dev.ReadAll();
         break;
       case 3:
-        dev.AskPasscode(PasscodeLoginFrame(1234));
+        dev.Session().AskPasscode(PasscodeLoginFrame(1234));
         break;
       case 4:
         dev.StartMeters([](const QByteArray&) {});
