@@ -35,6 +35,7 @@ class QToolBar;
 class ClUploader;
 class TConnectionPage;
 class TUpdatePage;
+class TProcessorView;
 class TRdsPages;
 
 // What the window is built with; anything left empty takes the real thing.
@@ -96,6 +97,7 @@ class TForm1 : public QMainWindow {
   TUpdatePage& UpdatePage() { return *FUpdatePage; }
   TRdsPages& RdsPages() { return *FRdsPages; }
   TConnectionPage& ConnectionPage() { return *FConnection; }
+  TProcessorView& ProcessorView() { return *FProcView; }
   const QString& IniPath() const { return FIniPath; }
 
   // ---- containers for the pages of other parts ----
@@ -160,6 +162,7 @@ class TForm1 : public QMainWindow {
   void BuildStatusBar();
   void BuildUpdatePage();
   void BuildRdsPages();
+  void BuildProcessorPages();
   void BindSession();
   void ReadStarted(int itemType);
   void DeviceIdentified();
@@ -176,6 +179,7 @@ class TForm1 : public QMainWindow {
   TUpdatePage* FUpdatePage = nullptr;
   TRdsPages* FRdsPages = nullptr;
   TConnectionPage* FConnection = nullptr;
+  TProcessorView* FProcView = nullptr;
   bool FBrillianceVisible = false;
   bool FActivated = false;
   bool FClosing = false;
