@@ -36,7 +36,7 @@ class PresetPanelTest : public XferTest {
   void SetUp() override {
     XferTest::SetUp();
     TDialogs::SetCurrent(&files);
-    presets = std::make_unique<TPresetManager>(*proc, comm);
+    presets = &session.Presets();  // the session's preset operations
     root = std::make_unique<QWidget>();
     root->resize(600, 520);
     auto* col = new QVBoxLayout(root.get());
@@ -66,7 +66,7 @@ class PresetPanelTest : public XferTest {
     s.pgProcPresets = page;
     s.ProcessorMenu = menu;
     s.DialogParent = root.get();
-    s.Presets = presets.get();
+    s.Presets = presets;
     s.Proc = proc;
     panel = std::make_unique<TPresetPanel>(s);
     panel->Hooks.ShowPreset = [this](const TProcPreset& p) {
@@ -121,7 +121,7 @@ class PresetPanelTest : public XferTest {
   }
 
   TFileOptionsDialogs files;
-  std::unique_ptr<TPresetManager> presets;
+  TPresetManager* presets = nullptr;
   std::unique_ptr<QWidget> root;
   QTabWidget* tabs = nullptr;
   QMenu* menu = nullptr;
