@@ -90,3 +90,24 @@ TEST_F(HistogramViewTest, HiddenView_DrawsNothingUntilShown) {
   ASSERT_EQ(v.Picture().size(), QSize(316, 304));
   EXPECT_EQ(ColumnHeight(v.Picture(), 139), 304);
 }
+
+TEST_F(HistogramViewTest, View_RedrawsOnlyTheColumnsThatChanged) {
+  clHistogram h = Loudness();
+  THistogramView v(h);
+  v.show();
+  for (int i = 0; i < 4; ++i) h.AddValue(-230);
+  h.AddValue(-200);
+  v.Redraw();
+  rt.RunUntilIdle(10);
+  h.AddValue(-200);  // a class below the tallest grows: only its columns change
+  v.Redraw();
+  QImage whole(v.size(), QImage::Format_RGB32);
+  DrawHistogram(whole, h);
+  EXPECT_EQ(v.Picture(), whole);
+  EXPECT_EQ(ColumnHeight(v.Picture(), 197), 152);  // class 100: 2 of 4 -> half of 304
+  h.AddValue(-230);  // the tallest grows: every column is scaled again
+  v.Redraw();
+  DrawHistogram(whole, h);
+  EXPECT_EQ(v.Picture(), whole);
+  EXPECT_EQ(Render(v), whole);
+}

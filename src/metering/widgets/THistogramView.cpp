@@ -25,8 +25,8 @@ std::vector<int> ColumnTops(int W, int H, const clHistogram& h) {
   return tops;
 }
 
-// image: Format_RGB32.
-void Paint(QImage& image, const std::vector<int>& tops) {
+// Columns x0..x1 of image (Format_RGB32).
+void Paint(QImage& image, const std::vector<int>& tops, int x0, int x1) {
   const int W = image.width(), H = image.height();
   const QRgb black = qRgb(0, 0, 0), column = BgrColor(kColumnColor).rgb();
   const QRgb grid = BgrColor(kGridColor).rgb();
@@ -35,12 +35,17 @@ void Paint(QImage& image, const std::vector<int>& tops) {
   // edge; the dotted grid (every other pixel of each line) lies on top.
   for (int y = 0; y < H; ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < W; ++x) row[x] = y >= tops[x] ? column : black;
-    if (dy > 0 && y % dy == 0)
-      for (int x = 0; x < W; x += 2) row[x] = grid;
-    if (dx > 0 && y % 2 == 0)
-      for (int x = 0; x < W; x += dx) row[x] = grid;
+    const bool gridRow = dy > 0 && y % dy == 0;
+    for (int x = x0; x <= x1; ++x) {
+      QRgb c = y >= tops[x] ? column : black;
+      if ((gridRow && x % 2 == 0) || (dx > 0 && x % dx == 0 && y % 2 == 0)) c = grid;
+      row[x] = c;
+    }
   }
+}
+
+void Paint(QImage& image, const std::vector<int>& tops) {
+  Paint(image, tops, 0, image.width() - 1);
 }
 }  // namespace
 
@@ -67,9 +72,23 @@ void THistogramView::Redraw() {
   if (FImage.isNull()) return;
   std::vector<int> tops = ColumnTops(FImage.width(), FImage.height(), FHistogram);
   if (tops == FTops) return;
+  if (tops.size() != FTops.size()) {
+    FTops = std::move(tops);
+    Paint(FImage, FTops);
+    update();
+    return;
+  }
+  // Usually one class grew: only its columns change (all of them only when
+  // the tallest class grew), so only those are drawn and repainted.
+  int lo = -1, hi = -1;
+  for (int x = 0; x < int(tops.size()); ++x)
+    if (tops[x] != FTops[x]) {
+      if (lo < 0) lo = x;
+      hi = x;
+    }
   FTops = std::move(tops);
-  Paint(FImage, FTops);
-  update();
+  Paint(FImage, FTops, lo, hi);
+  update(QRect(lo, 0, hi - lo + 1, FImage.height()));
 }
 
 void THistogramView::resizeEvent(QResizeEvent*) {
