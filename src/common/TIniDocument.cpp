@@ -20,10 +20,14 @@ bool SameName(const QByteArray& a, const QByteArray& b) {
 }
 }  // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data) {
+bool WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly) {
   QSaveFile f(path);
   f.setDirectWriteFallback(false);
   if (!f.open(QIODevice::WriteOnly)) return false;
+  if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    f.cancelWriting();
+    return false;
+  }
   if (f.write(data) != data.size()) {
     f.cancelWriting();
     return false;
@@ -111,7 +115,7 @@ QByteArray TIniDocument::ToBytes() const {
 
 bool TIniDocument::Save(const QString& path) const {
   if (path.isEmpty()) return false;
-  return WriteFileAtomically(path, ToBytes());
+  return WriteFileAtomically(path, ToBytes(), FOwnerOnly);
 }
 
 TIniDocument::TSection* TIniDocument::FindSection(const QString& section) {

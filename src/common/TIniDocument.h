@@ -20,6 +20,9 @@ class TIniDocument {
   // Writes with CRLF line ends via temp file + rename. False on failure.
   bool Save(const QString& path) const;
   bool Save() const { return Save(FPath); }
+  // A document holding a secret is written readable by its owner only (0600),
+  // also when it replaces a file that others could read.
+  void SetOwnerOnly(bool on) { FOwnerOnly = on; }
   QByteArray ToBytes() const;
   const QString& Path() const { return FPath; }
   void SetPath(const QString& p) { FPath = p; }
@@ -65,7 +68,10 @@ class TIniDocument {
   QString FPath;
   QList<TSection> FSections;
   QList<QByteArray> FPreamble;  // lines before the first section
+  bool FOwnerOnly = false;
 };
 
-// Writes data to path through a temporary file in the same folder.
-bool WriteFileAtomically(const QString& path, const QByteArray& data);
+// Writes data to path through a temporary file in the same folder. ownerOnly:
+// the temporary file is made 0600 before the first byte goes into it, so the
+// data is never readable by others, not even for a moment.
+bool WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly = false);
