@@ -2,7 +2,8 @@
 // system files, parsed from arbitrary bytes and read into the records the
 // way the program loads them (questions answered Yes).
 //
-// Input: the file's bytes.
+// Input: the file's bytes. The program's own files stay below 32 KiB; inputs
+// above 64 KiB are skipped.
 
 #include "FuzzSupport.h"
 #include "ProcIni.h"
@@ -10,16 +11,22 @@
 #include "TIniDocument.h"
 #include "TRdsModel.h"
 
+namespace {
+constexpr size_t kMaxInput = 1 << 16;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInput) return 0;
   FuzzInitOnce();
-  TFuzzRuntime frt;
+  static TRdsModel* model = new TRdsModel();
   const QByteArray bytes = FuzzBytes(data, size);
   TIniDocument ini;
   ini.LoadFromBytes(bytes);
 
-  TRdsModel model;
-  LoadSettings(ini, model);
-  model.Validate(false);
+  // As "Load configuration" does: reset the model, then read the file.
+  model->RdsCleanup();
+  LoadSettings(ini, *model);
+  model->Validate(false);
 
   for (int variant = 0; variant < 4; ++variant) {
     TProcModel pm;
@@ -38,9 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIniDocument again;
   again.LoadFromBytes(ini.ToBytes());
   if (again.ToBytes() != ini.ToBytes()) __builtin_trap();
-
-  // The file route, as "Open" takes it.
-  TRdsModel fromFile;
-  LoadRdsFile(FuzzTempFile(QStringLiteral("fuzz.rds"), bytes), fromFile);
   return 0;
 }

@@ -9,10 +9,18 @@
 #include "TSimDevice.h"
 #include "blk_frame.h"
 
+namespace {
+// Far beyond any exchange of the protocol and any saved state.
+constexpr size_t kMaxInput = 1 << 19;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 1 || size > kMaxInput) return 0;
   FuzzInitOnce();
-  TSimDevice dev;
+  // A fresh device per input is a copy of one built once (its flash image is
+  // shared until written), not a construction from scratch.
+  static const TSimDevice fresh;
+  TSimDevice dev = fresh;
   if (data[0] & 1) {
     dev.Feed(FrameCommand("551B1B0000"));
     if (!dev.InBootloader) __builtin_trap();

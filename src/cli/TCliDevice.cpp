@@ -185,6 +185,10 @@ int TCliDevice::MeterRecordSize() const {
   return (!FInfo.IsMpx() && FInfo.FirmwareRelease() >= 32) ? 30 : 26;
 }
 
+void TCliDevice::StopMeters() {
+  FPoller.reset();
+}
+
 void TCliDevice::StartMeters(std::function<void(const QByteArray&)> onRecord) {
   FDecoder.RegisterHandler(rcRead, itMeters, [this, onRecord](const TReplyLine& l) {
     const int n = MeterRecordSize();

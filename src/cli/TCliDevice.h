@@ -62,6 +62,7 @@ class TCliDevice : private TCliLinkObjects, public TBasicTransferHost {
   // Starts the meter poll of the window (every 21st tick of 10 ms);
   // onRecord gets each reply's record bytes (26 or 30).
   void StartMeters(std::function<void(const QByteArray&)> onRecord);
+  void StopMeters();
   int MeterRecordSize() const;
 
   TMycomm& Comm() { return FComm; }
