@@ -1,11 +1,7 @@
 #include "TAppSettings.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
-#include "Rc4.h"
 #include "TAppSecrets.h"
 
 #ifndef LUMOTUNE_VERSION_MAJOR
@@ -40,40 +36,6 @@ QString MainCaption(const TExeVersion& v) {
       .arg(v.Minor)
       .arg(v.Release)
       .arg(v.Build);
-}
-
-QString IniPathFor(const QString& exeDir, const QString& configDir) {
-  const QDir dir(exeDir);
-  const QString beside = dir.filePath(QStringLiteral("init.ini"));
-  const bool installed =
-      QFileInfo::exists(dir.filePath(QStringLiteral("../share/applications/lumotune.desktop")));
-  if (QFileInfo::exists(beside) || (!installed && QFileInfo(exeDir).isWritable())) return beside;
-  return QDir(configDir).filePath(QStringLiteral("lumotune/init.ini"));
-}
-
-QString DefaultIniPath() {
-  // One folder for the window and the command line alike (not each program's
-  // own AppConfigLocation), so lumotune-cli finds the passcode the window stored.
-  const QString path =
-      IniPathFor(QCoreApplication::applicationDirPath(),
-                 QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  return path;
-}
-
-QString PassCodeToStored(const QString& code) {
-  return QString::fromLatin1(EncryptToHex(code.toLatin1(), TAppSecrets::Current().PassCodeKey));
-}
-
-std::optional<QString> PassCodeFromStored(const QString& stored) {
-  bool hexOk = true;
-  const QString text = QString::fromLatin1(
-      DecryptFromHex(stored.toLatin1(), TAppSecrets::Current().PassCodeKey, &hexOk));
-  bool isInt = false;
-  const qlonglong n = text.toLongLong(&isInt);
-  if (!hexOk || !isInt) return TAppSecrets::Current().DefaultPassCode;
-  if (n < 0 || n > 9999) return std::nullopt;
-  return text;
 }
 
 TAppSettings LoadAppSettingsFile(const QString& path) {

@@ -6,7 +6,9 @@
 #include <QString>
 #include <optional>
 
+#include "AppPaths.h"
 #include "TIniDocument.h"
+#include "TPasscode.h"
 
 struct TExeVersion {
   int Major = 0, Minor = 0, Release = 0, Build = 0;
@@ -16,15 +18,6 @@ struct TExeVersion {
 TExeVersion GetExeVersion();
 // "Lumotune  Ver. 1.2.3.4" (two blanks before "Ver.").
 QString MainCaption(const TExeVersion& v);
-
-// init.ini next to the program when that folder is writable or the file is
-// already there; otherwise in the user's configuration folder. An installed
-// copy (the package's desktop entry beside it in ../share) counts as not
-// writable, so that root never writes settings into /usr/bin.
-QString DefaultIniPath();
-// The rule itself, for a program in exeDir and the folder "lumotune" in the
-// user's configuration folder configDir. Creates nothing.
-QString IniPathFor(const QString& exeDir, const QString& configDir);
 
 // What start-up takes from init.ini (defaults when a key is absent).
 struct TAppSettings {
@@ -57,11 +50,5 @@ struct TSavedConnection {
 // False when the file could not be written (callers ignore it).
 bool SaveAppSettingsFile(const QString& path, const TSavedConnection& s);
 
-// The stored (obscured) form of a passcode and back.
-QString PassCodeToStored(const QString& code);
-// Field text for a stored value: the decrypted code when it is an integer 0 to
-// 9999; the default passcode when it is no integer; nothing (keep the field)
-// when it is an integer out of range.
-std::optional<QString> PassCodeFromStored(const QString& stored);
 // Writes the passcode entry ("Store PassCode to disk"). False on failure.
 bool StorePassCodeFile(const QString& path, const QString& code);

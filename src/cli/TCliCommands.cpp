@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "AppPaths.h"
 #include "ProcIni.h"
 #include "RdsFile.h"
 #include "TAppSecrets.h"
-#include "TAppSettings.h"
 #include "TCliDevice.h"
 #include "TCliDialogs.h"
 #include "TCliMeters.h"
@@ -464,7 +464,7 @@ class TRunner {
     if (!ReadSetupIni(Dev->Proc.SetupRecord, ini, Dev->Model()))
       return Dlg.Declined().isEmpty() ? (Err(QStringLiteral("cannot read %1").arg(file)), exitUsage)
                                       : Declined();
-    if (!Dev->ProcXfer.WriteProcData(kItemSetup, 0, Dev->Proc.SetupRecord, kSetupSize))
+    if (!Dev->ProcXfer.WriteProcData(itSetup, 0, Dev->Proc.SetupRecord, kSetupSize))
       return Fail(QStringLiteral("writing the setup failed"));
     return exitOk;
   }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "HexUtils.h"
+#include "MeterRecord.h"
 #include "TDialogs.h"
 #include "TPasscode.h"
 #include "TProcPoller.h"
@@ -182,7 +183,7 @@ TProcModel TCliDevice::Model() const {
 }
 
 int TCliDevice::MeterRecordSize() const {
-  return (!FInfo.IsMpx() && FInfo.FirmwareRelease() >= 32) ? 30 : 26;
+  return ::MeterRecordSize(FInfo.IsMpx(), FInfo.FirmwareRelease() >= 32);
 }
 
 void TCliDevice::StopMeters() {

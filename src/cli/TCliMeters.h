@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "MeterRecord.h"
+
 struct TMeterValues {
   int Input = 0;             // 0 analog, 1 digital, 2 network or SDI
   double Levels[4][2] = {};  // analog, digital, network, output; left/right, dB
@@ -17,12 +19,7 @@ struct TMeterValues {
   double LoudnessLkfs = 0;   // short-term loudness
 };
 
-// record: 26 or 30 bytes as the device sent them.
+// record: 26 or 30 bytes as the device sent them; values rounded to 0.1 dB.
 TMeterValues DecodeMeters(const QByteArray& record);
 QString MetersText(const TMeterValues& v);
 QString MetersJson(const TMeterValues& v);
-// The level table's input (0..2048, 2048 = top of the bar) in dB on the
-// meter scale, where the top of the bar reads +12 dB.
-double LevelDb(int raw);
-// A gain byte (128 = unity) in units of 0.22 dB of the gain table, 0..113.
-int GainUnits(int gainByte);

@@ -27,9 +27,22 @@ enum class TModelCond : uint8_t {
   NotConform,
   MpxConform,
   NotMpxConform,
+  Tv,      // TV flag alone: the SDI controls, before an MPX model's meaning wins
+  NoRds,   // no RDS generator (the station ID is edited on the processor side)
+  AsFile,  // control rules only: the same condition as the file
 };
 
 bool Applies(TModelCond cond, const TProcModel& model);
+
+// The kind of control that shows a field on the parameter pages.
+enum class TControlKind : uint8_t {
+  Spin,      // numeric spin box; decimals and step follow the scale
+  Check,     // check box carrying its own caption
+  Combo,     // list; items from Items, or filled by the owner when Items is null
+  Address,   // dotted IPv4 address over four consecutive octet fields
+  NetMask,   // dotted net mask over a prefix-length byte
+  External,  // a control of another page, passed in by the owner
+};
 
 enum class TFieldKind : uint8_t {
   Value,  // integer of Width bytes, little-endian
@@ -60,6 +73,19 @@ struct TProcField {
   double Min = 0, Max = 0;  // displayed range of the control
   double AltMax = 0;        // maximum instead of Max when AltWhen applies
   TModelCond AltWhen = TModelCond::Never;
+
+  // The control on the parameter pages. Where the pages' rule differs from
+  // the file rule, ShowWhen/TakeWhen say when the control is filled from the
+  // record and when the record is taken from it (AsFile: Cond).
+  const char* Caption = nullptr;    // label text; a check box carries it itself
+  const char* LabelName = nullptr;  // object name of the label, when it has one
+  TControlKind Ctl = TControlKind::Spin;
+  const char* Items = nullptr;  // combo items separated by '|'
+  int Decimals = -1;            // -1: from the scale
+  double Start = 0;             // shown before anything was read
+  TModelCond ShowWhen = TModelCond::AsFile;
+  TModelCond TakeWhen = TModelCond::AsFile;
+  bool CtlWholeByte = false;  // a check box of a Bit field writes 0/1 to the whole byte
 };
 
 inline constexpr int kSetupSize = 130;
@@ -82,13 +108,16 @@ int GetFieldValue(const uint8_t* record, const TProcField& f);
 // Stores value with the field's width; extra high bits are dropped.
 void SetFieldValue(uint8_t* record, const TProcField& f, int value);
 
-// Round to nearest, exact halves to the even neighbour.
-int RoundHalfEven(double x);
 int FieldScale(const TProcField& f, const TProcModel& model);
 double ToDisplayed(const TProcField& f, int stored, const TProcModel& model);
 // round-half-even(displayed * scale); the caller stores it with SetFieldValue.
 int ToStored(const TProcField& f, double displayed, const TProcModel& model);
 double FieldMax(const TProcField& f, const TProcModel& model);
+// Decimals the control shows: the override, else those of the scale.
+int FieldDecimals(const TProcField& f, const TProcModel& model);
+// When the control is filled from the record, and when taken back into it.
+bool ShownFor(const TProcField& f, const TProcModel& model);
+bool TakenFor(const TProcField& f, const TProcModel& model);
 
 // Record <-> displayed value in one step, for the controls.
 double ReadDisplayed(const uint8_t* record, const TProcField& f, const TProcModel& model);

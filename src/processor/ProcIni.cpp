@@ -101,3 +101,13 @@ bool WriteSetupIni(const TProcSetup& record, TIniDocument& ini, const TProcModel
     if (InFile(f, model)) WriteField(record.Bytes, f, ini, QLatin1String(f.Section));
   return true;
 }
+
+bool LoadSetupFile(const QString& path, TProcSetup& record, const TProcModel& model) {
+  const TIniDocument ini(path);
+  return ReadSetupIni(record, ini, model);
+}
+
+bool SaveSetupFile(const QString& path, const TProcSetup& record, const TProcModel& model) {
+  TIniDocument ini(path);
+  return WriteSetupIni(record, ini, model) && ini.Save(path);
+}

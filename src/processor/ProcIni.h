@@ -30,5 +30,13 @@ bool WritePresetIni(const TProcPreset& record, TIniDocument& ini, bool withSuffi
 bool ReadSetupIni(TProcSetup& record, const TIniDocument& ini, const TProcModel& model);
 bool WriteSetupIni(const TProcSetup& record, TIniDocument& ini, const TProcModel& model);
 
+// System configuration files (".varkosys"). Loading reads the file's setup
+// keys into record (a missing file reads as empty: the release question, then
+// defaults). Saving keeps the other sections and keys of an existing file and
+// writes through a temporary file renamed over it; false when it did not
+// reach the disk.
+bool LoadSetupFile(const QString& path, TProcSetup& record, const TProcModel& model);
+bool SaveSetupFile(const QString& path, const TProcSetup& record, const TProcModel& model);
+
 // The question asked for a system file of another format release.
 QString OtherReleaseQuestion();

@@ -1,5 +1,7 @@
 #include "u_processor.h"
 
+#include <QStringList>
+#include <bit>
 #include <cstring>
 
 #include "AnsiText.h"
@@ -40,6 +42,56 @@ void SetSetupStationId(TProcSetup& s, const QString& id) {
   PutAnsiField(s.Bytes + 5, 16, id);
 }
 
+std::optional<quint32> PrefixToMask(int prefix) {
+  if (prefix < 1 || prefix > 32) return std::nullopt;
+  return static_cast<quint32>(0xFFFFFFFFull << (32 - prefix));
+}
+
+std::optional<int> MaskToPrefix(quint32 mask) {
+  if (mask == 0) return std::nullopt;
+  const int ones = std::countl_one(mask);
+  if (ones < 32 && (mask << ones) != 0) return std::nullopt;  // holes below the top run
+  return ones;
+}
+
+QString OctetsToAddress(const uint8_t* o) {
+  return QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
+}
+
+std::optional<quint32> ParseAddress(const QString& text) {
+  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+  if (parts.size() != 4) return std::nullopt;
+  quint32 a = 0;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const int v = part.toInt(&ok);
+    if (!ok || part.isEmpty() || part.size() > 3 || v < 0 || v > 255) return std::nullopt;
+    a = (a << 8) | static_cast<quint32>(v);
+  }
+  return a;
+}
+
+QString PresetClipboardLine(const TProcPreset& p) {
+  // Offset, width and signedness of each number, in offset order.
+  static constexpr struct {
+    int offset, width;
+    bool isSigned;
+  } kParts[] = {{19, 1, true},  {20, 1, false}, {21, 1, false}, {22, 1, true},  {23, 1, true},
+                {24, 1, true},  {25, 1, true},  {26, 1, true},  {27, 1, true},  {28, 2, true},
+                {30, 2, true},  {32, 2, false}, {34, 2, false}, {36, 1, false}, {37, 1, false},
+                {38, 1, false}, {39, 1, true},  {40, 1, false}, {41, 1, false}, {42, 1, false},
+                {43, 2, true},  {45, 2, false}, {47, 2, true},  {49, 1, false}, {50, 1, true}};
+  QString line = QStringLiteral("{\"") + PresetName(p) + QLatin1Char('"');
+  for (const auto& part : kParts) {
+    TProcField f;
+    f.Offset = part.offset;
+    f.Width = part.width;
+    f.Signed = part.isSigned;
+    line += QStringLiteral(",   ") + QString::number(GetFieldValue(p.Bytes, f));
+  }
+  return line + QStringLiteral("},");
+}
+
 bool HandlePresetReply(const QByteArray& line, std::array<TProcPreset, kPresetCount>& table) {
   const int index = HexPairAt(line, 6);
   if (index < 0) return false;
@@ -58,22 +110,22 @@ bool HandleTestReply(const QByteArray& line) {
 }
 
 QByteArray SetupRequestTail() {
-  return Hex(kItemSetup, 2) + Hex(0, 4) + Hex(kSetupSize, 4);
+  return Hex(itSetup, 2) + Hex(0, 4) + Hex(kSetupSize, 4);
 }
 
 bool BuildProcWrite(int type, int where, const uint8_t* source, int sourceSize, int length,
                     TProcWrite& out) {
   out = {};
-  if (type != kItemPreset && type != kItemSetup && type != kItemTest) return false;
-  const int from = type == kItemPreset ? 0 : where;
+  if (type != itPreset && type != itSetup && type != itTestRead) return false;
+  const int from = type == itPreset ? 0 : where;
   if (length <= 0 || from < 0 || from + length > sourceSize) return false;
-  if (type == kItemPreset && (where < 0 || where > 0xFF)) return false;
+  if (type == itPreset && (where < 0 || where > 0xFF)) return false;
   out.Block = QByteArray(reinterpret_cast<const char*>(source + from), length);
   out.Block.append('\0');
   auto* b = reinterpret_cast<uint8_t*>(out.Block.data());
   b[length] = BlockSum(b, length + 1);
   out.Payload = "02" + Hex(type, 2);
-  if (type == kItemPreset)
+  if (type == itPreset)
     out.Payload += Hex(where, 2);
   else
     out.Payload += Hex(where, 4) + Hex(length + 1, 4);

@@ -7,7 +7,9 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "ItemTypes.h"
 #include "ProcFields.h"
 
 // Packed, little-endian, no padding: the offsets are the device's.
@@ -41,11 +43,7 @@ inline constexpr int kOnAirEntry = 0;
 inline constexpr int kModifiedEntry = 19;
 inline constexpr int kFirstUserEntry = 11;
 
-// Item types of the processor.
-inline constexpr int kItemPreset = 0x09;
-inline constexpr int kItemSetup = 0x0A;
-inline constexpr int kItemMeters = 0x0B;
-inline constexpr int kItemTest = 0x0C;
+// Reply data size of the developer test read (item type 12).
 inline constexpr int kTestReplySize = 52;
 
 // The program-wide processor records; zero-filled at start and on a reset of
@@ -63,6 +61,19 @@ void SetPresetName(TProcPreset& p, const QString& name);
 // Station ID in setup bytes 5-20: blank-padded or cut to 16 bytes.
 QString SetupStationId(const TProcSetup& s);
 void SetSetupStationId(TProcSetup& s, const QString& id);
+
+// Net mask <-> prefix length of the network settings. A prefix 1..32 gives
+// its mask; 0 or more than 32 gives nothing. A mask gives its prefix only when
+// it is not 0 and its one bits run contiguously from the top.
+std::optional<quint32> PrefixToMask(int prefix);
+std::optional<int> MaskToPrefix(quint32 mask);
+// "a.b.c.d" from four octets, and back (nothing for anything else).
+QString OctetsToAddress(const uint8_t* octets);
+std::optional<quint32> ParseAddress(const QString& text);
+
+// The developer export of a preset: {"name",   n,   n, ... }, with the 25
+// numbers of offsets 19 to 50 (not-interpreted bytes included).
+QString PresetClipboardLine(const TProcPreset& p);
 
 // Reply handlers. line is the whole reply as received ("<" rc type index
 // data checksum ">"), already checked by the decoder. Data shorter than the

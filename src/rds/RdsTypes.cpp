@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ProcFields.h"
+#include "Rounding.h"
 
 namespace {
 // clang-format off

@@ -8,6 +8,7 @@
 #include "AnsiText.h"
 #include "ProcFields.h"
 #include "ProcTestUtil.h"
+#include "Rounding.h"
 #include "u_processor.h"
 
 namespace {
@@ -128,11 +129,11 @@ TEST_F(ProcRecordTest, SetupTable_NoTwoKeysOfAModelShareBits) {
 TEST_F(ProcRecordTest, SetupReply_CopiedWholeAndSentBackUnchanged) {
   const std::vector<uint8_t> bytes = Pattern(kSetupSize, 11);
   TProcSetup setup;
-  ASSERT_TRUE(HandleSetupReply(ReplyLine(kItemSetup, 0, bytes), setup));
+  ASSERT_TRUE(HandleSetupReply(ReplyLine(itSetup, 0, bytes), setup));
   EXPECT_EQ(0, std::memcmp(setup.Bytes, bytes.data(), kSetupSize));
 
   TProcWrite w;
-  ASSERT_TRUE(BuildProcWrite(kItemSetup, 0, setup, kSetupSize, w));
+  ASSERT_TRUE(BuildProcWrite(itSetup, 0, setup, kSetupSize, w));
   EXPECT_EQ(w.Payload, "020A00000083");
   ASSERT_EQ(w.Block.size(), kSetupSize + 1);
   EXPECT_EQ(0, std::memcmp(w.Block.constData(), bytes.data(), kSetupSize))
@@ -144,7 +145,7 @@ TEST_F(ProcRecordTest, SetupReply_CopiedWholeAndSentBackUnchanged) {
 TEST_F(ProcRecordTest, PresetReply_IndexSelectsEntryWithBit7Cleared) {
   std::array<TProcPreset, kPresetCount> table{};
   const std::vector<uint8_t> bytes = Pattern(kPresetSize, 3);
-  ASSERT_TRUE(HandlePresetReply(ReplyLine(kItemPreset, 0x85, bytes), table));
+  ASSERT_TRUE(HandlePresetReply(ReplyLine(itPreset, 0x85, bytes), table));
   EXPECT_EQ(0, std::memcmp(table[5].Bytes, bytes.data(), kPresetSize));
   for (int e = 0; e < kPresetCount; ++e)
     if (e != 5) {
@@ -153,7 +154,7 @@ TEST_F(ProcRecordTest, PresetReply_IndexSelectsEntryWithBit7Cleared) {
 
   // Index 20 (0x94 with bit 7 cleared) lies outside the table.
   const auto before = table;
-  EXPECT_FALSE(HandlePresetReply(ReplyLine(kItemPreset, 0x94, bytes), table));
+  EXPECT_FALSE(HandlePresetReply(ReplyLine(itPreset, 0x94, bytes), table));
   EXPECT_EQ(0, std::memcmp(&before, &table, sizeof table));
 }
 
@@ -161,13 +162,13 @@ TEST_F(ProcRecordTest, ShortOrBadReply_FillsUpToThatPointOnly) {
   TProcSetup setup;
   std::memset(setup.Bytes, 0xEE, kSetupSize);
   // Ten data bytes only: the checksum digits must not land in byte 10.
-  ASSERT_TRUE(HandleSetupReply(ReplyLine(kItemSetup, 0, Pattern(10, 1)), setup));
+  ASSERT_TRUE(HandleSetupReply(ReplyLine(itSetup, 0, Pattern(10, 1)), setup));
   EXPECT_EQ(setup.Bytes[9], Pattern(10, 1)[9]);
   EXPECT_EQ(setup.Bytes[10], 0xEE);
 
   // A pair that is not hexadecimal stops the copy.
   std::memset(setup.Bytes, 0xEE, kSetupSize);
-  QByteArray line = ReplyLine(kItemSetup, 0, Pattern(kSetupSize, 1));
+  QByteArray line = ReplyLine(itSetup, 0, Pattern(kSetupSize, 1));
   line[7 + 2 * 4] = 'G';  // byte 4
   HandleSetupReply(line, setup);
   EXPECT_EQ(setup.Bytes[3], Pattern(kSetupSize, 1)[3]);
@@ -187,12 +188,12 @@ TEST_F(ProcRecordTest, BuildProcWrite_PayloadsAndBlocks) {
     int blockStart;
   };
   const Case cases[] = {
-      {kItemSetup, 5, 16, true, "020A00050011", 5},  // station-ID update
-      {kItemSetup, 41, 1, true, "020A00290002", 41},
-      {kItemPreset, 0, kPresetSize, false, "020900", 0},
-      {kItemTest, 0, 52, true, "020C00000035", 0},
-      {kItemMeters, 0, 16, true, nullptr, 0},   // not a writable type
-      {kItemSetup, 120, 16, true, nullptr, 0},  // past the end of the record
+      {itSetup, 5, 16, true, "020A00050011", 5},  // station-ID update
+      {itSetup, 41, 1, true, "020A00290002", 41},
+      {itPreset, 0, kPresetSize, false, "020900", 0},
+      {itTestRead, 0, 52, true, "020C00000035", 0},
+      {itMeters, 0, 16, true, nullptr, 0},   // not a writable type
+      {itSetup, 120, 16, true, nullptr, 0},  // past the end of the record
       {7, 0, 1, true, nullptr, 0},
   };
   for (const Case& c : cases) {
@@ -214,7 +215,7 @@ TEST_F(ProcRecordTest, BuildProcWrite_PayloadsAndBlocks) {
               BlockSum(reinterpret_cast<const uint8_t*>(w.Block.constData()), w.Block.size()));
   }
   TProcWrite sid;
-  BuildProcWrite(kItemSetup, 5, setup, 16, sid);
+  BuildProcWrite(itSetup, 5, setup, 16, sid);
   EXPECT_EQ(sid.Block.left(16), "Studio A        ");
 }
 

@@ -27,8 +27,13 @@ int main(int argc, char** argv) {
                                                        {"pagePS", "rds-ps"},
                                                        {"pageRadioText", "rds-radiotext"},
                                                        {"pageAF", "rds-aflist"}};
+  // A selected row on every grid, as the user sees a page while working on it.
+  const std::pair<QTableView*, int> selected[] = {
+      {h.pages->grPS(), 1}, {h.pages->grRT(), 1}, {h.pages->grAFS(), 2}};
   for (const auto& [page, file] : pages) {
     h.ShowPage(page);
+    for (const auto& [grid, row] : selected)
+      if (grid->isVisible()) grid->setCurrentIndex(grid->model()->index(row, 0));
     rt.ProcessMessages(0);
     if (!h.root->grab().save(dir + "/" + file + ".png")) return 1;
   }

@@ -4,13 +4,16 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
 #include "AfGrid.h"
+#include "ListNoteDelegate.h"
 #include "RdsFile.h"
 #include "RdsPagesHarness.h"
 #include "RdsTextGrid.h"
@@ -21,6 +24,8 @@ class RdsPagesTest : public TLumoTest {
   void SetUp() override {
     TLumoTest::SetUp();
     h = std::make_unique<TRdsPagesHarness>(model);
+    h->root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->root.get()));
   }
   void TearDown() override {
     h.reset();
@@ -39,6 +44,34 @@ class RdsPagesTest : public TLumoTest {
   // Enter in a cell editor; the view commits on its next pass.
   void Commit(QWidget* editor) {
     QTest::keyClick(editor, Qt::Key_Return);
+    rt.ProcessMessages(0);
+  }
+  // A mouse click on a cell, as the user selects it.
+  void ClickCell(QTableView* grid, int row, int col, Qt::KeyboardModifiers mods = {}) {
+    const QRect r = grid->visualRect(grid->model()->index(row, col));
+    ASSERT_TRUE(grid->viewport()->rect().contains(r.center())) << "cell not in view";
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, r.center());
+  }
+  // Press, release, double click, release: what the window system sends.
+  void DoubleClickCell(QTableView* grid, int row, int col) {
+    ClickCell(grid, row, col);
+    const QPoint at = grid->visualRect(grid->model()->index(row, col)).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
+  }
+  // Types as a user does: every key goes to whatever holds the focus then,
+  // the grid or the editor its first key opened.
+  void Type(const QString& keys) {
+    for (QChar c : keys) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_TRUE(w);
+      QTest::keyClick(w, c.toLatin1());
+    }
+  }
+  void TypeKey(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_TRUE(w);
+    QTest::keyClick(w, key, mods);
     rt.ProcessMessages(0);
   }
   TAfGridModel& Af() { return *h->pages->AfGrid(); }
@@ -540,4 +573,134 @@ TEST_F(RdsPagesTest, AfNameEditorLeftUnchanged_KeepsALongNameFromAFile) {
   h->pages->grAFS()->setCurrentIndex(Af().index(1, 1));  // leaving the cell commits it
   EXPECT_EQ(model.AfLists[0].FreqNames[0], longName);
   EXPECT_EQ(Af().NameCell(1), longName);
+}
+
+TEST_F(RdsPagesTest, RadioTextReadFromTheEncoder_TakesTypedTextAndAppends) {
+  h->ShowPage("pageRadioText");
+  QTableView* grid = h->pages->grRT();
+  // As the encoder sends them: blank-padded to 64 characters.
+  model.RT.Rows[0] = {QString(64, ' '), "0", false};
+  model.RT.Rows[1] = {"News" + QString(60, ' '), "3", false};
+  model.RT.Rows[2] = {"Same" + QString(60, ' '), "3", false};
+  h->pages->Refresh();
+  // Enter makes a line break in a RadioText; Tab or a click elsewhere ends the edit.
+  auto leave = [&] { ClickCell(grid, 5, 1); };
+
+  // A row that looks empty takes what is typed.
+  ClickCell(grid, 0, 0);
+  Type("Hello");
+  leave();
+  EXPECT_EQ(model.RT.Rows[0].Text, "Hello");
+  EXPECT_TRUE(model.RT.Rows[0].Modified);
+
+  // Appending after the text: the padding does not count against the limit.
+  DoubleClickCell(grid, 1, 0);
+  TypeKey(Qt::Key_End, Qt::ControlModifier);
+  Type(" at 9");
+  TypeKey(Qt::Key_Tab);
+  EXPECT_EQ(model.RT.Rows[1].Text, "News at 9");
+  EXPECT_TRUE(model.RT.Rows[1].Modified);
+
+  // Blanks added at the end are no change.
+  DoubleClickCell(grid, 2, 0);
+  TypeKey(Qt::Key_End, Qt::ControlModifier);
+  Type("  ");
+  leave();
+  EXPECT_EQ(model.RT.Rows[2].Text, "Same" + QString(60, ' '));
+  EXPECT_FALSE(model.RT.Rows[2].Modified);
+
+  // The limit still holds for what is typed.
+  ClickCell(grid, 3, 0);
+  Type(QString(70, 'r'));
+  leave();
+  EXPECT_EQ(model.RT.Rows[3].Text, QString(64, 'r'));
+}
+
+TEST_F(RdsPagesTest, TypingOnAnAfCellThatMayNotBeEdited_ChangesNothing) {
+  h->ShowPage("pageAF");
+  FillAf({"98.0", "99.0", "100.0", "101.0", "102.0"});
+  const TAfCodeBlock before = model.AfLists[0].Codes;
+  QTableView* grid = h->pages->grAFS();
+  ClickCell(grid, 7, 0);  // AF 8: AF 7 is empty
+  Type("9101.2");
+  TypeKey(Qt::Key_Return);
+  EXPECT_EQ(model.AfLists[0].Codes, before);
+  EXPECT_EQ(AfCells(6), QStringList({"98.0", "99.0", "100.0", "101.0", "102.0", ""}));
+  EXPECT_EQ(grid->currentIndex().row(), 7) << "no keyboard search";
+
+  // The text grids do not jump either: a key the filter drops stays put.
+  h->ShowPage("pagePS");
+  model.PS.Rows[0].Text = "ZED";
+  h->pages->Refresh();
+  ClickCell(h->pages->grPS(), 4, 0);
+  Type("{");
+  EXPECT_EQ(h->pages->grPS()->currentIndex().row(), 4);
+  // AF 6 follows a frequency and takes typed text.
+  h->ShowPage("pageAF");
+  ClickCell(grid, 5, 0);
+  Type("103.5");
+  TypeKey(Qt::Key_Return);
+  EXPECT_EQ(model.AfLists[0].Codes[6], 160);
+}
+
+TEST_F(RdsPagesTest, ListNames_ShownApartFromTheCaptionsWithoutSidewaysScrolling) {
+  TRdsModel saved;
+  saved.AfLists[0].ListName = "A rather long name for the first list";
+  saved.AfLists[1].ListName = "Second list";
+  const QString file = TempPath("notes.rds");
+  ASSERT_TRUE(SaveRdsFile(file, saved, TProcSetup{}, TProcModel{}));
+  h->ShowPage("pageAF");
+  dialogs.ExpectFile(file);
+  h->pages->Load1Click();
+  rt.ProcessMessages(0);
+
+  QListWidget* lb = h->pages->lbLists();
+  EXPECT_EQ(lb->horizontalScrollBar()->maximum(), 0);
+  const QFontMetrics fm = lb->fontMetrics();
+  for (int n : {0, 1}) {
+    SCOPED_TRACE(n);
+    const QString caption = lb->item(n)->text();
+    EXPECT_EQ(caption, QStringLiteral("Af list %1").arg(n + 1));
+    EXPECT_EQ(lb->item(n)->toolTip(), saved.AfLists[n].ListName) << "the whole name";
+    const QRect item = lb->visualItemRect(lb->item(n));
+    const TListNoteLayout l = LayoutListNote(item, fm, caption, h->pages->ListNote(n));
+    EXPECT_EQ(l.Caption.width(), fm.horizontalAdvance(caption)) << "caption not cut";
+    EXPECT_FALSE(l.Caption.intersects(l.Note));
+    EXPECT_TRUE(item.contains(l.Note));
+    EXPECT_FALSE(l.NoteText.isEmpty());
+    EXPECT_LE(fm.horizontalAdvance(l.NoteText), l.Note.width());
+  }
+  EXPECT_TRUE(
+      LayoutListNote(lb->visualItemRect(lb->item(0)), fm, "Af list 1", "").NoteText.isEmpty());
+}
+
+TEST_F(RdsPagesTest, Cosmetics_BoldHeadersFitAndTheCountryListScrolls) {
+  // A selected row makes the headers bold; the duration titles must still fit.
+  for (QTableView* grid : {h->pages->grPS(), h->pages->grRT()}) {
+    h->ShowPage(grid == h->pages->grPS() ? "pagePS" : "pageRadioText");
+    ClickCell(grid, 1, 0);
+    QHeaderView* header = grid->horizontalHeader();
+    for (int col : {0, 1}) EXPECT_GE(header->sectionSize(col), header->sectionSizeHint(col)) << col;
+  }
+
+  auto* country = h->Find<QComboBox>("cbCountryCode");
+  country->showPopup();
+  QAbstractItemView* view = country->view();
+  EXPECT_LE(view->viewport()->height() / view->sizeHintForRow(0), 20);
+  EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+  country->hidePopup();
+}
+
+TEST_F(RdsPagesTest, InputControls_AreNamedByTheirLabelsOrAnAccessibleName) {
+  for (const char* name : {"cbPTY", "cbCountryCode", "cbCoverage", "edPI"}) {
+    SCOPED_TRACE(name);
+    QWidget* field = h->Find(name);
+    ASSERT_TRUE(field);
+    const auto labels = h->root->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [field](QLabel* l) { return l->buddy() == field; }));
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{h->pages->grPS(), h->pages->grRT(),
+                                                    h->pages->grAFS(), h->pages->lbLists()})
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
 }

@@ -244,7 +244,7 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
     TProcSetup& setup = Data().SetupRecord;
     if (Hooks.SetupFromControls) Hooks.SetupFromControls();
     SourceCombosToSetup(setup);
-    FProc.WriteProcData(kItemSetup, 0, setup, kSetupSize);
+    FProc.WriteProcData(itSetup, 0, setup, kSetupSize);
     return;
   }
   // Start from the on-air entry so that what the controls do not show

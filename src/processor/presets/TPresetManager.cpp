@@ -57,7 +57,7 @@ TPresetManager::TActivate TPresetManager::Activate(int a) {
   const int offset = SelectionOffset();
   TProcSetup& setup = Data().SetupRecord;
   setup.Bytes[offset] = static_cast<uint8_t>(a);
-  if (!FProc.WriteProcData(kItemSetup, offset, setup, 1)) return TActivate::Failed;
+  if (!FProc.WriteProcData(itSetup, offset, setup, 1)) return TActivate::Failed;
   TProcPreset& onAir = Data().PresetTable[kOnAirEntry];
   onAir = Data().PresetTable[a + 1];
   if (onAir.SlotByte() > 0) --onAir.SlotByte();
@@ -76,7 +76,7 @@ TPresetManager::TUpdate TPresetManager::SendOnAir(const TProcPreset& p, bool for
   constexpr int kFirst = TProcPreset::kNameOffset;
   if (!force && std::memcmp(before.Bytes + kFirst, onAir.Bytes + kFirst, kPresetSize - kFirst) == 0)
     return TUpdate::Unchanged;
-  if (!FProc.WriteProcData(kItemPreset, 0, onAir, kPresetSize)) return TUpdate::Failed;
+  if (!FProc.WriteProcData(itPreset, 0, onAir, kPresetSize)) return TUpdate::Failed;
   onAir.SlotByte() = kModifiedListIndex;
   TProcPreset& modified = Data().PresetTable[kModifiedEntry];
   modified = onAir;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ProcFields.h"
+#include "Rounding.h"
 #include "TDialogs.h"
 #include "TRdsModel.h"
 

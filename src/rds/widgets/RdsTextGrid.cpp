@@ -18,12 +18,24 @@ QString FromCell(QString cell) {
   return cell.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// The encoder pads every RadioText with blanks to its full length; the
+// padding is no part of the text the user edits.
+QString WithoutPadding(QString text) {
+  qsizetype n = text.size();
+  while (n > 0 && text.at(n - 1) == QLatin1Char(' ')) --n;
+  text.truncate(n);
+  return text;
+}
+
 // The RadioText editor: several lines, at most 64 characters counted as the
 // cell stores them (a line break counts two).
 class TRtEditor : public QPlainTextEdit {
  public:
   TRtEditor(int maxLength, QWidget* parent) : QPlainTextEdit(parent), FMax(maxLength) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { Limit(); });
+    // Tab ends the edit and moves on, as in the PS grid; a tab character is
+    // nothing the encoder can show.
+    setTabChangesFocus(true);
   }
   // The cell's text as it stands, even when it counts more than the limit
   // (a text read back from the encoder has bare line feeds, a file may hold
@@ -181,16 +193,23 @@ void TRdsTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     spin->setValue(v.toInt());
   else if (auto* line = qobject_cast<QLineEdit*>(editor))
     line->setText(v);
-  else if (auto* rt = dynamic_cast<TRtEditor*>(editor))
-    rt->Load(FromCell(v));
+  else if (auto* rt = dynamic_cast<TRtEditor*>(editor)) {
+    rt->Load(WithoutPadding(FromCell(v)));
+    // As in the PS editor: what is typed first replaces the text.
+    rt->selectAll();
+  }
   editor->setProperty(kLoaded, EditorText(editor));
 }
 
 void TRdsTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const {
   const QString text = EditorText(editor);
-  if (text == editor->property(kLoaded).toString()) return;
-  model->setData(index, qobject_cast<QPlainTextEdit*>(editor) ? ToCell(text) : text);
+  const QString loaded = editor->property(kLoaded).toString();
+  if (text == loaded) return;
+  const bool rt = qobject_cast<QPlainTextEdit*>(editor);
+  // Blanks added at the end are padding again: the text did not change.
+  if (rt && WithoutPadding(text) == loaded) return;
+  model->setData(index, rt ? ToCell(text) : text);
 }
 
 void SetupTextGrid(QTableView* grid, TRdsTextGridModel* model, TAsciiKeyFilter* filter) {
@@ -204,8 +223,6 @@ void SetupTextGrid(QTableView* grid, TRdsTextGridModel* model, TAsciiKeyFilter* 
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
   grid->verticalHeader()->setFixedWidth(64);
-  grid->setColumnWidth(0, ps ? 338 : 331);
-  grid->setColumnWidth(1, ps ? 99 : 100);
   if (ps) {
     QFont f(QStringLiteral("Courier"));
     f.setStyleHint(QFont::TypeWriter);
@@ -216,4 +233,9 @@ void SetupTextGrid(QTableView* grid, TRdsTextGridModel* model, TAsciiKeyFilter* 
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(40);
   }
+  // The titles turn bold while a row is selected: the size hint is taken
+  // with the bold font, so the columns are never narrower than that.
+  QHeaderView* header = grid->horizontalHeader();
+  grid->setColumnWidth(0, std::max(ps ? 338 : 331, header->sectionSizeHint(0)));
+  grid->setColumnWidth(1, std::max(ps ? 99 : 100, header->sectionSizeHint(1)));
 }

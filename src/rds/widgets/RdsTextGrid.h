@@ -15,6 +15,9 @@ class TRdsGrid : public QTableView {
  public:
   using QTableView::QTableView;
   bool Editing() const { return state() == EditingState; }
+  // A typed key either edits the current cell or does nothing: jumping to a
+  // row that starts with the key would send the rest of the typing there.
+  void keyboardSearch(const QString&) override {}
 };
 
 // Characters the encoder displays: the blank and "!" (33) to "z" (122).

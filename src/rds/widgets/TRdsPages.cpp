@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "AfGrid.h"
+#include "ListNoteDelegate.h"
 #include "RdsBlocks.h"
 #include "RdsFile.h"
 #include "RdsTextGrid.h"
@@ -30,8 +31,6 @@
 #include "uCountryCodes.h"
 
 namespace {
-constexpr int kNoteRole = Qt::UserRole + 1;
-
 int TagOf(const QObject* o) {
   return o ? o->property("tag").toInt() : 0;
 }
@@ -49,19 +48,6 @@ class TKeyHook : public QObject {
   std::function<bool(QKeyEvent*)> FFn;
 };
 
-// The list selector shows each list's name as a note under its caption.
-class TNoteDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const QString note = index.data(kNoteRole).toString();
-    if (!note.isEmpty()) option->text += QLatin1Char('\n') + note;
-  }
-};
-
 // The page's row layout, replacing whatever layout the page came with.
 QHBoxLayout* RowLayout(QWidget* page) {
   if (auto* row = qobject_cast<QHBoxLayout*>(page->layout())) return row;
@@ -69,6 +55,12 @@ QHBoxLayout* RowLayout(QWidget* page) {
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(2, 2, 2, 2);
   return row;
+}
+
+// A long list pops up as a list of the combo's visible items with a scroll
+// bar: some styles otherwise open it over the whole height of the screen.
+void ScrollingPopup(QComboBox* combo) {
+  combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 }
 
 template <typename T>
@@ -115,32 +107,36 @@ TRdsPages::~TRdsPages() = default;
 
 void TRdsPages::BuildFlags() {
   RowLayout(FpageFlags)->addWidget(FgbFlags, 1);
-  auto label = [this](const QString& text, int top) {
+  // Each field's label is its buddy: it names the field for screen readers.
+  auto label = [this](const QString& text, int top, QWidget* field) {
     auto* l = new QLabel(text, FgbFlags);
     l->setGeometry(10, top + 2, 100, 24);
+    l->setBuddy(field);
   };
-  label(QStringLiteral("Program Type"), 28);
   FcbPTY = Named<QComboBox>(FgbFlags, "cbPTY");
+  label(QStringLiteral("Program Type"), 28, FcbPTY);
   FcbPTY->setGeometry(110, 28, 210, 26);
   FcbPTY->addItems(PtyItems(FSetup.UsPty));
   FcbPTY->setCurrentIndex(0);
   FcbPTY->setMaxVisibleItems(16);
+  ScrollingPopup(FcbPTY);
 
-  label(QStringLiteral("Country"), 64);
   FcbCountryCode = Named<QComboBox>(FgbFlags, "cbCountryCode");
+  label(QStringLiteral("Country"), 64, FcbCountryCode);
   FcbCountryCode->setGeometry(110, 64, 210, 26);
-  FcbCountryCode->setMaxVisibleItems(16);
+  FcbCountryCode->setMaxVisibleItems(20);
+  ScrollingPopup(FcbCountryCode);
   for (const TCountryEntry& c : SortedCountryList()) FcbCountryCode->addItem(c.name, c.piDigit);
   FcbCountryCode->setCurrentIndex(0);
 
-  label(QStringLiteral("Coverage"), 100);
   FcbCoverage = Named<QComboBox>(FgbFlags, "cbCoverage");
+  label(QStringLiteral("Coverage"), 100, FcbCoverage);
   FcbCoverage->setGeometry(110, 100, 210, 26);
   for (const char* c : kCoverage) FcbCoverage->addItem(QLatin1String(c));
   FcbCoverage->setCurrentIndex(-1);
 
-  label(QStringLiteral("PI Code"), 136);
   FedPI = Named<QLineEdit>(FgbFlags, "edPI");
+  label(QStringLiteral("PI Code"), 136, FedPI);
   FedPI->setGeometry(110, 136, 80, 26);
   FedPI->installEventFilter(new TKeyHook(
       [](QKeyEvent* k) {
@@ -187,6 +183,7 @@ void TRdsPages::BuildFlags() {
 void TRdsPages::BuildTextPage(QWidget* page, QTableView*& grid, TRdsTextGridModel*& model, int type,
                               const char* name) {
   grid = Named<TRdsGrid>(page, name);
+  grid->setAccessibleName(type == kRdsPs ? QStringLiteral("PS") : QStringLiteral("RadioText"));
   grid->setProperty("tag", type);
   model = new TRdsTextGridModel(type == kRdsPs ? FModel.PS : FModel.RT, type, grid);
   SetupTextGrid(grid, model, FKeyFilter);
@@ -196,6 +193,7 @@ void TRdsPages::BuildTextPage(QWidget* page, QTableView*& grid, TRdsTextGridMode
 void TRdsPages::BuildAfPage() {
   FgrAFS = Named<TRdsGrid>(FpageAF, "grAFS");
   FgrAFS->setProperty("tag", kRdsAfList);
+  FgrAFS->setAccessibleName(QStringLiteral("AF list"));
   FAfModel = new TAfGridModel(FModel, FgrAFS);
   FAfDelegate = new TAfDelegate(FgrAFS);
   FgrAFS->setModel(FAfModel);
@@ -241,9 +239,12 @@ void TRdsPages::BuildAfPage() {
   addAction("Remove1", QStringLiteral("Remove"), &TRdsPages::Remove1Click);
 
   FlbLists = Named<QListWidget>(FpageAF, "lbLists");
-  FlbLists->setItemDelegate(new TNoteDelegate(FlbLists));
+  FlbLists->setAccessibleName(QStringLiteral("AF lists"));
+  FlbLists->setItemDelegate(new TListNoteDelegate(FlbLists));
   FlbLists->setSpacing(1);
-  FlbLists->setFixedWidth(130);
+  FlbLists->setFixedWidth(170);
+  // The notes are cut to the width; nothing needs scrolling sideways.
+  FlbLists->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int n = 0; n < kRdsEntries; ++n) {
     auto* item = new QListWidgetItem(QStringLiteral("Af list %1").arg(n + 1), FlbLists);
     item->setData(Qt::UserRole, n);  // the entry's tag: the list index
@@ -394,13 +395,13 @@ void TRdsPages::ShowAfList(int n) {
 
 QString TRdsPages::ListNote(int n) const {
   const QListWidgetItem* item = FlbLists->item(n);
-  return item ? item->data(kNoteRole).toString() : QString();
+  return item ? item->data(kListNoteRole).toString() : QString();
 }
 
 void TRdsPages::RefreshListNotes() {
   for (int n = 0; n < kRdsEntries; ++n) {
     QListWidgetItem* item = FlbLists->item(n);
-    item->setData(kNoteRole, FModel.AfLists[n].ListName);
+    item->setData(kListNoteRole, FModel.AfLists[n].ListName);
     item->setToolTip(FModel.AfLists[n].ListName);
   }
 }

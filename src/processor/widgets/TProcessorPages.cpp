@@ -1,0 +1,580 @@
+#include "TProcessorPages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "AnsiText.h"
+#include "ProcIni.h"
+#include "TDialogs.h"
+
+namespace {
+// What a control showed and the stored value behind it: a control the user
+// did not touch gives the stored value back, so a value the control cannot
+// show (below its minimum, or finer than its decimals) is never changed by
+// showing it and pressing "Update".
+constexpr const char* kRawProp = "lumoRaw";
+constexpr const char* kShownProp = "lumoShown";
+constexpr int kRdsTag = 255;
+
+int TagOf(const QObject* o) {
+  return o ? o->property("tag").toInt() : 0;
+}
+
+QString Text(const char* s) {
+  return QString::fromUtf8(s);
+}
+
+QString QuadText(quint32 a) {
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg(a >> 24)
+      .arg((a >> 16) & 0xFF)
+      .arg((a >> 8) & 0xFF)
+      .arg(a & 0xFF);
+}
+
+QStringList InputNames(bool isTv) {
+  return {QStringLiteral("Analog input"), QStringLiteral("AES EBU"),
+          isTv ? QStringLiteral("SDI Audio") : QStringLiteral("Network")};
+}
+
+// The first octet field of an address control carries its caption; the
+// other three belong to it.
+bool IsAddressHead(const TProcField& f) {
+  return f.Ctl != TControlKind::Address || f.Caption != nullptr;
+}
+
+// The field that describes a control, whatever the model.
+const TProcField* ControlField(const char* name) {
+  for (auto table : {SetupFields(), PresetFields()})
+    for (const TProcField& f : table)
+      if (f.Control && qstrcmp(f.Control, name) == 0) return &f;
+  return nullptr;
+}
+
+void Remember(QWidget* w, int raw, const QVariant& shown) {
+  w->setProperty(kRawProp, raw);
+  w->setProperty(kShownProp, shown);
+}
+
+bool Untouched(const QWidget* w, const QVariant& now) {
+  const QVariant shown = w->property(kShownProp);
+  return shown.isValid() && w->property(kRawProp).isValid() && shown == now;
+}
+
+QWidget* Scrolled(QWidget* page) {
+  delete page->layout();
+  auto* lay = new QVBoxLayout(page);
+  lay->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(page->objectName() + QStringLiteral("Content"));
+  scroll->setWidget(content);
+  lay->addWidget(scroll);
+  return content;
+}
+}  // namespace
+
+TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* parent)
+    : QObject(parent), FSetup(setup) {
+  if (!FSetup.LookupRoot) FSetup.LookupRoot = FSetup.pcProcessor->parentWidget();
+  QTabWidget* tabs = FSetup.pcProcessor;
+  auto page = [tabs](const char* name) { return tabs->findChild<QWidget*>(QLatin1String(name)); };
+
+  BuildPresetsPage();
+  BuildPage(page("pgAGC"),
+            {{"gbAgc", nullptr, {"seAGCDrive", "seAGCRelSpeed", "seGateLevel", "seBandLink"}}});
+  BuildPage(page("pgMultiband"), {{"gbMultiband",
+                                   nullptr,
+                                   {"seMultibandDrive", "seBandThr1", "seBandThr2", "seBandThr3",
+                                    "seBandThr4", "seBandThr5", "seBandThr6", "cbDenoiser",
+                                    "seMultibandRelease", "seFinalClipDrive", "seBrilliance"}}});
+  BuildPage(page("pgBassEq"), {{"gbBassEq",
+                                nullptr,
+                                {"seBassEq", "seBasseq_q", "seBasseq_Freq", "sePunchEnh",
+                                 "seBassClipperThr", "seBassClipperSoftness"}}});
+  // One column per page: the window is too narrow for two columns of
+  // captions at the default fonts, so the longer pages scroll.
+  BuildPage(
+      page("pgProgAudioIO"),
+      {{"gbInputs",
+        "Inputs",
+        {"cbAudioInput", "seAnalogInputLevel", "seDigitalInputLevel", "seBypassInputLevel",
+         "seNetworkInputLevel", "cbInputHPF"}},
+       {"gbOutputs",
+        "Outputs",
+        {"seAudioOutputLevel", "seDigAudioOutputLevel", "cbAudioOutputMode", "cbAudioOutDeemph"}},
+       {"gbSdi", "SDI", {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"}},
+       {"gbAudioBackup",
+        "Backup",
+        {"cbAudioBackupEnabled", "cbMainAudioInput", "cbBackAudioInput", "cbThirdInput",
+         "seAlmTimeout", "seBackTimeout", "seAlmThreshold"}}});
+  // The source-dependent preset choices belong to the preset list's panel;
+  // they go between the SDI and backup groups.
+  FpnSourcePresets = new QGroupBox(QStringLiteral("Presets"));
+  FpnSourcePresets->setObjectName(QStringLiteral("pnSourcePresets"));
+  new QVBoxLayout(FpnSourcePresets);
+  if (auto* backup = page("pgProgAudioIO")->findChild<QWidget*>(QStringLiteral("gbAudioBackup"))) {
+    auto* col = static_cast<QVBoxLayout*>(backup->parentWidget()->layout());
+    col->insertWidget(col->indexOf(backup), FpnSourcePresets);
+  }
+  BuildPage(
+      page("pgProcSys"),
+      {{"gbStereo",
+        "MPX",
+        {"cbRdsEnabled", "seRdsLevel", "seProcPilotLevel", "seProcPilotPhase", "cbModulationType",
+         "cbProcPreemphasis", "seMpxOutputLevel", "seMpxAudioLevel", "cbMpxLimiter", "seMpxPower"}},
+       {"gbNetwork",
+        "Network",
+        {"edProcessorIp", "edNetMask", "edProcessorGateway", "seProcNetPort"}}});
+
+  // The loudness limiter: its two controls on top, the meters below.
+  QWidget* limiter = page("tsLoudnessLimiter");
+  delete limiter->layout();
+  auto* col = new QVBoxLayout(limiter);
+  col->setContentsMargins(4, 4, 4, 4);
+  col->addWidget(
+      BuildGroup({"gbLoudness", nullptr, {"cbLoudnessLmiter", "seLoudnessLevel"}}, limiter));
+  FpnLoudnessMeters = new QWidget(limiter);
+  FpnLoudnessMeters->setObjectName(QStringLiteral("pnLoudnessMeters"));
+  col->addWidget(FpnLoudnessMeters, 1);
+
+  BuildMpxOnlyList();
+  if (auto* backup = qobject_cast<QCheckBox*>(Control(QStringLiteral("cbAudioBackupEnabled"))))
+    connect(backup, &QCheckBox::toggled, this, [this] { cbAudioBackupEnabledClick(); });
+
+  // Start: no MPX, no TV, before 3.2, Brilliance hidden.
+  ApplyMpxLayout(false);
+  ApplyTvLayout(false);
+  SetConform32xx(false);
+  SetShown("seBrilliance", false);
+  cbAudioBackupEnabledClick();
+  if (auto* sub = tabs->findChild<QTabWidget*>(QStringLiteral("pcProcSubMenu")))
+    sub->setCurrentIndex(0);
+}
+
+TProcessorPages::~TProcessorPages() = default;
+
+// ---------------------------------------------------------------------------
+// Building
+
+void TProcessorPages::BuildPresetsPage() {
+  QWidget* presets = FSetup.pcProcessor->findChild<QWidget*>(QStringLiteral("pgProcPresets"));
+  auto* sub = presets->findChild<QTabWidget*>(QStringLiteral("pcProcSubMenu"));
+  auto* cmds = presets->findChild<QWidget*>(QStringLiteral("gbProcCmds"));
+  delete presets->layout();
+  auto* grid = new QGridLayout(presets);
+  grid->setContentsMargins(4, 4, 4, 4);
+  // The preset list (name box above it) sits left of the sub-pages.
+  FpnPresetList = new QWidget(presets);
+  FpnPresetList->setObjectName(QStringLiteral("pnPresetList"));
+  FpnPresetList->setMinimumWidth(140);
+  grid->addWidget(FpnPresetList, 0, 0);
+  grid->addWidget(sub, 0, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(0, 1);
+  if (cmds) grid->addWidget(cmds, 1, 0, 1, 2);
+}
+
+void TProcessorPages::BuildPage(QWidget* page, const QList<TGroup>& groups) {
+  QWidget* content = Scrolled(page);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(4, 4, 4, 4);
+  col->setSpacing(4);
+  for (const TGroup& g : groups) col->addWidget(BuildGroup(g, content));
+  col->addStretch(1);
+}
+
+QWidget* TProcessorPages::BuildGroup(const TGroup& g, QWidget* parent) {
+  QWidget* box = g.Title ? new QGroupBox(QLatin1String(g.Title), parent) : new QWidget(parent);
+  box->setObjectName(QLatin1String(g.Name));
+  FGroups.append({box, g.Controls});
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(4, g.Title ? 2 : 0, 4, 2);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(3);
+  grid->setColumnStretch(0, 1);
+  for (const char* name : g.Controls) {
+    const TProcField* f = ControlField(name);
+    Q_ASSERT_X(f, "TProcessorPages", name);
+    if (f) AddControl(*f, grid, box);
+  }
+  return box;
+}
+
+void TProcessorPages::AddControl(const TProcField& f, QGridLayout* grid, QWidget* parent) {
+  const QString name = QLatin1String(f.Control);
+  const int row = grid->rowCount();
+  QWidget* w = nullptr;
+  switch (f.Ctl) {
+    case TControlKind::Check: {
+      auto* cb = new QCheckBox(Text(f.Caption), parent);
+      cb->setObjectName(name);
+      grid->addWidget(cb, row, 0, 1, 2);
+      FControls.insert(name, cb);
+      return;
+    }
+    case TControlKind::Spin: {
+      auto* se = new QDoubleSpinBox(parent);
+      QLocale c = QLocale::c();
+      c.setNumberOptions(QLocale::OmitGroupSeparator);
+      se->setLocale(c);
+      se->setAlignment(Qt::AlignRight);
+      se->setAccelerated(true);
+      w = se;
+      break;
+    }
+    case TControlKind::Combo: {
+      auto* cb = new QComboBox(parent);
+      if (f.Items) cb->addItems(QString::fromUtf8(f.Items).split(QLatin1Char('|')));
+      w = cb;
+      break;
+    }
+    case TControlKind::Address:
+    case TControlKind::NetMask: {
+      auto* ed = new QLineEdit(parent);
+      static const QRegularExpression kDotted(
+          QStringLiteral("^((25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){0,3}(25[0-5]|2[0-4]\\d|"
+                         "1\\d\\d|[1-9]?\\d)?$"));
+      ed->setValidator(new QRegularExpressionValidator(kDotted, ed));
+      ed->setMaxLength(15);
+      ed->setPlaceholderText(QStringLiteral("0.0.0.0"));
+      w = ed;
+      break;
+    }
+    case TControlKind::External:
+      return;
+  }
+  w->setObjectName(name);
+  // Narrow numbers, wider lists; the captions take the rest of the row.
+  w->setFixedWidth(f.Ctl == TControlKind::Spin ? 72 : f.Ctl == TControlKind::Combo ? 160 : 120);
+  auto* label = new QLabel(Text(f.Caption), parent);
+  label->setWordWrap(true);  // long captions take two lines in the narrow sub-pages
+  label->setObjectName(f.LabelName ? QLatin1String(f.LabelName) : QStringLiteral("lb_") + name);
+  label->setBuddy(w);
+  grid->addWidget(label, row, 0);
+  grid->addWidget(w, row, 1, Qt::AlignRight);
+  FControls.insert(name, w);
+  FLabels.insert(name, label);
+  ApplyFieldRange(f);
+  if (auto* se = qobject_cast<QDoubleSpinBox*>(w)) se->setValue(f.Start);
+}
+
+// Range, decimals and step of a spin box for the current model.
+void TProcessorPages::ApplyFieldRange(const TProcField& f) {
+  auto* se = qobject_cast<QDoubleSpinBox*>(Control(QLatin1String(f.Control)));
+  if (!se) return;
+  const int decimals = FieldDecimals(f, FModel);
+  se->setDecimals(decimals);
+  se->setSingleStep(std::pow(10.0, -decimals));
+  se->setRange(f.Min, FieldMax(f, FModel));
+}
+
+void TProcessorPages::BuildMpxOnlyList() {
+  // Fixed order; the labels are those of the controls before them.
+  static const char* const kNames[] = {
+      "cbAudioOutDeemph", "cbAudioOutputMode", "cxLabel23",        "cxLabel24",
+      "cbRdsEnabled",     "seRdsLevel",        "seProcPilotLevel", "seProcPilotPhase",
+      "cbModulationType", "cbProcPreemphasis", "seMpxOutputLevel", "seMpxAudioLevel",
+      "lbRdsLevel",       "cxLabel15",         "cxLabel16",        "cxLabel40",
+      "cxLabel41",        "cxLabel25",         "cxLabel26"};
+  for (const char* n : kNames) {
+    const QString name = QLatin1String(n);
+    QWidget* w = Control(name);
+    if (!w)
+      for (QLabel* l : std::as_const(FLabels))
+        if (l->objectName() == name) w = l;
+    if (!w) continue;
+    if (name == QLatin1String("cbRdsEnabled") || name == QLatin1String("seRdsLevel") ||
+        name == QLatin1String("lbRdsLevel"))
+      w->setProperty("tag", kRdsTag);
+    FMpxOnly.append(w);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Model-dependent layout
+
+void TProcessorPages::SetShown(const char* name, bool on) {
+  const QString n = QLatin1String(name);
+  if (QWidget* w = Control(n)) w->setVisible(on);
+  if (QLabel* l = Label(n)) l->setVisible(on);
+}
+
+void TProcessorPages::SetLabelText(const char* controlName, const QString& text) {
+  QLabel* label = Label(QLatin1String(controlName));
+  if (!label)
+    if (QWidget* w = External(controlName))
+      for (QLabel* l : FSetup.pcProcessor->findChildren<QLabel*>())
+        if (l->buddy() == w) label = l;
+  if (label) label->setText(text);
+}
+
+void TProcessorPages::UpdateGroups() {
+  for (const TBuiltGroup& g : std::as_const(FGroups)) {
+    bool any = false;
+    for (const char* n : g.Controls)
+      if (QWidget* w = Control(QLatin1String(n))) any = any || !w->isHidden();
+    g.Box->setVisible(any);
+  }
+}
+
+void TProcessorPages::InvalidateShown() {
+  for (QWidget* w : std::as_const(FControls)) {
+    w->setProperty(kRawProp, QVariant());
+    w->setProperty(kShownProp, QVariant());
+  }
+}
+
+void TProcessorPages::SetHasRds(bool on) {
+  FModel.HasRds = on;
+}
+
+void TProcessorPages::ApplyMpxLayout(bool isMpx) {
+  FModel.IsMpx = isMpx;
+  InvalidateShown();
+  for (QWidget* w : std::as_const(FMpxOnly))
+    w->setVisible(TagOf(w) == kRdsTag ? FModel.HasRds : isMpx);
+  SetShown("cbDenoiser", !isMpx);
+  for (const TProcField& f : PresetFields()) ApplyFieldRange(f);
+  UpdateGroups();
+}
+
+void TProcessorPages::ApplyTvLayout(bool isTv) {
+  FModel.IsTV = isTv;
+  InvalidateShown();
+  for (const char* n : {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"})
+    SetShown(n, isTv);
+  if (FSetup.LookupRoot)
+    if (auto* lamp = FSetup.LookupRoot->findChild<QLabel*>(QStringLiteral("lbNetInput")))
+      lamp->setText(isTv ? QStringLiteral("SDI") : QStringLiteral("NET"));
+  SetInputItems(isTv);
+  SetLabelText("cbNetworkProc", isTv ? QStringLiteral("Preset for SDI input")
+                                     : QStringLiteral("Preset for network"));
+  UpdateGroups();
+}
+
+void TProcessorPages::SetInputItems(bool isTv) {
+  const QStringList items = InputNames(isTv);
+  for (const char* n : {"cbMainAudioInput", "cbBackAudioInput", "cbAudioInput", "cbThirdInput"}) {
+    auto* cb = qobject_cast<QComboBox*>(Control(QLatin1String(n)));
+    if (!cb) continue;
+    for (int i = 0; i < items.size() && i < cb->count(); ++i) cb->setItemText(i, items[i]);
+  }
+}
+
+void TProcessorPages::SetConform32xx(bool on) {
+  FModel.Conform32xx = on;
+  InvalidateShown();
+  QTabWidget* tabs = FSetup.pcProcessor;
+  const int limiter = tabs->indexOf(tabs->findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter")));
+  if (limiter >= 0) tabs->setTabVisible(limiter, on && !FModel.IsMpx);
+  for (const char* n : {"seMpxPower", "cbMpxLimiter"}) SetShown(n, on && FModel.IsMpx);
+  for (const char* n : {"cbInputHPF", "cbThirdInput"}) SetShown(n, on);
+  SetLabelText("cbMainAudioInput",
+               on ? QStringLiteral("Audio Source 1") : QStringLiteral("Main Audio Input"));
+  SetLabelText("cbBackAudioInput",
+               on ? QStringLiteral("Audio Source 2") : QStringLiteral("Backup Audio Input"));
+  for (const TProcField& f : SetupFields()) ApplyFieldRange(f);
+  UpdateGroups();
+}
+
+void TProcessorPages::ApplyBrillianceRule(int firmwareNumber, bool settingEnabled) {
+  SetShown("seBrilliance", !FModel.IsMpx && (firmwareNumber >= 3107 || settingEnabled));
+}
+
+// ---------------------------------------------------------------------------
+// Records <-> controls
+
+QWidget* TProcessorPages::External(const char* controlName) const {
+  const QString name = QLatin1String(controlName);
+  if (name == QLatin1String("edStationID")) return FSetup.edStationID;
+  if (name == QLatin1String("cbRtEnabled")) return FSetup.cbRtEnabled;
+  return FSetup.pcProcessor->findChild<QWidget*>(name);
+}
+
+void TProcessorPages::ShowField(const uint8_t* rec, const TProcField& f) {
+  if (!f.Control || !ShownFor(f, FModel) || !IsAddressHead(f)) return;
+  QWidget* w =
+      f.Ctl == TControlKind::External ? External(f.Control) : Control(QLatin1String(f.Control));
+  if (!w) return;
+  const int v = GetFieldValue(rec, f);
+  if (auto* se = qobject_cast<QDoubleSpinBox*>(w)) {
+    se->setValue(ToDisplayed(f, v, FModel));
+    Remember(se, v, se->value());
+  } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+    if (f.ControlMask)
+      cb->setChecked(v & f.ControlMask);
+    else if (f.Kind == TFieldKind::Bool)
+      cb->setChecked(rec[f.Offset] != 0);  // shows "byte not 0"
+    else
+      cb->setChecked(v != 0);
+    Remember(cb, rec[f.Offset], cb->isChecked());
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    const int index = f.ControlMask ? ((v & f.ControlMask) ? 1 : 0) : v;
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    Remember(combo, v, combo->currentIndex());
+  } else if (auto* ed = qobject_cast<QLineEdit*>(w)) {
+    if (f.Kind == TFieldKind::Text)
+      ed->setText(AnsiFieldText(rec + f.Offset, f.Width));
+    else if (f.Ctl == TControlKind::Address)
+      ed->setText(OctetsToAddress(rec + f.Offset));
+    else if (const auto mask = PrefixToMask(v))  // 0 or above 32: left as it is
+      ed->setText(QuadText(*mask));
+  }
+}
+
+void TProcessorPages::TakeField(uint8_t* rec, const TProcField& f) const {
+  if (!f.Control || !TakenFor(f, FModel) || !IsAddressHead(f)) return;
+  QWidget* w =
+      f.Ctl == TControlKind::External ? External(f.Control) : Control(QLatin1String(f.Control));
+  if (!w) return;
+  if (auto* se = qobject_cast<QDoubleSpinBox*>(w)) {
+    if (Untouched(se, se->value()))
+      SetFieldValue(rec, f, se->property(kRawProp).toInt());
+    else
+      WriteDisplayed(rec, f, se->value(), FModel);
+  } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+    const bool on = cb->isChecked();
+    if ((f.Kind != TFieldKind::Bit || f.CtlWholeByte) && !f.ControlMask && Untouched(cb, on))
+      rec[f.Offset] = static_cast<uint8_t>(cb->property(kRawProp).toInt());
+    else if (f.ControlMask)
+      rec[f.Offset] = on ? (rec[f.Offset] | f.ControlMask) : (rec[f.Offset] & ~f.ControlMask);
+    else if (f.CtlWholeByte)
+      rec[f.Offset] = on ? 1 : 0;
+    else
+      SetFieldValue(rec, f, on ? 1 : 0);
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    const int index = combo->currentIndex();
+    if (f.ControlMask)
+      rec[f.Offset] =
+          index == 1 ? (rec[f.Offset] | f.ControlMask) : (rec[f.Offset] & ~f.ControlMask);
+    else if (Untouched(combo, index))
+      SetFieldValue(rec, f, combo->property(kRawProp).toInt());
+    else
+      SetFieldValue(rec, f, index);  // no selection (-1) stores 255
+  } else if (auto* ed = qobject_cast<QLineEdit*>(w)) {
+    if (f.Kind == TFieldKind::Text) {
+      PutAnsiField(rec + f.Offset, f.Width, ed->text());
+      return;
+    }
+    // An address that is not complete, or a mask with holes, changes nothing.
+    const auto a = ParseAddress(ed->text());
+    if (!a) return;
+    if (f.Ctl == TControlKind::Address) {
+      for (int i = 0; i < 4; ++i) rec[f.Offset + i] = static_cast<uint8_t>(*a >> (24 - 8 * i));
+    } else if (const auto prefix = MaskToPrefix(*a)) {
+      rec[f.Offset] = static_cast<uint8_t>(*prefix);
+    }
+  }
+}
+
+void TProcessorPages::ShowPreset(const TProcPreset& preset) {
+  for (const TProcField& f : PresetFields()) ShowField(preset.Bytes, f);
+  if (Hooks.PresetShown) Hooks.PresetShown();
+}
+
+void TProcessorPages::PresetFromControls(TProcPreset& target) const {
+  for (const TProcField& f : PresetFields()) TakeField(target.Bytes, f);
+}
+
+void TProcessorPages::SetupToControls(const TProcSetup& setup) {
+  // The digital and network combos offer what the analog one offers.
+  if (auto* analog = FindExternal<QComboBox>("cbAnalogProc")) {
+    QStringList names;
+    for (int i = 0; i < analog->count(); ++i) names << analog->itemText(i);
+    for (const char* n : {"cbDigitalProc", "cbNetworkProc"})
+      if (auto* cb = FindExternal<QComboBox>(n)) {
+        cb->clear();
+        cb->addItems(names);
+      }
+  }
+  for (const TProcField& f : SetupFields()) ShowField(setup.Bytes, f);
+  const bool dep = setup.Bytes[42] != 0;
+  for (const char* n : {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"})
+    if (QWidget* w = External(n)) w->setEnabled(dep);
+  cbAudioBackupEnabledClick();
+  if (Hooks.SetupShown) Hooks.SetupShown();
+}
+
+void TProcessorPages::SetupFromControls(TProcSetup& target) const {
+  // Table order: the SDI fields come before the MPX ones, so on a model with
+  // both the MPX meaning of the shared bytes is what gets sent.
+  for (const TProcField& f : SetupFields()) TakeField(target.Bytes, f);
+}
+
+void TProcessorPages::cbAudioBackupEnabledClick() {
+  auto* backup = qobject_cast<QCheckBox*>(Control(QStringLiteral("cbAudioBackupEnabled")));
+  const bool on = backup && backup->isChecked();
+  for (const char* n : {"seAlmTimeout", "seBackTimeout", "seAlmThreshold", "cbMainAudioInput",
+                        "cbBackAudioInput", "cbThirdInput"})
+    if (QWidget* w = Control(QLatin1String(n))) w->setEnabled(on);
+}
+
+// ---------------------------------------------------------------------------
+// System configuration files
+
+namespace {
+TFileDialogOptions SystemFileOptions(const QString& title) {
+  TFileDialogOptions o;
+  o.Title = title;
+  o.Filter = QStringLiteral("VARKOSYS Files (*.varkosys)");
+  o.DefaultExt = QStringLiteral("varkosys");
+  return o;
+}
+}  // namespace
+
+QString TProcessorPages::SaveFailedText(const QString& path) {
+  return QStringLiteral("Could not write the file %1").arg(path);
+}
+
+void TProcessorPages::btLoadSysConfigClick(TProcSetup& record) {
+  const QString path = TDialogs::Current().OpenFileName(
+      SystemFileOptions(QStringLiteral("Load System Configuration")));
+  if (path.isEmpty()) return;
+  LoadSetupFile(path, record, FModel);
+  SetupToControls(record);
+}
+
+bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record) {
+  QString path = TDialogs::Current().SaveFileName(
+      SystemFileOptions(QStringLiteral("Save System Configuration")));
+  if (path.isEmpty()) return false;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".varkosys");
+  SetupFromControls(record);
+  // A save the user asked for that did not reach the disk must not pass
+  // unnoticed.
+  if (SaveSetupFile(path, record, FModel)) return true;
+  TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Developer export
+
+QString TProcessorPages::PresetClipboardText(const TProcPreset& base) const {
+  TProcPreset scratch = base;
+  PresetFromControls(scratch);
+  return PresetClipboardLine(scratch);
+}
+
+void TProcessorPages::CopyPresetToClipboard(const TProcPreset& base) const {
+  if (QClipboard* c = QApplication::clipboard()) c->setText(PresetClipboardText(base));
+}
