@@ -3,7 +3,8 @@
 //
 // Input: byte 0 bit 0 starts in the bootloader, bits 1-3 split the rest into
 // that many feeds (the device must not care how bytes are cut), bit 4 also
-// loads the bytes as a saved state, bit 5 saves and reloads the state.
+// loads the bytes as a saved state, bits 5-7 all set save and reload the state
+// (rarely: the whole flash goes through hex and back).
 
 #include "FuzzSupport.h"
 #include "TSimDevice.h"
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The --state file is outside input too.
   if (data[0] & 16) dev.LoadState(in);
   dev.Feed(in.left(64));
-  // The state written back loads again (slow: the whole flash as hex).
-  if ((data[0] & 32) && !dev.LoadState(dev.SaveState())) __builtin_trap();
+  // The state written back loads again.
+  if ((data[0] & 0xE0) == 0xE0 && !dev.LoadState(dev.SaveState())) __builtin_trap();
   return 0;
 }

@@ -5,6 +5,7 @@
 // file that is renamed over the target, so a failure never truncates a file.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,10 @@ class TIniDocument {
   QStringList Keys(const QString& section) const;
   void EraseSection(const QString& section);
   void DeleteKey(const QString& section, const QString& key);
-  void Clear() { FSections.clear(); }
+  void Clear() {
+    FSections.clear();
+    FSectionAt.clear();
+  }
 
   // Raw 8-bit value.
   QByteArray ReadBytes(const QString& section, const QString& key,
@@ -60,13 +64,21 @@ class TIniDocument {
   struct TSection {
     QByteArray name;
     QList<TEntry> entries;
+    // Folded key name -> index into entries (the first entry of that name).
+    QHash<QByteArray, int> keyAt;
   };
   TSection* FindSection(const QString& section);
   const TSection* FindSection(const QString& section) const;
   static int FindKey(const TSection& s, const QString& key);
+  void Reindex();
+  // The stored value, or nullptr when the key is absent.
+  const QByteArray* Value(const QString& section, const QString& key) const;
 
   QString FPath;
   QList<TSection> FSections;
+  // Folded section name -> index into FSections. Readers look names up by
+  // hash, so reading a file costs the same whatever it holds besides.
+  QHash<QByteArray, int> FSectionAt;
   QList<QByteArray> FPreamble;  // lines before the first section
   bool FOwnerOnly = false;
 };

@@ -91,6 +91,27 @@ TEST_F(IniDocumentTest, OwnerOnly_WrittenAndReplacedAs0600) {
   EXPECT_NE(FileMode(TempPath("plain.ini")), 0600);
 }
 
+// Lookups go through an index: removing sections and keys must leave every
+// other name found where it is, and a name written again found anew.
+TEST_F(IniDocumentTest, EraseAndDelete_LeaveTheOtherNamesFound) {
+  TIniDocument ini;
+  ini.LoadFromBytes("[A]\r\nx=1\r\ny=2\r\nz=3\r\n[B]\r\nq=4\r\n[C]\r\nr=5\r\n");
+  ini.DeleteKey("a", "X");
+  ini.EraseSection("b");
+  EXPECT_FALSE(ini.ValueExists("A", "x"));
+  EXPECT_EQ(ini.ReadInteger("A", "Y", 0), 2);
+  EXPECT_EQ(ini.ReadInteger("a", "z", 0), 3);
+  EXPECT_FALSE(ini.SectionExists("B"));
+  EXPECT_EQ(ini.ReadInteger("c", "R", 0), 5);
+  ini.WriteInteger("B", "q", 6);
+  ini.WriteInteger("A", "x", 7);
+  EXPECT_EQ(ini.ReadInteger("b", "Q", 0), 6);
+  EXPECT_EQ(ini.ReadInteger("A", "X", 0), 7);
+  EXPECT_EQ(ini.ToBytes(), "[A]\r\ny=2\r\nz=3\r\nx=7\r\n\r\n[C]\r\nr=5\r\n\r\n[B]\r\nq=6\r\n");
+  EXPECT_FALSE(ini.Load(TempPath("none.ini")));  // a failed load forgets everything
+  EXPECT_FALSE(ini.SectionExists("A"));
+}
+
 TEST_F(IniDocumentTest, Load_MissingFileIsEmpty) {
   TIniDocument ini;
   EXPECT_FALSE(ini.Load(TempPath("nope.ini")));
