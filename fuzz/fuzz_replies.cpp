@@ -57,8 +57,11 @@ constexpr size_t kMaxInput = 1 << 15;
 struct TReplyBench {
   TChunkPeer peer;
   TCliDevice dev;
+  TInProcSerialTransport* transport = nullptr;
   TReplyBench() {
-    dev.Comm().SetSerialTransport(std::make_unique<TInProcSerialTransport>(&peer, &FuzzRuntime()));
+    auto t = std::make_unique<TInProcSerialTransport>(&peer, &FuzzRuntime());
+    transport = t.get();
+    dev.Comm().SetSerialTransport(std::move(t));
     dev.Comm().SetEventChar('>');
   }
   void Reset() {
@@ -66,6 +69,7 @@ struct TReplyBench {
     dev.Comm().Close();
     FuzzRuntime().Advance(10);  // answers still on their way arrive at a closed port
     peer.Chunks.clear();
+    transport->Link().Writes.clear();  // the transport's write log would grow without end
     dev.ResetDeviceView();
     dev.SetError(QString());
     dev.Rds = TRdsModel();
