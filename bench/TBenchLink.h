@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <utility>
 
 #include "TMycomm.h"
 #include "TQtTransports.h"
@@ -66,29 +67,42 @@ class TBenchLink {
   // Starts the simulator (no reply latency) and opens Comm to it; false with
   // Error set when either fails.
   bool Start(bool tcp, int baud, TCommEvents events, TRuntime& rt) {
+    if (!StartSim(tcp, baud)) return false;
+    auto [serial, net] = MakeTransports();
+    Comm = std::make_unique<TMycomm>(std::move(serial), std::move(net));
+    Comm->SetMonitorEvents(events);
+    return OpenPort(*Comm, rt);
+  }
+
+  // The three steps of Start for a port someone else owns (a device
+  // session): the simulator, the counting transports, the port opened.
+  bool StartSim(bool tcp, int baud) {
+    FTcp = tcp;
     QStringList args = {"--latency", "0"};
     args << (tcp ? QStringList{"--tcp", "0"}
                  : QStringList{"--pty", "--baud", QString::number(baud)});
-    const QString tag = tcp ? QStringLiteral("TCP") : QStringLiteral("PTY");
-    if (!Sim.Start(args, {tag})) return Fail("lumotune-sim does not start");
+    return Sim.Start(args, {Tag()}) || Fail("lumotune-sim does not start");
+  }
+  std::pair<std::unique_ptr<TSerialTransport>, std::unique_ptr<TNetTransport>> MakeTransports() {
     auto serial = std::make_unique<TCountingSerial>(std::make_unique<TQtSerialTransport>());
     auto net = std::make_unique<TCountingNet>(std::make_unique<TQtNetTransport>());
     FSerial = serial.get();
     FNet = net.get();
-    Comm = std::make_unique<TMycomm>(std::move(serial), std::move(net));
-    Comm->SetMonitorEvents(events);
-    if (tcp) {
-      Comm->SetCommOnIp(true);
-      Comm->SetSocketProto(protoTCP);
-      Comm->SetSocketAddress(QStringLiteral("127.0.0.1"));
-      Comm->SetSocketPort(Sim.TcpPort());
+    return {std::move(serial), std::move(net)};
+  }
+  bool OpenPort(TMycomm& comm, TRuntime& rt) {
+    if (FTcp) {
+      comm.SetCommOnIp(true);
+      comm.SetSocketProto(protoTCP);
+      comm.SetSocketAddress(QStringLiteral("127.0.0.1"));
+      comm.SetSocketPort(Sim.TcpPort());
     } else {
-      Comm->SetDevicePath(Sim.Announced(tag));
+      comm.SetDevicePath(Sim.Announced(Tag()));
     }
-    Comm->Open();
+    comm.Open();
     const int64_t until = rt.TickCount() + 5000;
-    while (!Comm->Active() && rt.TickCount() < until) rt.ProcessMessages(50);
-    return Comm->Active() || Fail("the link does not open");
+    while (!comm.Active() && rt.TickCount() < until) rt.ProcessMessages(50);
+    return comm.Active() || Fail("the link does not open");
   }
 
   // Bytes on the wire both ways, and command frames sent, so far.
@@ -104,6 +118,8 @@ class TBenchLink {
     Error = QString::fromLatin1(why);
     return false;
   }
+  QString Tag() const { return FTcp ? QStringLiteral("TCP") : QStringLiteral("PTY"); }
+  bool FTcp = true;
   TCountingSerial* FSerial = nullptr;
   TCountingNet* FNet = nullptr;
 };

@@ -17,15 +17,9 @@
 #include <vector>
 
 #include "TBenchLink.h"
-#include "TDecoder.h"
-#include "TMycomm.h"
-#include "TProcTransfer.h"
+#include "TDeviceSession.h"
 #include "TQtRuntime.h"
-#include "TQtTransports.h"
-#include "TRdsModel.h"
 #include "TRdsTransfer.h"
-#include "TTestHost.h"
-#include "blk_comm.h"
 #include "u_comm.h"
 
 namespace {
@@ -55,27 +49,19 @@ int main(int argc, char** argv) {
   TBenchLink bench(LUMO_SIM_EXE);
   int rc = 0;
   {
-    if (!bench.Start(tcp, baud, ceRxFlag, qt)) return Fail(qPrintable(bench.Error));
-    TMycomm& comm = *bench.Comm;
-    TCommunicator communicator;
-    TGetter getter;
-    TDecoder decoder(comm, getter);
-    decoder.InstallRxFlagHandler();
-    TDeviceLink link{comm, communicator, getter, decoder};
-    TRdsModel model;
-    TProcessorData data;
-    TTestHost host(link, model, data);
-    TProcTransfer proc(link, data, host);
-    TRdsTransfer rds(link, model, proc, host);
-    host.PrepareRead = [&](int t) { return rds.PrepareRead(t); };
-    rds.RegisterHandlers();
+    if (!bench.StartSim(tcp, baud)) return Fail(qPrintable(bench.Error));
+    auto [serial, net] = bench.MakeTransports();
+    TDeviceSession session(std::move(serial), std::move(net));
+    if (!bench.OpenPort(session.Comm(), qt)) return Fail(qPrintable(bench.Error));
+    TRdsModel& model = session.RdsModel;
+    TGetter& getter = session.Getter();
 
     std::vector<TRun> all;
     for (int i = 0; i < runs && rc == 0; ++i) {
       const qint64 bytes0 = bench.Bytes(), frames0 = bench.Frames();
       QElapsedTimer clock;
       clock.start();
-      const TReadCoderResult r = rds.ReadCoder(false);
+      const TReadCoderResult r = session.ReadCoder(false);
       TRun run;
       run.wall = clock.nsecsElapsed() / 1e9;
       run.bytes = bench.Bytes() - bytes0;

@@ -65,12 +65,15 @@ struct TReplyBench {
     dev.Comm().SetEventChar('>');
   }
   void Reset() {
-    dev.StopMeters();
+    dev.Session().StopPolling();
+    dev.Session().MetersWanted = nullptr;
     dev.Comm().Close();
     FuzzRuntime().Advance(10);  // answers still on their way arrive at a closed port
     peer.Chunks.clear();
     transport->Link().Writes.clear();  // the transport's write log would grow without end
-    dev.ResetDeviceView();
+    dev.Session().ResetDeviceView();
+    dev.Session().ClearIdentified();
+    dev.Session().ClearPasscodeRefused();
     dev.SetError(QString());
     dev.Rds = TRdsModel();
     dev.Proc = TProcessorData();
@@ -93,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TChunkPeer* p = &bench->peer;
   dev.Comm().Open();
   rt.Advance(1);
-  dev.Link().Decoder.SetLineEventMode(true);
+  dev.Session().Decoder().SetLineEventMode(true);
   p->Chunks = chunks.mid(1);
   p->ToHost(chunks.first(), 0);
   switch (mode) {
@@ -104,10 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dev.ReadAll();
       break;
     case 3:
-      dev.AskPasscode(PasscodeLoginFrame(1234));
+      dev.Session().AskPasscode(PasscodeLoginFrame(1234));
       break;
     case 4:
-      dev.StartMeters([](const QByteArray&) {});
+      // As "meters" does, without connecting a receiver per input.
+      dev.Session().MetersWanted = [] { return true; };
+      dev.Session().EnablePolling();
+      dev.Session().StartPolling();
       rt.Advance(2000);
       break;
     default:

@@ -2,14 +2,11 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
-#include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,12 +14,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,51 +24,22 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "HexUtils.h"
-#include "TAppSecrets.h"
+#include "TConnectionPage.h"
 #include "TDecoder.h"
 #include "TDialogs.h"
 #include "TMycomm.h"
 #include "TPasscode.h"
-#include "TProcPoller.h"
-#include "TProcTransfer.h"
 #include "TRdsPages.h"
 #include "TRdsTransfer.h"
-#include "TRuntime.h"
 #include "TUpdatePage.h"
-#include "TWindowHost.h"
 #include "T_Utils.h"
-#include "blk_comm.h"
-#include "u_comm.h"
+#include "WindowFrames.h"
 #include "u_serial_enum.h"
 #include "uploader.h"
 
 namespace {
 constexpr int kClientWidth = 695;
 constexpr int kClientHeight = 515;
-constexpr int kSerialPortCount = 255;
-
-template <class T>
-T* Named(QObject* parent, const char* name, QObject* owner = nullptr) {
-  auto* o = new T(owner ? static_cast<QWidget*>(owner) : static_cast<QWidget*>(parent));
-  o->setObjectName(QLatin1String(name));
-  return o;
-}
-
-QLabel* AddLabel(QWidget* parent, const QString& text, const QRect& r, const char* name = nullptr) {
-  auto* l = new QLabel(text, parent);
-  if (name) l->setObjectName(QLatin1String(name));
-  l->setGeometry(r);
-  return l;
-}
-
-QWidget* AddPage(QTabWidget* tabs, const char* name, const QString& caption, int tag = 0) {
-  auto* page = new QWidget;
-  page->setObjectName(QLatin1String(name));
-  SetTag(page, tag);
-  tabs->addTab(page, caption);
-  return page;
-}
 
 // Empties whatever kind of control carries the name (list, combo, edit).
 void ClearNamed(QWidget* root, const char* name) {
@@ -93,19 +58,33 @@ void ClearNamed(QWidget* root, const char* name) {
 void SetNamedVisible(QWidget* root, const char* name, bool on) {
   for (QWidget* w : root->findChildren<QWidget*>(QLatin1String(name))) w->setVisible(on);
 }
-}  // namespace
 
-int Tag(const QObject* o) {
-  return o ? o->property("tag").toInt() : 0;
+// Zeroes every value editor below w (spin boxes, check boxes).
+void ClearProcessorEditors(QWidget* w) {
+  for (QObject* child : w->children()) {
+    auto* cw = qobject_cast<QWidget*>(child);
+    if (!cw) continue;
+    if (auto* sb = qobject_cast<QSpinBox*>(cw))
+      sb->setValue(0);
+    else if (auto* db = qobject_cast<QDoubleSpinBox*>(cw))
+      db->setValue(0);
+    else if (auto* cb = qobject_cast<QCheckBox*>(cw))
+      cb->setChecked(false);
+    else if (!qobject_cast<QAbstractSpinBox*>(cw))
+      ClearProcessorEditors(cw);
+  }
 }
-void SetTag(QObject* o, int tag) {
-  if (o) o->setProperty("tag", tag);
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction
 
-TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent), FDeps(std::move(deps)) {
+TForm1::TForm1(TForm1Deps deps, QWidget* parent)
+    : QMainWindow(parent),
+      FSession(std::make_unique<TDeviceSession>(std::move(deps.Serial), std::move(deps.Net))),
+      RdsModel(FSession->RdsModel),
+      ProcData(FSession->ProcData),
+      FDeps(std::move(deps)) {
   FIniPath = FDeps.IniPath.isEmpty() ? DefaultIniPath() : FDeps.IniPath;
   if (!FDeps.Halt)
     FDeps.Halt = [](int code) {
@@ -118,76 +97,138 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent), FDeps(st
   setFixedSize(kClientWidth, kClientHeight);
 
   BuildMenus();
-  FpcRDS = new QTabWidget(this);
-  FpcRDS->setObjectName(QStringLiteral("pcRDS"));
+  FpcRDS = Named<QTabWidget>(this, "pcRDS");
   setCentralWidget(FpcRDS);
   FpageGeneral = AddPage(FpcRDS, "pageGeneral", QStringLiteral("Connection"));
   FpgAudioProcessor = AddPage(FpcRDS, "pgAudioProcessor", QStringLiteral("Processor Params"));
   FpageRDSGen = AddPage(FpcRDS, "pageRDSGen", QStringLiteral("RDS Generator"));
   FpageUpdate = AddPage(FpcRDS, "pageUpdate", QStringLiteral("Firmware Update"));
-  BuildConnectionPage(FpageGeneral);
-  BuildProcessorPage(FpgAudioProcessor);
-  BuildRdsPage(FpageRDSGen);
-  BuildUpdatePage(FpageUpdate);
-  BuildStatusBar();
-  FormCreate();
-  BuildTransfers();
-}
 
-// The RDS and processor transfers and the RDS pages: they work on the
-// window's records and report through the window's status bar and flags.
-void TForm1::BuildTransfers() {
-  FHost = std::make_unique<TWindowHost>(*this);
-  const TDeviceLink link{*FComm, *FCommunicator, *FGetter, *FDecoder};
-  FProcTransfer = std::make_unique<TProcTransfer>(link, ProcData, *FHost);
-  FRdsTransfer = std::make_unique<TRdsTransfer>(link, RdsModel, *FProcTransfer, *FHost);
-  FRdsTransfer->RegisterHandlers();
+  FConnection = new TConnectionPage(FpageGeneral);
+  const TProcessorFrame proc = BuildProcessorFrame(FpgAudioProcessor);
+  FMeterPanel = proc.MeterPanel;
+  FpcProcessor = proc.pcProcessor;
+  FpcProcSubMenu = proc.pcProcSubMenu;
+  FgbProcCmds = proc.gbProcCmds;
+  const TRdsFrame rds = BuildRdsFrame(FpageRDSGen);
+  FpcRdsPages = rds.pcRdsPages;
+  FgbFlags = rds.gbFlags;
+  FlbStationID = rds.lbStationID;
+  FedStationID = rds.edStationID;
+  FgbAllRds = rds.gbAllRds;
+  FgbRdsPageCmds = rds.gbRdsPageCmds;
+  connect(rds.btReadCoder, &QPushButton::clicked, this, [this] { btReadCoderClick(true); });
+  connect(rds.btAbort, &QPushButton::clicked, this, [this] { btAbortClick(); });
+  BuildStatusBar();
+
+  FpcRDS->setTabVisible(FpcRDS->indexOf(FpageUpdate), false);
+  ApplyConform32xx(false);
+  FStationIdPrevTop = FedStationID->y();
+  FStationIdPrevLeft = FedStationID->x();
+  FlbStationIdPrevTop = FlbStationID->y();
+  FlbStationIdPrevLeft = FlbStationID->x();
+  FpcProcSubMenu->setCurrentIndex(0);
+
+  BindSession();
+  GotInfoChanged(false);
+  BuildUpdatePage();
+
+  FConnection->FillSerialPorts(FDeps.EnumPorts ? FDeps.EnumPorts()
+                                               : EnumSerialPorts(QStringLiteral(":")));
+  LoadAppSettings();
+  TMycomm& comm = FSession->Comm();
+  comm.SetSocketAddress(FConnection->edIP()->text());
+  comm.SetSocketPort(FConnection->seIpPort()->value());
+  comm.SetCommOnIp(InterfaceIndex() > 0);
+  rbConnIntfaceClick();
+  if (!comm.CommOnIp()) cbSerialPortChange(false);
 
   RdsModel.Allow875Af = Allow875Af;
+  SetStatusProgress(0);
+  FpcRDS->setCurrentIndex(0);
+  FpcProcessor->setCurrentIndex(0);
+
+  // Meter requests while the processor page is shown, and the keep-alive.
+  FSession->MetersWanted = [this] { return ProcessorPageShown(); };
+  FSession->EnablePolling();
+  BuildRdsPages();
+}
+
+TForm1::~TForm1() = default;
+
+// What the session reports, shown in the window.
+void TForm1::BindSession() {
+  TDeviceSession* s = FSession.get();
+  connect(s, &TDeviceSession::statusTextChanged, this,
+          [this](const QString& t) { FsBarText->setText(t); });
+  connect(s, &TDeviceSession::progressChanged, this, &TForm1::SetStatusProgress);
+  connect(s, &TDeviceSession::controlsEnabledChanged, this, &TForm1::SetControlsEnabled);
+  connect(s, &TDeviceSession::gotInfoChanged, this, &TForm1::GotInfoChanged);
+  connect(s, &TDeviceSession::connectionChanged, FConnection, &TConnectionPage::SetConnectButton);
+  connect(s, &TDeviceSession::readStarted, this, &TForm1::ReadStarted);
+  connect(s, &TDeviceSession::identityReceived, FConnection, &TConnectionPage::ShowIdentity);
+  connect(s, &TDeviceSession::identityRefused, this, [](const QString& text) {
+    TDialogs::Current().MessageDlg(text, TDlgKind::Warning, mbOK);
+  });
+  connect(s, &TDeviceSession::deviceIdentified, this, &TForm1::DeviceIdentified);
+  connect(s, &TDeviceSession::deviceViewReset, this, &TForm1::DeviceViewReset);
+
+  TConnectionPage* c = FConnection;
+  connect(c, &TConnectionPage::interfaceClicked, this, &TForm1::rbConnIntfaceClick);
+  connect(c, &TConnectionPage::serialPortChosen, this, [this] { cbSerialPortChange(true); });
+  connect(c, &TConnectionPage::connectClicked, this, [this] { btConnectClick(true); });
+  connect(c, &TConnectionPage::infoClicked, this,
+          [this] { btReadClick(Tag(FConnection->btInfo())); });
+  connect(c->edPassCode(), &QLineEdit::textChanged, s, &TDeviceSession::SetPassCode);
+  s->SetPassCode(c->edPassCode()->text());
+}
+
+// The firmware update page works on the session's port.
+void TForm1::BuildUpdatePage() {
+  auto* lay = new QVBoxLayout(FpageUpdate);
+  lay->setContentsMargins(0, 0, 0, 0);
+  FUploader = std::make_unique<ClUploader>();
+  FUploader->MyComm = &FSession->Comm();
+  FUploader->OnProgress = [this](void*, int p) { SetStatusProgress(p); };
+  FUpdatePage = new TUpdatePage(*FUploader, &FSession->Comm(), FpageUpdate);
+  lay->addWidget(FUpdatePage);
+  FUpdatePage->Workflow().OnConnect = [this] { btConnectClick(false); };
+  FUpdatePage->Workflow().SetLineEventMode = [this](bool on) {
+    FSession->Decoder().SetLineEventMode(on);
+  };
+  FUpdatePage->Workflow().SetControlsEnabled = [this](bool on) { SetControlsEnabled(on); };
+}
+
+// The RDS pages on the session's model and transfer.
+void TForm1::BuildRdsPages() {
   TRdsPagesSetup s;
   s.pcRdsPages = FpcRdsPages;
   s.gbRdsPageCmds = FgbRdsPageCmds;
-  s.gbRdsGeneralCmds = findChild<QGroupBox*>(QStringLiteral("gbAllRds"));
+  s.gbRdsGeneralCmds = FgbAllRds;
   s.edStationID = FedStationID;
   s.Model = &RdsModel;
   s.UsPty = UsPty;
   s.AsciiSafe = AsciiSafe;
   s.SetupRecord = [this]() -> const TProcSetup& { return ProcData.SetupRecord; };
-  s.ProcModel = [this] { return ProcModel(); };
+  s.ProcModel = [this] { return FSession->Model(); };
   FRdsPages = new TRdsPages(s, this);
-  FHost->SetPages(FRdsPages);
   FRdsPages->AttachMenus(FRdsMenu, FFile1);
   FRdsPages->Hooks.PageCommand = [this](int tag) { btReadClick(tag); };
   FRdsPages->Hooks.ProgramCoder = [this] {
-    FRdsTransfer->ProgramCoder();
+    RdsTransfer().ProgramCoder();
     FRdsPages->Refresh();
   };
-  connect(FbtUpdateSID, &QPushButton::clicked, this,
-          [this] { FRdsTransfer->UpdateStationId(FedStationID->text()); });
+  connect(FConnection->btUpdateSID(), &QPushButton::clicked, this,
+          [this] { RdsTransfer().UpdateStationId(FedStationID->text()); });
+  FSession->AfListSelection = [this] { return FRdsPages->SelectedAfList(); };
+  connect(FSession.get(), &TDeviceSession::rdsItemReceived, FRdsPages,
+          [this](int type, int) { FRdsPages->RdsItemReceived(type); });
+  connect(FSession.get(), &TDeviceSession::afListShown, FRdsPages, &TRdsPages::ShowAfList);
 
   Hooks.RdsPagesChange = [this] { FRdsPages->pcRdsPagesChange(); };
   Hooks.RdsCleanup = [this] { FRdsPages->Refresh(); };
   Hooks.ShowFirstAfList = [this] { FRdsPages->ShowAfList(0); };
-  Hooks.PrepareRead = [this](int type) { FRdsTransfer->PrepareRead(type); };
   FRdsPages->Refresh();
-}
-
-TProcModel TForm1::ProcModel() const {
-  TProcModel m;
-  m.IsMpx = IsMpx;
-  m.IsTV = IsTV;
-  m.Conform32xx = FConform32xx;
-  m.HasRds = FInfoRecord.HasRdsGenerator();
-  return m;
-}
-
-TForm1::~TForm1() {
-  // The port's handlers point into this window; silence them first.
-  if (FComm) {
-    FComm->OnChangeState = nullptr;
-    FComm->OnRxFlag = nullptr;
-  }
-  if (FprocTimer) FprocTimer->Stop();
 }
 
 void TForm1::BuildMenus() {
@@ -233,156 +274,6 @@ void TForm1::BuildMenus() {
   connect(store, &QAction::triggered, this, [this] { mnuStorePasscodeClick(); });
 }
 
-void TForm1::BuildConnectionPage(QWidget* page) {
-  FrbConnIntface = Named<QGroupBox>(page, "rbConnIntface");
-  FrbConnIntface->setTitle(QStringLiteral("Comm Interface"));
-  FrbConnIntface->setGeometry(10, 8, 340, 56);
-  auto* row = new QHBoxLayout(FrbConnIntface);
-  FConnGroup = new QButtonGroup(this);
-  const char* items[] = {"Serial", "TCP-IP", "UDP"};
-  for (int i = 0; i < 3; ++i) {
-    auto* rb = new QRadioButton(QLatin1String(items[i]), FrbConnIntface);
-    rb->setObjectName(QStringLiteral("rbConnIntface_%1").arg(i));
-    row->addWidget(rb);
-    FConnGroup->addButton(rb, i);
-  }
-  connect(FConnGroup, &QButtonGroup::idClicked, this, [this](int) { rbConnIntfaceClick(); });
-
-  FlbComStatus = AddLabel(page, QStringLiteral("Serial port:"), {10, 76, 80, 24}, "lbComStatus");
-  FcbSerialPort = Named<QComboBox>(page, "cbSerialPort");
-  FcbSerialPort->setGeometry(92, 74, 258, 26);
-  connect(FcbSerialPort, &QComboBox::activated, this, [this](int) { cbSerialPortChange(true); });
-  FedIP = Named<QLineEdit>(page, "edIP");
-  FedIP->setGeometry(92, 74, 140, 26);
-  FedIP->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("^(\\d{1,3}(\\.\\d{0,3}){0,3})?$")), FedIP));
-  FlbPort = AddLabel(page, QStringLiteral("Port:"), {240, 76, 36, 24}, "lbPort");
-  FseIpPort = Named<QSpinBox>(page, "seIpPort");
-  FseIpPort->setRange(0, 65535);
-  FseIpPort->setGeometry(276, 74, 74, 26);
-
-  FbtConnect = Named<QPushButton>(page, "btConnect");
-  FbtConnect->setGeometry(10, 110, 130, 30);
-  SetConnectButton(false);
-  connect(FbtConnect, &QPushButton::clicked, this, [this] { btConnectClick(true); });
-  FbtInfo = Named<QPushButton>(page, "btInfo");
-  FbtInfo->setText(QStringLiteral("Get Info"));
-  SetTag(FbtInfo, 256);
-  FbtInfo->setGeometry(270, 110, 100, 30);
-  connect(FbtInfo, &QPushButton::clicked, this, [this] { btReadClick(Tag(FbtInfo)); });
-
-  FlbProcInfo = Named<QListWidget>(page, "lbProcInfo");
-  FlbProcInfo->setGeometry(10, 150, 250, 150);
-  FlbProcInfo->setSelectionMode(QAbstractItemView::NoSelection);
-  FlbProcInfo->setFocusPolicy(Qt::NoFocus);
-  QFont mono = FlbProcInfo->font();
-  mono.setFamily(QStringLiteral("Monospace"));
-  mono.setStyleHint(QFont::TypeWriter);
-  FlbProcInfo->setFont(mono);
-
-  FbtUpdateSID = Named<QPushButton>(page, "btUpdateSID");
-  FbtUpdateSID->setText(QStringLiteral("Update"));
-  FbtUpdateSID->setGeometry(270, 316, 100, 28);
-  FbtUpdateSID->hide();
-
-  // Passcode fields: four digits, never shown in clear.
-  const QString hint = QStringLiteral("Password is a 4 digits number");
-  auto addCode = [&](const char* name, const QString& caption, int top) {
-    AddLabel(page, caption, {400, top + 2, 120, 24});
-    auto* e = Named<QLineEdit>(page, name);
-    e->setGeometry(525, top, 80, 26);
-    e->setEchoMode(QLineEdit::Password);
-    e->setMaxLength(4);
-    e->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,4}$")), e));
-    e->setToolTip(hint);
-    e->setText(TAppSecrets::Current().DefaultPassCode);
-    return e;
-  };
-  FedPassCode = addCode("edPassCode", QStringLiteral("PassCode"), 16);
-  FedNewCode = addCode("edNewCode", QStringLiteral("NewCode"), 50);
-  FedConfirmNewCode = addCode("edConfirmNewCode", QStringLiteral("NewCodeConfirm"), 84);
-}
-
-void TForm1::BuildProcessorPage(QWidget* page) {
-  auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(4, 4, 4, 4);
-  FMeterPanel = new QWidget(page);
-  FMeterPanel->setObjectName(QStringLiteral("pnMeters"));
-  FMeterPanel->setFixedWidth(190);
-  row->addWidget(FMeterPanel);
-  FpcProcessor = Named<QTabWidget>(page, "pcProcessor");
-  row->addWidget(FpcProcessor, 1);
-  QWidget* presets = AddPage(FpcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
-  AddPage(FpcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
-  AddPage(FpcProcessor, "pgProcSys", QStringLiteral("System"));
-  AddPage(FpcProcessor, "tsLoudnessLimiter", QStringLiteral("ITU1770 Limiter"));
-
-  auto* col = new QVBoxLayout(presets);
-  FpcProcSubMenu = Named<QTabWidget>(presets, "pcProcSubMenu");
-  AddPage(FpcProcSubMenu, "pgAGC", QStringLiteral("AGC"));
-  AddPage(FpcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
-  AddPage(FpcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
-  col->addWidget(FpcProcSubMenu, 1);
-  FgbProcCmds = Named<QGroupBox>(presets, "gbProcCmds");
-  FgbProcCmds->setMinimumHeight(40);
-  col->addWidget(FgbProcCmds);
-}
-
-void TForm1::BuildRdsPage(QWidget* page) {
-  auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(4, 4, 4, 4);
-  FpcRdsPages = Named<QTabWidget>(page, "pcRdsPages");
-  row->addWidget(FpcRdsPages, 1);
-  QWidget* flags = AddPage(FpcRdsPages, "pageFlags", QStringLiteral("Flags"), 4);
-  AddPage(FpcRdsPages, "pagePS", QStringLiteral("PS"), 2);
-  AddPage(FpcRdsPages, "pageRadioText", QStringLiteral("RadioText"), 3);
-  AddPage(FpcRdsPages, "pageAF", QStringLiteral("AFList"), 1);
-
-  FgbFlags = Named<QGroupBox>(flags, "gbFlags");
-  auto* flagsLayout = new QVBoxLayout(flags);
-  flagsLayout->setContentsMargins(0, 0, 0, 0);
-  flagsLayout->addWidget(FgbFlags);
-  FlbStationID =
-      AddLabel(FgbFlags, QStringLiteral("Station ID"), {10, 300, 100, 24}, "lbStationID");
-  FedStationID = Named<QLineEdit>(FgbFlags, "edStationID");
-  FedStationID->setGeometry(110, 298, 150, 26);
-
-  auto* cmds = new QVBoxLayout;
-  row->addLayout(cmds);
-  auto* all = new QGroupBox(QStringLiteral("All RDS parameters"), page);
-  all->setObjectName(QStringLiteral("gbAllRds"));
-  auto* allCol = new QVBoxLayout(all);
-  auto addButton = [&](QWidget* parent, QVBoxLayout* lay, const char* name, const QString& caption,
-                       int tag) {
-    auto* b = Named<QPushButton>(parent, name);
-    b->setText(caption);
-    SetTag(b, tag);
-    lay->addWidget(b);
-    return b;
-  };
-  auto* readCoder = addButton(all, allCol, "btReadCoder", QStringLiteral("Read Coder"), 0);
-  connect(readCoder, &QPushButton::clicked, this, [this] { btReadCoderClick(true); });
-  addButton(all, allCol, "btProgramCoder", QStringLiteral("Program Coder"), 0);
-  auto* abort = addButton(all, allCol, "btAbort", QStringLiteral("Abort"), 0);
-  connect(abort, &QPushButton::clicked, this, [this] { btAbortClick(); });
-  cmds->addWidget(all);
-
-  FgbRdsPageCmds = Named<QGroupBox>(page, "gbRdsPageCmds");
-  FgbRdsPageCmds->setTitle(QStringLiteral("Current Page "));
-  auto* pageCol = new QVBoxLayout(FgbRdsPageCmds);
-  addButton(FgbRdsPageCmds, pageCol, "btRead", QStringLiteral("Read"), 0);
-  addButton(FgbRdsPageCmds, pageCol, "btWrite", QStringLiteral("Write"), 1);
-  addButton(FgbRdsPageCmds, pageCol, "btWriteModified", QStringLiteral("Write Modified"), 128);
-  cmds->addWidget(FgbRdsPageCmds);
-  cmds->addStretch(1);
-}
-
-void TForm1::BuildUpdatePage(QWidget* page) {
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(0, 0, 0, 0);
-}
-
 void TForm1::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("sBar"));
@@ -401,100 +292,18 @@ void TForm1::BuildStatusBar() {
 }
 
 // ---------------------------------------------------------------------------
-// Start-up
-
-void TForm1::FormCreate() {
-  FpcRDS->setTabVisible(FpcRDS->indexOf(FpageUpdate), false);
-  SetConform32xx(false);
-  FStationIdPrevTop = FedStationID->y();
-  FStationIdPrevLeft = FedStationID->x();
-  FlbStationIdPrevTop = FlbStationID->y();
-  FlbStationIdPrevLeft = FlbStationID->x();
-  InfoAction = 0;
-  if (Hooks.ApplyMpxLayout) Hooks.ApplyMpxLayout(false);
-  if (Hooks.ApplyTvLayout) Hooks.ApplyTvLayout(false);
-  IsTV = IsMpx = false;
-  AbortSilently = false;
-  FcurrInput = 0xFFFF;
-
-  FComm = std::make_unique<TMycomm>();
-  if (FDeps.Serial) FComm->SetSerialTransport(std::move(FDeps.Serial));
-  if (FDeps.Net) FComm->SetNetTransport(std::move(FDeps.Net));
-  FGetter = std::make_unique<TGetter>();
-  FGetter->OnGetStart = [this](int t, int n) { GetStarted(t, n); };
-  FGetter->OnGetEnd = [this](int t, bool r) { GetEnded(t, r); };
-  FGetter->Onabort = [this](bool& can) { ConfirmAbort(can); };
-
-  FDecoder = std::make_unique<TDecoder>(*FComm, *FGetter);
-  FDecoder->PortStateChanged = [this](int o, int n) { PortStateChanged(o, n); };
-  FComm->OnChangeState = FDecoder->PortStateChanged;
-  FDecoder->InstallRxFlagHandler();
-  FComm->SetMonitorEvents(ceRxFlag);
-  FDecoder->RegisterHandler(rcRead, itInfo, [this](const TReplyLine& l) { InfoReceived(l.line); });
-  FDecoder->RegisterHandler(rcCommand, itPasscode,
-                            [this](const TReplyLine& l) { PasscodeAnswer(l.line); });
-
-  FpcProcSubMenu->setCurrentIndex(0);
-  FJustSelected = false;
-  SetGotInfo(false);
-  FedStationID->setMaxLength(16);
-
-  FUploader = std::make_unique<ClUploader>();
-  FUploader->MyComm = FComm.get();
-  FUploader->OnProgress = [this](void*, int p) { OnProgress(p); };
-  FUpdatePage = new TUpdatePage(*FUploader, FComm.get(), FpageUpdate);
-  FpageUpdate->layout()->addWidget(FUpdatePage);
-  FUpdatePage->Workflow().OnConnect = [this] { btConnectClick(false); };
-  FUpdatePage->Workflow().SetLineEventMode = [this](bool on) { FDecoder->SetLineEventMode(on); };
-  FUpdatePage->Workflow().SetControlsEnabled = [this](bool on) { SetControlsEnabled(on); };
-
-  FillSerialPorts();
-  LoadAppSettings();
-  FComm->SetSocketAddress(FedIP->text());
-  FComm->SetSocketPort(FseIpPort->value());
-  FComm->SetCommOnIp(InterfaceIndex() > 0);
-  rbConnIntfaceClick();
-  if (!FComm->CommOnIp()) cbSerialPortChange(false);
-
-  RdsModel.Allow875Af = Allow875Af;
-  LastGetFailed = false;
-  FCommunicator = std::make_unique<TCommunicator>();
-  FCommunicator->OnError = [this] { CommError(); };
-  FCommunicator->OnRetry = [this] { CommRetry(); };
-  FCommunicator->OnAbort = [this](bool& can) { ConfirmAbort(can); };
-  SetStatusProgress(0);
-  FpcRDS->setCurrentIndex(0);
-  FpcProcessor->setCurrentIndex(0);
-
-  FprocTimer = std::make_unique<TProcPoller>(*FComm);
-  FprocTimer->PortActive = [this] { return FComm->Active(); };
-  FprocTimer->ProcessorPageShown = [this] { return ProcessorPageShown(); };
-  FprocTimer->GotInfo = [this] { return FGotInfo; };
-  FprocTimer->LoggedInCode = [this] { return LoggedInCode; };
-  FprocTimer->PollPasscode = [this] { PollPasscode(); };
-}
-
-void TForm1::FillSerialPorts() {
-  FcbSerialPort->clear();
-  for (int i = 1; i <= kSerialPortCount; ++i)
-    FcbSerialPort->addItem(QStringLiteral("COM%1").arg(i));
-  const QStringList present =
-      FDeps.EnumPorts ? FDeps.EnumPorts() : EnumSerialPorts(QStringLiteral(":"));
-  for (const QString& entry : present) {
-    const int at = FcbSerialPort->findText(entry.section(QLatin1Char(':'), 0, 0));
-    if (at >= 0) FcbSerialPort->setItemText(at, entry);
-  }
-}
+// Settings, activation, close
 
 void TForm1::LoadAppSettings() {
   const TAppSettings s = LoadAppSettingsFile(FIniPath);
+  QComboBox* ports = FConnection->cbSerialPort();
   const int port = s.Serialport - 1;
-  FcbSerialPort->setCurrentIndex(port >= 0 && port < FcbSerialPort->count() ? port : -1);
-  FedIP->setText(s.IpAddress);
-  FseIpPort->setValue(s.IpPort);
-  SetInterfaceIndex(s.CommInterface);
+  ports->setCurrentIndex(port >= 0 && port < ports->count() ? port : -1);
+  FConnection->edIP()->setText(s.IpAddress);
+  FConnection->seIpPort()->setValue(s.IpPort);
+  FConnection->SetInterfaceIndex(s.CommInterface);
   FBrillianceEnabled = s.BrillianceEnabled;
-  if (s.PassCode) FedPassCode->setText(*s.PassCode);
+  if (s.PassCode) FConnection->edPassCode()->setText(*s.PassCode);
   UsPty = s.UsPty;
   AsciiSafe = s.AsciiSafe;
   Allow875Af = s.Allow875Af;
@@ -504,11 +313,12 @@ void TForm1::LoadAppSettings() {
 }
 
 void TForm1::SaveAppSettings() {
+  const TMycomm& comm = FSession->Comm();
   TSavedConnection c;
-  c.IpAddress = FComm->SocketAddress();
-  c.IpPort = FComm->SocketPort();
+  c.IpAddress = comm.SocketAddress();
+  c.IpPort = comm.SocketPort();
   c.CommInterface = InterfaceIndex();
-  c.Serialport = FComm->PortNum();
+  c.Serialport = comm.PortNum();
   c.WindowLeft = x();
   c.WindowTop = y();
   SaveAppSettingsFile(FIniPath, c);
@@ -535,7 +345,7 @@ void TForm1::FormActivate() {
   FActivated = true;
   setWindowTitle(MainCaption(GetExeVersion()));
   if (Hooks.RdsPagesChange) Hooks.RdsPagesChange();
-  ResetDeviceView();
+  FSession->ResetDeviceView();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -546,7 +356,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 void TForm1::FormCloseQuery() {
-  FprocTimer->Stop();
+  FSession->StopPolling();
   PumpDelay(500);
   SaveAppSettings();
   FDeps.Halt(0);
@@ -568,18 +378,16 @@ void TForm1::SetControlsEnabled(bool on) {
   }
 }
 
-void TForm1::SetGotInfo(bool on) {
-  FGotInfo = on;
+void TForm1::GotInfoChanged(bool on) {
   FbtPassCodeMnu->setEnabled(on);
   FpcRDS->setTabEnabled(FpcRDS->indexOf(FpgAudioProcessor), on);
   FbtProcessorMnu->setEnabled(on);
   FbtSystemMnu->setEnabled(on);
 }
 
-void TForm1::SetConform32xx(bool on) {
-  FConform32xx = on;
+void TForm1::ApplyConform32xx(bool on) {
   const int limiter = FpcProcessor->indexOf(FpcProcessor->findChild<QWidget*>("tsLoudnessLimiter"));
-  if (limiter >= 0) FpcProcessor->setTabVisible(limiter, on && !IsMpx);
+  if (limiter >= 0) FpcProcessor->setTabVisible(limiter, on && !FSession->IsMpx());
   if (Hooks.ApplyConform32xx) Hooks.ApplyConform32xx(on);
 }
 
@@ -587,11 +395,8 @@ bool TForm1::ProcessorPageShown() const {
   return FpcRDS->currentWidget() == FpgAudioProcessor;
 }
 
-// ---------------------------------------------------------------------------
-// Status, abort and errors
-
 void TForm1::SetStatusText(const QString& s) {
-  FsBarText->setText(s);
+  FSession->SetStatusText(s);
 }
 QString TForm1::StatusText() const {
   return FsBarText->text();
@@ -602,218 +407,75 @@ int TForm1::StatusProgress() const {
 void TForm1::SetStatusProgress(int p) {
   FsBarProgress->setValue(p);
 }
-void TForm1::OnProgress(int progress) {
-  SetStatusProgress(progress);
-}
-int TForm1::PendingItems() const {
-  return FDecoder->PendingItems();
-}
-void TForm1::SetPendingItems(int n) {
-  FDecoder->SetPendingItems(n);
-}
-
-void TForm1::GetStarted(int ItemType, int /*ItemNumber*/) {
-  FprocTimer->Stop();
-  LastGetFailed = false;
-  FDecoder->SetLineEventMode(true);
-  SetControlsEnabled(false);
-  FComm->ReadText();
-  FComm->SetEventChar('>');
-  static const struct {
-    int type;
-    const char* text;
-    int pending;
-  } kReads[] = {{0, "Reading Infos", 1},           {1, "Reading AF Lists", 24},
-                {2, "Reading PS names", 24},       {3, "Reading Radiotext", 24},
-                {4, "Reading Flags", 1},           {9, "Reading presets", 20},
-                {10, "Reading Processor Setup", 1}};
-  for (const auto& r : kReads) {
-    if (r.type != ItemType) continue;
-    if (ItemType == 0) FlbProcInfo->clear();
-    if (Hooks.PrepareRead) Hooks.PrepareRead(ItemType);
-    SetStatusText(QLatin1String(r.text));
-    SetPendingItems(r.pending);
-  }
-  FGetter->SetCanBeAborted(true);
-}
-
-void TForm1::GetEnded(int ItemType, bool GetResult) {
-  FGetter->SetCanBeAborted(false);
-  SetStatusText(QString());
-  SetStatusProgress(0);
-  FprocTimer->Start();
-  LastGetFailed = !GetResult;
-  SetControlsEnabled(true);
-  if (GetResult && ItemType == 0) SetGotInfo(true);
-}
-
-void TForm1::btAbortClick() {
-  Fcanabort = false;
-  FGetter->DoAbort();
-  FCommunicator->SetAbortRq(true);
-}
-
-void TForm1::ConfirmAbort(bool& CanAbort) {
-  if (AbortSilently)
-    CanAbort = true;
-  else
-    CanAbort = TDialogs::Current().MessageDlg(QStringLiteral("Abort operation ?"),
-                                              TDlgKind::Confirmation, mbYes | mbNo) == mrYes;
-  Fcanabort = CanAbort;
-  AbortSilently = false;
-}
-
-void TForm1::CommError() {
-  QString text;
-  switch (FCommunicator->LastError()) {
-    case 1:
-      text = QStringLiteral("Error NoAnswer");
-      break;
-    case 2:
-      text = QStringLiteral("Error NAK");
-      break;
-    default:
-      text = QStringLiteral("Error unknown");
-      break;
-  }
-  statusBar()->setUpdatesEnabled(false);
-  SetStatusText(text);
-  statusBar()->setUpdatesEnabled(true);
-}
-
-void TForm1::CommRetry() {
-  SetStatusText(QStringLiteral("Retry"));
-}
 
 // ---------------------------------------------------------------------------
 // Connection and identity
 
-bool TForm1::CheckPortOpen() {
-  if (FComm->Active()) return true;
-  TDialogs::Current().MessageDlg(QStringLiteral("Communication port is closed"), TDlgKind::Error,
-                                 mbOK);
-  return false;
-}
-
 int TForm1::InterfaceIndex() const {
-  return FConnGroup->checkedId();
-}
-
-void TForm1::SetInterfaceIndex(int i) {
-  if (i < 0) {
-    // No interface selected (behaves as serial).
-    FConnGroup->setExclusive(false);
-    for (QAbstractButton* b : FConnGroup->buttons()) b->setChecked(false);
-    FConnGroup->setExclusive(true);
-    return;
-  }
-  if (QAbstractButton* b = FConnGroup->button(i)) b->setChecked(true);
+  return FConnection->InterfaceIndex();
 }
 
 void TForm1::rbConnIntfaceClick() {
-  FComm->Close();
-  const bool serial = InterfaceIndex() <= 0;
-  FcbSerialPort->setVisible(serial);
-  FlbPort->setVisible(!serial);
-  FedIP->setVisible(!serial);
-  FseIpPort->setVisible(!serial);
-  FlbComStatus->setText(serial ? QStringLiteral("Serial port:") : QStringLiteral("Ip:"));
+  FSession->Comm().Close();
+  FConnection->ShowInterfaceFields();
 }
 
 void TForm1::cbSerialPortChange(bool byUser) {
-  FComm->Close();
-  if (byUser) FComm->SetCommOnIp(false);
-  FComm->SetPortNum(FcbSerialPort->currentIndex() + 1);
+  TMycomm& comm = FSession->Comm();
+  comm.Close();
+  if (byUser) comm.SetCommOnIp(false);
+  comm.SetPortNum(FConnection->cbSerialPort()->currentIndex() + 1);
   if (byUser) SaveAppSettings();
-}
-
-void TForm1::SetConnectButton(bool connected) {
-  SetTag(FbtConnect, connected ? 1 : 0);
-  FbtConnect->setProperty("imageIndex", connected ? 1 : 0);
-  FbtConnect->setIcon(style()->standardIcon(connected ? QStyle::SP_DialogCancelButton
-                                                      : QStyle::SP_DialogApplyButton));
-  FbtConnect->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-}
-
-void TForm1::PortStateChanged(int /*oldState*/, int newState) {
-  if (newState == psConnected) {
-    SetConnectButton(true);
-  } else {
-    ResetDeviceView();
-    SetConnectButton(false);
-  }
 }
 
 void TForm1::btConnectClick(bool byUser) {
-  if (Tag(FbtConnect) == 1) {
-    SetGotInfo(false);
-    SetTag(FbtConnect, 0);
-    FComm->Close();
+  if (FConnection->ConnectButtonConnected()) {
+    SetTag(FConnection->btConnect(), 0);
+    FSession->Disconnect();
     return;
   }
-  FComm->Close();
   const int index = InterfaceIndex();
-  FComm->SetSocketAddress(FedIP->text());
-  FComm->SetSocketPort(FseIpPort->value());
-  FComm->SetCommOnIp(index >= 1);
-  FComm->SetSocketProto(index == 1 ? protoTCP : protoUDP);
-  FComm->SetPortNum(FcbSerialPort->currentIndex() + 1);
-  FComm->Open();
-  bool active = FComm->Active();
-  WaitForFlagPolling(TRuntime::Current(), 5000, active, [&] { active = FComm->Active(); });
-  if (!active) return;
-  PumpDelay(500);
-  if (byUser && !FGotInfo) btReadCoderClick(false);
+  TSessionConnection c;
+  c.Kind = index == 1   ? TSessionConnection::Tcp
+           : index >= 2 ? TSessionConnection::Udp
+                        : TSessionConnection::Serial;
+  c.Host = FConnection->edIP()->text();
+  c.Port = FConnection->seIpPort()->value();
+  c.SerialPortNum = FConnection->cbSerialPort()->currentIndex() + 1;
+  if (!FSession->Connect(c)) return;
+  if (byUser && !GotInfo()) btReadCoderClick(false);
   if (byUser) SaveAppSettings();
 }
 
-void TForm1::ReadInfo() {
-  SendLogin(-1);
-  FGetter->GetItem(*FComm, QByteArray(), itInfo, 1);
-}
-
 void TForm1::btReadClick(int tag) {
-  if (!FComm->Active()) return;
-  FRdsTransfer->PageButtonClick(tag, FRdsPages->ActivePageTag());
+  if (!FSession->Connected()) return;
+  RdsTransfer().PageButtonClick(tag, FRdsPages->ActivePageTag());
   FRdsPages->Refresh();
 }
 
 void TForm1::RdsRead(int item) {
-  FRdsTransfer->RdsRead(item);
+  RdsTransfer().RdsRead(item);
   FRdsPages->Refresh();
 }
 
 void TForm1::btReadCoderClick(bool byUser) {
-  const TReadCoderResult r = FRdsTransfer->ReadCoder(byUser);
+  const TReadCoderResult r = FSession->ReadCoder(byUser);
   FRdsPages->Refresh();
   // A device this program does not support: end here.
   if (r == TReadCoderResult::Refused) close();
 }
 
-void TForm1::ClearProcessorEditors(QWidget* w) {
-  for (QObject* child : w->children()) {
-    auto* cw = qobject_cast<QWidget*>(child);
-    if (!cw) continue;
-    if (auto* sb = qobject_cast<QSpinBox*>(cw))
-      sb->setValue(0);
-    else if (auto* db = qobject_cast<QDoubleSpinBox*>(cw))
-      db->setValue(0);
-    else if (auto* cb = qobject_cast<QCheckBox*>(cw))
-      cb->setChecked(false);
-    else if (!qobject_cast<QAbstractSpinBox*>(cw))
-      ClearProcessorEditors(cw);
-  }
+void TForm1::ReadStarted(int itemType) {
+  if (itemType == itInfo) FConnection->ClearIdentity();
+  if (Hooks.PrepareRead) Hooks.PrepareRead(itemType);
 }
 
-void TForm1::ResetDeviceView() {
-  FbtUpdateSID->hide();
+void TForm1::DeviceViewReset() {
+  FConnection->btUpdateSID()->hide();
   FedStationID->hide();
   FlbStationID->hide();
-  RdsModel.RdsCleanup();
   if (Hooks.RdsCleanup) Hooks.RdsCleanup();
-  FcurrInput = 0xFFFF;
-  SetGotInfo(false);
-  FlbProcInfo->clear();
+  FConnection->ClearIdentity();
   for (QWidget* list : findChildren<QWidget*>(QStringLiteral("lvPresetName"))) SetTag(list, -1);
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageRDSGen), false);
   FbtRdsMnu->setVisible(false);
@@ -823,15 +485,14 @@ void TForm1::ResetDeviceView() {
   for (const char* name : {"lvPresetName", "edProcName", "cbAnalogProc", "cbDigitalProc",
                            "cbNetworkProc", "edProcessorIp", "edProcessorGateway", "edNetMask"})
     ClearNamed(this, name);
-  FInfoRecord.Clear();
-  ProcData.Clear();
   if (Hooks.ResetRecords) Hooks.ResetRecords();
   ClearProcessorEditors(FpcProcessor);
 }
 
 void TForm1::PlaceStationId(bool onRdsPage) {
+  QPushButton* update = FConnection->btUpdateSID();
   if (onRdsPage) {
-    FbtUpdateSID->hide();
+    update->hide();
     if (FlbStationID->parentWidget() != FgbFlags) {
       FlbStationID->setParent(FgbFlags);
       FlbStationID->move(FlbStationIdPrevLeft, FlbStationIdPrevTop);
@@ -841,56 +502,31 @@ void TForm1::PlaceStationId(bool onRdsPage) {
   } else {
     FlbStationID->setParent(FpageGeneral);
     FedStationID->setParent(FpageGeneral);
-    const QRect info = FlbProcInfo->geometry();
+    const QRect info = FConnection->lbProcInfo()->geometry();
     FlbStationID->move(info.left(), info.top() + info.height() + 16);
     FedStationID->move(info.left() + info.width() - FedStationID->width(), FlbStationID->y());
-    FbtUpdateSID->move(FbtInfo->x(), FedStationID->y());
-    FbtUpdateSID->show();
+    update->move(FConnection->btInfo()->x(), FedStationID->y());
+    update->show();
   }
   FlbStationID->show();
   FedStationID->show();
 }
 
-void TForm1::InfoReceived(const QByteArray& line) {
-  InfoAction = 0;
-  const TIdentityReply r = DecodeIdentityReply(line);
-  std::copy_n(r.Record.Bytes.begin(), 4, FInfoRecord.Bytes.begin());
-  if (r.Kind == TIdentityReply::OldLayout) {
-    FlbProcInfo->hide();
-    FlbProcInfo->addItems(r.Lines);
-    return;
-  }
-  FlbProcInfo->show();
-  if (r.Kind == TIdentityReply::Incompatible) {
-    TDialogs::Current().MessageDlg(QStringLiteral("Not Compatible with this device"),
-                                   TDlgKind::Warning, mbOK);
-    ResetDeviceView();
-    InfoAction = 1;
-    return;
-  }
-  FInfoRecord = r.Record;
-  FlbProcInfo->clear();
-  FlbProcInfo->addItems(r.Lines);
-  if (r.Kind == TIdentityReply::BadFirmware) {
-    TDialogs::Current().MessageDlg(QStringLiteral("Firmware version not compatible."),
-                                   TDlgKind::Warning, mbOK);
-    ResetDeviceView();
-    InfoAction = 1;
-    return;
-  }
-  const bool rds = FInfoRecord.HasRdsGenerator();
+// An accepted device: the pages, menus and layouts its model gets.
+void TForm1::DeviceIdentified() {
+  const TDeviceSession& s = *FSession;
+  const bool rds = s.HasRdsGenerator();
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageRDSGen), rds);
-  IsTV = FInfoRecord.IsTV();
-  IsMpx = FInfoRecord.IsMpx();
-  if (Hooks.ApplyMpxLayout) Hooks.ApplyMpxLayout(IsMpx);
-  if (Hooks.ApplyTvLayout) Hooks.ApplyTvLayout(IsTV);
-  SetConform32xx(FInfoRecord.FirmwareRelease() >= 32);
-  FBrillianceVisible = !IsMpx && (FInfoRecord.FirmwareNumber() >= 3107 || FBrillianceEnabled);
+  if (Hooks.ApplyMpxLayout) Hooks.ApplyMpxLayout(s.IsMpx());
+  if (Hooks.ApplyTvLayout) Hooks.ApplyTvLayout(s.IsTV());
+  ApplyConform32xx(s.Conform32xx());
+  FBrillianceVisible =
+      !s.IsMpx() && (s.InfoRecord().FirmwareNumber() >= 3107 || FBrillianceEnabled);
   SetNamedVisible(this, "lbBrilliance", FBrillianceVisible);
   SetNamedVisible(this, "seBrilliance", FBrillianceVisible);
   FbtRdsMnu->setVisible(rds);
   PlaceStationId(rds);
-  const bool proc = FInfoRecord.HasProcessor();
+  const bool proc = s.HasProcessor();
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpgAudioProcessor), proc);
   FbtProcessorMnu->setVisible(proc);
   FbtPassCodeMnu->setVisible(proc);
@@ -900,75 +536,16 @@ void TForm1::InfoReceived(const QByteArray& line) {
 // ---------------------------------------------------------------------------
 // Passcode
 
-int TForm1::PassCodeNumber(bool* ok) const {
-  return FedPassCode->text().toInt(ok);
-}
-
-void TForm1::SendPasscodeRequest(const QByteArray& payloadHead, int code) {
-  FComm->WriteText(FrameCommand(payloadHead + PasscodeHex(code)));
-}
-
-void TForm1::SendLogin(int code) {
-  if (FedPassCode->text().isEmpty() || !FComm->Active()) return;
-  if (code == -1) {
-    bool ok = false;
-    code = PassCodeNumber(&ok);
-    if (!ok) return;
-  }
-  SendPasscodeRequest("02F000", code);
-}
-
-void TForm1::PollPasscode() {
-  if (FComm->Active()) FComm->WriteText(PasscodePollFrame());
-}
-
-void TForm1::PasscodeAnswer(const QByteArray& line) {
-  FPasscodeAnswer = PasscodeAnswerData(line);
-  PasscodeAnswered = true;
-  if (FPasscodeAnswer[0] != 0) {
-    FComm->PurgeReadWrite();
-    AbortSilently = true;
-    LoggedInCode = -1;
-    ResetDeviceView();
-    TDialogs::Current().MessageDlg(QStringLiteral("Invalid PassCode!\r\n"), TDlgKind::Error, mbOK);
-    const bool busy = FGetter->CanBeAborted() || FCommunicator->IsSending();
-    btAbortClick();
-    // Nothing was running to take the abort: a left-over silent abort would
-    // cancel the user's next write without a word.
-    if (!busy) AbortSilently = false;
-    // Only a running write takes the block writer's request; otherwise it
-    // would ask "Abort operation ?" before the next write, long after the
-    // refusal that caused it.
-    if (!FCommunicator->IsSending()) FCommunicator->SetAbortRq(false);
-    return;
-  }
-  bool ok = false;
-  const int n = PassCodeNumber(&ok);
-  LoggedInCode = ok ? n : -1;
-}
-
 void TForm1::mnuChangePasscodeClick() {
-  if (!FComm->Active()) return;
+  if (!FSession->Connected()) return;
   int oldCode = 0, newCode = 0;
-  if (!ConfirmPasscodeChange(FedPassCode->text(), FedNewCode->text(), FedConfirmNewCode->text(),
-                             oldCode, newCode))
+  if (!ConfirmPasscodeChange(FConnection->edPassCode()->text(), FConnection->edNewCode()->text(),
+                             FConnection->edConfirmNewCode()->text(), oldCode, newCode))
     return SetStatusText(QString());
-
-  FDecoder->SetLineEventMode(true);
-  FComm->ReadText();
-  FComm->SetEventChar('>');
-  FComm->PurgeReadWrite();
-
-  const TPasscodeChangeResult r =
-      RunPasscodeChange(oldCode, newCode, [this](const QString& status, const QByteArray& frame) {
-        SetStatusText(status);
-        PasscodeAnswered = false;
-        FComm->WriteText(frame);
-        WaitForFlag(TRuntime::Current(), kPasscodeAnswerWaitMs, PasscodeAnswered);
-        return PasscodeAnswered ? (FPasscodeAnswer[0] == 0 ? 0 : 1) : -1;
-      });
+  const TPasscodeChangeResult r = FSession->ChangePasscode(oldCode, newCode);
   if (r == TPasscodeChangeResult::LoginRefused) return;  // the answer handler has told the user
-  if (r == TPasscodeChangeResult::Changed) FedPassCode->setText(FedNewCode->text());
+  if (r == TPasscodeChangeResult::Changed)
+    FConnection->edPassCode()->setText(FConnection->edNewCode()->text());
   SetStatusText(QString());
 }
 
@@ -978,7 +555,7 @@ void TForm1::mnuStorePasscodeClick() {
           TDlgKind::Confirmation, mbYes | mbNo, mbNo, QString()) != mrYes)
     return;
   // The user asked for it: a code that did not reach the disk must be said.
-  if (!StorePassCodeFile(FIniPath, FedPassCode->text()))
+  if (!StorePassCodeFile(FIniPath, FConnection->edPassCode()->text()))
     TDialogs::Current().MessageDlg(QStringLiteral("Could not write the file %1").arg(FIniPath),
                                    TDlgKind::Error, mbOK);
 }

@@ -1,8 +1,15 @@
 #pragma once
-// The main window: owns the port, the block writer, the item reader and the
-// reply decoder, holds the window-wide state, and runs start-up, connect,
-// identification, passcode, status and abort. Pages of the RDS, processor and
-// firmware parts plug into the containers and hooks below.
+// The main window: a front end of the device session. It builds the pages
+// (connection, processor and RDS frames, firmware update), shows what the
+// session reports (status bar, identity, connection) and passes the user's
+// commands to it. Pages of the RDS, processor, meter and firmware parts plug
+// into the containers and hooks below and bind to Session().
+//
+// Where a page learns of what happens: connect to Session()'s signals
+// (see TDeviceSession.h) - connectionChanged, identityReceived /
+// deviceIdentified (model flags), presetsRead / setupRead (records read),
+// meterReply, deviceViewReset; or set the hooks below for the steps the
+// window runs itself.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -12,37 +19,22 @@
 #include <memory>
 
 #include "TAppSettings.h"
-#include "TDeviceInfo.h"
-#include "TRdsModel.h"
+#include "TDeviceSession.h"
 #include "TTransport.h"
-#include "u_processor.h"
+#include "WindowWidgets.h"
 
 class QAction;
-class QButtonGroup;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
 class QTabWidget;
 class QToolBar;
-class TCommunicator;
-class TDecoder;
-class TGetter;
-class TMycomm;
-class TProcPoller;
 class ClUploader;
+class TConnectionPage;
 class TUpdatePage;
-class TProcTransfer;
-class TRdsTransfer;
 class TRdsPages;
-class TWindowHost;
-struct TReplyLine;
 
 // What the window is built with; anything left empty takes the real thing.
 struct TForm1Deps {
@@ -56,22 +48,17 @@ struct TForm1Deps {
 };
 
 // Steps of other parts that the window's sequences call. Unset hooks are
-// skipped (reads then count as succeeded). Hooks are set after construction,
-// so the pages apply their own start-up state (layouts with false) themselves.
+// skipped. Hooks are set after construction, so the pages apply their own
+// start-up state (layouts with false) themselves.
 struct TForm1Hooks {
   // After the RDS model was reset: refresh the RDS pages.
   std::function<void()> RdsCleanup;
-  // Read Coder: AF lists, RadioText, PS, flags; false stops the sequence.
-  std::function<bool()> ReadAllRds;
-  // Read Coder: presets and setup of a device with a processor.
-  std::function<void()> ReadProcessor;
   // Read Coder end: select AF list 0 and show it.
   std::function<void()> ShowFirstAfList;
-  // Page read of an RDS item type 1..4 (the read itself, inside RdsRead).
-  std::function<void(int item)> ReadRdsItem;
-  // Preparation of a read of the given item type (AF lists, grids, presets).
+  // A read of the given item type starts (AF lists, grids, presets): the
+  // pages empty what the read will fill. The session prepares its records.
   std::function<void(int itemType)> PrepareRead;
-  // Model layouts of the processor pages.
+  // Model layouts of the processor pages, run when a device is identified.
   std::function<void(bool)> ApplyMpxLayout;
   std::function<void(bool)> ApplyTvLayout;
   std::function<void(bool)> ApplyConform32xx;
@@ -83,26 +70,31 @@ struct TForm1Hooks {
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
+  // First, so the references below bind to it.
+  std::unique_ptr<TDeviceSession> FSession;
+
  public:
   explicit TForm1(TForm1Deps deps = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
   TForm1Hooks Hooks;
 
-  // ---- long-lived objects ----
-  TMycomm& Vacomm1() { return *FComm; }
-  TCommunicator& Communicator() { return *FCommunicator; }
-  TGetter& Getter() { return *FGetter; }
-  TDecoder& Decoder() { return *FDecoder; }
+  // ---- the device session and its parts ----
+  TDeviceSession& Session() { return *FSession; }
+  TMycomm& Vacomm1() { return FSession->Comm(); }
+  TCommunicator& Communicator() { return FSession->Communicator(); }
+  TGetter& Getter() { return FSession->Getter(); }
+  TDecoder& Decoder() { return FSession->Decoder(); }
+  const TInfoRecord& InfoRecord() const { return FSession->InfoRecord(); }
+  TRdsTransfer& RdsTransfer() { return FSession->RdsTransfer(); }
+  TProcTransfer& ProcTransfer() { return FSession->ProcTransfer(); }
+  // The session's RDS model and processor records.
+  TRdsModel& RdsModel;
+  TProcessorData& ProcData;
   ClUploader& Uploader() { return *FUploader; }
   TUpdatePage& UpdatePage() { return *FUpdatePage; }
-  const TInfoRecord& InfoRecord() const { return FInfoRecord; }
-  TRdsTransfer& RdsTransfer() { return *FRdsTransfer; }
-  TProcTransfer& ProcTransfer() { return *FProcTransfer; }
   TRdsPages& RdsPages() { return *FRdsPages; }
-  // The program-wide RDS model and processor records.
-  TRdsModel RdsModel;
-  TProcessorData ProcData;
+  TConnectionPage& ConnectionPage() { return *FConnection; }
   const QString& IniPath() const { return FIniPath; }
 
   // ---- containers for the pages of other parts ----
@@ -121,16 +113,11 @@ class TForm1 : public QMainWindow {
   QMenu* SystemMenu() const { return FSystemMenu; }
   QMenu* FileMenu() const { return FFile1; }
 
-  // ---- window-wide state ----
+  // ---- window-wide state (the device state lives in the session) ----
   void SetControlsEnabled(bool on);
-  bool GotInfo() const { return FGotInfo; }
-  void SetGotInfo(bool on);
-  bool Conform32xx() const { return FConform32xx; }
-  void SetConform32xx(bool on);
-  bool IsTV = false, IsMpx = false;
-  int InfoAction = 0;
-  int FcurrInput = 0xFFFF;
-  bool FJustSelected = false;
+  bool GotInfo() const { return FSession->GotInfo(); }
+  void SetGotInfo(bool on) { FSession->SetGotInfo(on); }
+  bool Conform32xx() const { return FSession->Conform32xx(); }
   bool FBrillianceEnabled = false;
   bool UsPty = false, AsciiSafe = true, Allow875Af = false;
   bool BrillianceVisible() const { return FBrillianceVisible; }
@@ -140,50 +127,27 @@ class TForm1 : public QMainWindow {
   void SaveAppSettings();
   void FormActivate();
 
-  // ---- status, abort and errors ----
-  void GetStarted(int ItemType, int ItemNumber);
-  void GetEnded(int ItemType, bool GetResult);
-  void CommError();
-  void CommRetry();
-  void btAbortClick();
-  void ConfirmAbort(bool& CanAbort);
-  void OnProgress(int progress);
+  // ---- status ----
+  void btAbortClick() { FSession->Abort(); }
   void SetStatusText(const QString& s);
   QString StatusText() const;
   int StatusProgress() const;
   void SetStatusProgress(int p);
-  bool LastGetFailed = false;
-  bool AbortSilently = false;
-  bool Fcanabort = false;
-  int PendingItems() const;
-  void SetPendingItems(int n);
 
   // ---- connection and identity ----
-  bool CheckPortOpen();
+  bool CheckPortOpen() { return FSession->CheckPortOpen(); }
   void rbConnIntfaceClick();
   void cbSerialPortChange(bool byUser);
   void btConnectClick(bool byUser);
-  void PortStateChanged(int oldState, int newState);
-  void ReadInfo();
   void RdsRead(int item);
   void btReadClick(int tag);
   void btReadCoderClick(bool byUser);
-  void ResetDeviceView();
-  void InfoReceived(const QByteArray& line);
   int InterfaceIndex() const;
 
   // ---- passcode ----
-  void SendLogin(int code);
-  void PollPasscode();
-  void PasscodeAnswer(const QByteArray& line);
   void mnuChangePasscodeClick();
   void mnuStorePasscodeClick();
-  QByteArray PasscodeAnswerBytes() const { return FPasscodeAnswer; }
-  bool PasscodeAnswered = false;
-  int LoggedInCode = 0;
 
-  // ---- polling timer (meter poll and passcode keep-alive) ----
-  TProcPoller& procTimer() { return *FprocTimer; }
   bool ProcessorPageShown() const;
 
  protected:
@@ -192,43 +156,27 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildMenus();
-  void BuildConnectionPage(QWidget* page);
-  void BuildProcessorPage(QWidget* page);
-  void BuildRdsPage(QWidget* page);
-  void BuildUpdatePage(QWidget* page);
   void BuildStatusBar();
-  void FormCreate();
-  void FillSerialPorts();
-  void SetConnectButton(bool connected);
-  void SetInterfaceIndex(int i);
+  void BuildUpdatePage();
+  void BuildRdsPages();
+  void BindSession();
+  void ReadStarted(int itemType);
+  void DeviceIdentified();
+  void DeviceViewReset();
+  void GotInfoChanged(bool on);
+  void ApplyConform32xx(bool on);
   void PlaceStationId(bool onRdsPage);
-  void ClearProcessorEditors(QWidget* w);
-  void SendPasscodeRequest(const QByteArray& payloadHead, int code);
-  int PassCodeNumber(bool* ok) const;
   void FormCloseQuery();
-  void BuildTransfers();
-  TProcModel ProcModel() const;
 
   TForm1Deps FDeps;
   QString FIniPath;
-  std::unique_ptr<TMycomm> FComm;
-  std::unique_ptr<TCommunicator> FCommunicator;
-  std::unique_ptr<TGetter> FGetter;
-  std::unique_ptr<TDecoder> FDecoder;
-  std::unique_ptr<TProcPoller> FprocTimer;
   std::unique_ptr<ClUploader> FUploader;
   TUpdatePage* FUpdatePage = nullptr;
-  std::unique_ptr<TWindowHost> FHost;
-  std::unique_ptr<TProcTransfer> FProcTransfer;
-  std::unique_ptr<TRdsTransfer> FRdsTransfer;
   TRdsPages* FRdsPages = nullptr;
-  TInfoRecord FInfoRecord;
-  bool FGotInfo = false;
-  bool FConform32xx = false;
+  TConnectionPage* FConnection = nullptr;
   bool FBrillianceVisible = false;
   bool FActivated = false;
   bool FClosing = false;
-  QByteArray FPasscodeAnswer{2, '\0'};
   int FStationIdPrevTop = 0, FStationIdPrevLeft = 0;
   int FlbStationIdPrevTop = 0, FlbStationIdPrevLeft = 0;
 
@@ -256,26 +204,9 @@ class TForm1 : public QMainWindow {
   QGroupBox* FgbFlags = nullptr;
   QGroupBox* FgbProcCmds = nullptr;
   QGroupBox* FgbRdsPageCmds = nullptr;
-  QGroupBox* FrbConnIntface = nullptr;
-  QButtonGroup* FConnGroup = nullptr;
-  QComboBox* FcbSerialPort = nullptr;
-  QLineEdit* FedIP = nullptr;
-  QSpinBox* FseIpPort = nullptr;
-  QLabel* FlbComStatus = nullptr;
-  QLabel* FlbPort = nullptr;
-  QPushButton* FbtConnect = nullptr;
-  QPushButton* FbtInfo = nullptr;
-  QListWidget* FlbProcInfo = nullptr;
+  QGroupBox* FgbAllRds = nullptr;
   QLabel* FlbStationID = nullptr;
   QLineEdit* FedStationID = nullptr;
-  QPushButton* FbtUpdateSID = nullptr;
-  QLineEdit* FedPassCode = nullptr;
-  QLineEdit* FedNewCode = nullptr;
-  QLineEdit* FedConfirmNewCode = nullptr;
   QProgressBar* FsBarProgress = nullptr;
   QLabel* FsBarText = nullptr;
 };
-
-// The tag property of a named control (buttons, pages), as the pages use it.
-int Tag(const QObject* o);
-void SetTag(QObject* o, int tag);

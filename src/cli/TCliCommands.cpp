@@ -7,20 +7,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 #include <cstdio>
 #include <functional>
 
-#include "AppPaths.h"
 #include "ProcIni.h"
 #include "RdsFile.h"
-#include "TAppSecrets.h"
+#include "TCliArgs.h"
 #include "TCliDevice.h"
 #include "TCliDialogs.h"
 #include "TCliMeters.h"
 #include "TIniDocument.h"
+#include "TMycomm.h"
 #include "TPasscode.h"
 #include "TRuntime.h"
 #include "T_Utils.h"
@@ -37,213 +35,15 @@ const QString kBackupOnAir = QStringLiteral("onair.varko");
 const QString kUdpRefusal =
     QStringLiteral("Firmware update not allowed through UDP.\r\nPlease use serial COM port or TCP");
 
-const char* const kMainHelp =
-    "Usage: lumotune-cli CONNECTION [--passcode NNNN] COMMAND [ARGS] [OPTIONS]\n"
-    "Configures and watches the FM audio processor without a window.\n"
-    "\n"
-    "Connection (exactly one):\n"
-    "  --serial COMn|DEVICE   serial port, e.g. COM3 or /dev/ttyUSB0\n"
-    "  --tcp HOST[:PORT]      TCP (default port 54000)\n"
-    "  --udp HOST[:PORT]      UDP (default port 54000)\n"
-    "Options:\n"
-    "  --passcode NNNN        device passcode (default: the one stored in init.ini,\n"
-    "                         else the factory code); never printed\n"
-    "  --ini FILE             settings file to take the stored passcode from\n"
-    "  --yes                  answer Yes to the questions the window would ask\n"
-    "                         (empty AF lists, 87.5 MHz, older files, same passcode)\n"
-    "  --help                 help for the command given\n"
-    "\n"
-    "Commands:\n"
-    "  info [--json]                    identity, model flags, supported or not\n"
-    "  rds read|write FILE.rds          RDS encoder to/from an RDS configuration file\n"
-    "  setup read|write FILE.varkosys   system setup to/from a system configuration file\n"
-    "  preset list|read|onair|activate|store ...   presets on the device\n"
-    "  backup DIR | restore DIR         RDS, system setup and user presets\n"
-    "  station-id TEXT                  write the station ID (up to 16 characters)\n"
-    "  passcode change NEW              change the device passcode\n"
-    "  meters [--count N] [--json]      one line per meter reply (about 5 per second)\n"
-    "  firmware update FILE.hex|PACKAGE [--verify] | firmware verify FILE.hex\n"
-    "\n"
-    "Exit codes: 0 success, 1 device or protocol failure, 2 bad usage or bad file.\n";
-
-const QMap<QString, QString>& CommandHelp() {
-  static const QMap<QString, QString> h = {
-      {"info",
-       "Usage: lumotune-cli CONNECTION info [--json]\n"
-       "Logs in, reads the identity and prints it with the model flags and whether\n"
-       "this program supports the device.\n"},
-      {"rds",
-       "Usage: lumotune-cli CONNECTION rds read FILE.rds\n"
-       "       lumotune-cli CONNECTION rds write FILE.rds [--yes]\n"
-       "read: everything \"Read Coder\" reads, saved as an RDS configuration file.\n"
-       "write: loads the file and programs the encoder (\"Program Coder\"); the\n"
-       "questions about empty AF lists or 87.5 MHz need --yes.\n"},
-      {"setup",
-       "Usage: lumotune-cli CONNECTION setup read FILE.varkosys\n"
-       "       lumotune-cli CONNECTION setup write FILE.varkosys [--yes]\n"
-       "write: the file's keys over the device's current setup, then all 130 bytes;\n"
-       "a file of another format release needs --yes.\n"},
-      {"preset",
-       "Usage: lumotune-cli CONNECTION preset list\n"
-       "       lumotune-cli CONNECTION preset read LISTINDEX FILE.varko\n"
-       "       lumotune-cli CONNECTION preset onair FILE.varko\n"
-       "       lumotune-cli CONNECTION preset activate LISTINDEX\n"
-       "       lumotune-cli CONNECTION preset store USERSLOT\n"
-       "LISTINDEX: 0-9 factory, 10-17 user, 18 the modified preset (as listed).\n"
-       "USERSLOT: 0-7, the user presets USR 00 to USR 07.\n"
-       "onair is \"Load preset to OnAir\"; store is \"Save Onair\".\n"},
-      {"backup",
-       "Usage: lumotune-cli CONNECTION backup DIR\n"
-       "Writes DIR/device.rds (RDS encoders), DIR/system.varkosys,\n"
-       "DIR/user-presets.varkopack (preset pack of entries 11-19) and DIR/onair.varko.\n"},
-      {"restore",
-       "Usage: lumotune-cli CONNECTION restore DIR [--yes]\n"
-       "Writes a backup folder to the device: RDS data, the user presets (each sent\n"
-       "as on-air preset and stored into its slot, then read back and compared),\n"
-       "the modified preset, the system setup, and puts the preset on air that the\n"
-       "setup selects.\n"},
-      {"station-id",
-       "Usage: lumotune-cli CONNECTION station-id TEXT\n"
-       "Writes the station ID (up to 16 characters) into the device setup.\n"},
-      {"passcode",
-       "Usage: lumotune-cli CONNECTION [--passcode OLD] passcode change NEW [--yes]\n"
-       "NEW is four digits. The code stored in init.ini is not changed.\n"},
-      {"meters",
-       "Usage: lumotune-cli CONNECTION meters [--count N] [--json]\n"
-       "Polls like the window and prints one line per reply: levels in dB (top of\n"
-       "the bar +12), AGC, band limiter reductions, input on air, gate and clip\n"
-       "lamps, and on non-MPX devices with firmware 3.2 the limiter and loudness\n"
-       "in LKFS. Without --count it runs until interrupted.\n"},
-      {"firmware",
-       "Usage: lumotune-cli CONNECTION firmware update FILE.hex|PACKAGE [--verify]\n"
-       "       lumotune-cli CONNECTION firmware verify FILE.hex\n"
-       "The update log goes to stderr. Not over UDP.\n"},
-  };
-  return h;
-}
-
-const QSet<QString> kValueOptions = {"serial", "tcp", "udp", "passcode", "ini", "count"};
-const QSet<QString> kFlagOptions = {"json", "yes", "verify", "help"};
-
-struct TArgs {
-  QStringList Pos;
-  QMap<QString, QString> Values;
-  QSet<QString> Flags;
-  bool Has(const QString& f) const { return Flags.contains(f); }
-};
-
-struct TUsageError {
-  QString Why;
-};
-
-void Out(const QString& s) {
-  std::fputs(qPrintable(s + QLatin1Char('\n')), stdout);
-  std::fflush(stdout);
-}
-void Err(const QString& s) {
-  std::fprintf(stderr, "lumotune-cli: %s\n", qPrintable(s));
-}
-
-int Usage(const QString& why) {
-  Err(why + QStringLiteral(" (see --help)"));
-  return exitUsage;
-}
-
-TArgs Parse(const QStringList& args) {
-  TArgs a;
-  for (int i = 0; i < args.size(); ++i) {
-    const QString& s = args[i];
-    if (s == QLatin1String("-h")) {
-      a.Flags << QStringLiteral("help");
-      continue;
-    }
-    if (!s.startsWith(QLatin1String("--")) || s == QLatin1String("--")) {
-      a.Pos << s;
-      continue;
-    }
-    QString name = s.mid(2), value;
-    const int eq = name.indexOf(QLatin1Char('='));
-    const bool inlineValue = eq >= 0;
-    if (inlineValue) value = name.mid(eq + 1), name = name.left(eq);
-    if (kFlagOptions.contains(name)) {
-      if (inlineValue) throw TUsageError{QStringLiteral("--%1 takes no value").arg(name)};
-      a.Flags << name;
-    } else if (kValueOptions.contains(name)) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) throw TUsageError{QStringLiteral("--%1 needs a value").arg(name)};
-        value = args[++i];
-      }
-      if (a.Values.contains(name)) throw TUsageError{QStringLiteral("--%1 given twice").arg(name)};
-      a.Values[name] = value;
-    } else {
-      throw TUsageError{QStringLiteral("unknown option --%1").arg(name)};
-    }
-  }
-  return a;
-}
-
-bool ParseInt(const QString& s, int lo, int hi, int& v) {
-  static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
-  if (!digits.match(s).hasMatch()) return false;
-  v = s.toInt();
-  return v >= lo && v <= hi;
-}
-
-// The passcode to log in with: --passcode, else the stored one, else the
-// factory code.
-int PassCodeFrom(const TArgs& a) {
-  int v = 0;
-  if (a.Values.contains("passcode")) {
-    if (!ParseInt(a.Values["passcode"], 0, 9999, v))
-      throw TUsageError{QStringLiteral("--passcode must be a number from 0 to 9999")};
-    return v;
-  }
-  const QString ini = a.Values.value("ini", DefaultIniPath());
-  if (QFileInfo::exists(ini)) {
-    // Read only: the command line never writes the window's settings file.
-    TIniDocument doc(ini);
-    const QString stored = doc.ReadString(QStringLiteral("General"), QStringLiteral("PassCode"));
-    if (!stored.isEmpty()) {
-      const std::optional<QString> code = PassCodeFromStored(stored);
-      if (code && ParseInt(*code, 0, 9999, v)) return v;
-    }
-  } else if (a.Values.contains("ini")) {
-    throw TUsageError{QStringLiteral("no settings file %1").arg(ini)};
-  }
-  return TAppSecrets::Current().DefaultPassCode.toInt();
-}
-
-TCliConnection ConnectionFrom(const TArgs& a) {
-  TCliConnection c;
-  int given = 0;
-  for (const char* k : {"serial", "tcp", "udp"}) given += a.Values.contains(k);
-  if (given != 1) throw TUsageError{QStringLiteral("give exactly one of --serial, --tcp or --udp")};
-  if (a.Values.contains("serial")) {
-    c.Kind = TCliConnection::Serial;
-    c.SerialPort = a.Values["serial"];
-    if (c.SerialPort.isEmpty()) throw TUsageError{QStringLiteral("--serial needs a port")};
-  } else {
-    const bool tcp = a.Values.contains("tcp");
-    c.Kind = tcp ? TCliConnection::Tcp : TCliConnection::Udp;
-    const QString v = a.Values[tcp ? "tcp" : "udp"];
-    const int colon = v.lastIndexOf(QLatin1Char(':'));
-    c.Host = colon >= 0 ? v.left(colon) : v;
-    if (colon >= 0 && !ParseInt(v.mid(colon + 1), 1, 65535, c.Port))
-      throw TUsageError{QStringLiteral("the port must be a number from 1 to 65535")};
-    if (c.Host.isEmpty())
-      throw TUsageError{QStringLiteral("--%1 needs a host").arg(tcp ? "tcp" : "udp")};
-  }
-  c.PassCode = PassCodeFrom(a);
-  return c;
-}
-
 // A progress line on stderr, only when it is a terminal.
 class TProgressLine {
  public:
   explicit TProgressLine(TCliDevice& dev) : FOn(::isatty(2)) {
     if (!FOn) return;
-    dev.OnStatusText = [this](const QString& s) { FStatus = s, Draw(); };
-    dev.OnProgressChange = [this](int p) { FPercent = p, Draw(); };
+    QObject::connect(&dev.Session(), &TDeviceSession::statusTextChanged, &FContext,
+                     [this](const QString& s) { FStatus = s, Draw(); });
+    QObject::connect(&dev.Session(), &TDeviceSession::progressChanged, &FContext,
+                     [this](int p) { FPercent = p, Draw(); });
   }
   ~TProgressLine() { Clear(); }
   void Set(int p) {
@@ -262,6 +62,7 @@ class TProgressLine {
     std::fprintf(stderr, "\r\033[K[%s] %3d%% %s", bar.constData(), p, qPrintable(FStatus.left(50)));
     FDrawn = true;
   }
+  QObject FContext;  // ends the connections with this line
   bool FOn;
   bool FDrawn = false;
   int FPercent = 0;
@@ -691,11 +492,7 @@ class TRunner {
       TDialogs::SetCurrent(&Dlg);
       if (!go) return Dlg.Declined().isEmpty() ? exitUsage : Declined();
     }
-    Dev->Comm().ReadText();
-    Dev->Comm().PurgeReadWrite();
-    const TPasscodeChangeResult r = RunPasscodeChange(
-        oldCode, newCode,
-        [this](const QString&, const QByteArray& frame) { return Dev->AskPasscode(frame); });
+    const TPasscodeChangeResult r = Dev->Session().ChangePasscode(oldCode, newCode);
     switch (r) {
       case TPasscodeChangeResult::Changed:
         Err(QStringLiteral(

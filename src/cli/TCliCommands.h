@@ -1,5 +1,6 @@
 #pragma once
-// The command line of lumotune-cli: parsing, help texts and the commands.
+// The command line of lumotune-cli: the commands (parsing and help texts are
+// in TCliArgs).
 // Exit codes: 0 success, 1 device or protocol failure, 2 bad usage or file.
 
 #include <QStringList>

@@ -304,8 +304,8 @@ TEST_F(MainWindow, ModelFlags_DecidePagesMenusAndStationIdPlace) {
     ASSERT_TRUE(w->GotInfo());
     EXPECT_EQ(TabShown(*w, "pageRDSGen"), rds);
     EXPECT_EQ(Find<QAction>(*w, "btRdsMnu")->isVisible(), rds);
-    EXPECT_EQ(w->IsMpx, bool(flags & 0x40));
-    EXPECT_EQ(w->IsTV, bool(flags & 0x08));
+    EXPECT_EQ(w->Session().IsMpx(), bool(flags & 0x40));
+    EXPECT_EQ(w->Session().IsTV(), bool(flags & 0x08));
     auto* label = Find<QLabel>(*w, "lbStationID");
     auto* edit = Find<QLineEdit>(*w, "edStationID");
     auto* update = Find<QPushButton>(*w, "btUpdateSID");
@@ -352,7 +352,7 @@ TEST_F(MainWindow, FirmwareVersions_AcceptedOrRefused) {
     auto w = Connected();
     EXPECT_TRUE(dialogs.Unused().isEmpty());
     if (c.accepted) {
-      EXPECT_EQ(w->InfoAction, 0);
+      EXPECT_EQ(w->Session().InfoAction(), 0);
       EXPECT_EQ(w->Conform32xx(), c.conform);
       EXPECT_EQ(w->BrillianceVisible(), c.brilliance);
       const int limiter = w->pcProcessor()->indexOf(Find<QWidget>(*w, "tsLoudnessLimiter"));
@@ -360,7 +360,7 @@ TEST_F(MainWindow, FirmwareVersions_AcceptedOrRefused) {
       EXPECT_EQ(halted, -1);
     } else {
       // Refused: the view is forgotten and the program ends.
-      EXPECT_EQ(w->InfoAction, 1);
+      EXPECT_EQ(w->Session().InfoAction(), 1);
       EXPECT_TRUE(Lines(*w).isEmpty());
       EXPECT_FALSE(TabShown(*w, "pageRDSGen"));
       EXPECT_EQ(halted, 0);
@@ -391,7 +391,7 @@ TEST_F(MainWindow, OlderIdentityLayout_ShowsRevisionWithoutChangingPages) {
   EXPECT_TRUE(Lines(*w).contains("Firmware revision:03.02.01.00"));
   EXPECT_TRUE(Lines(*w).contains("Product name:LUMO-1"));
   EXPECT_TRUE(Find<QWidget>(*w, "lbProcInfo")->isHidden());
-  EXPECT_EQ(w->InfoAction, 0);
+  EXPECT_EQ(w->Session().InfoAction(), 0);
   EXPECT_FALSE(TabShown(*w, "pageRDSGen"));
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
@@ -400,7 +400,7 @@ TEST_F(MainWindow, IncompatibleLayout_WarnsAndEnds) {
   bench.Device.Layout = 2;
   dialogs.Expect("Not Compatible with this device", mrOk);
   auto w = Connected();
-  EXPECT_EQ(w->InfoAction, 1);
+  EXPECT_EQ(w->Session().InfoAction(), 1);
   EXPECT_EQ(halted, 0);
 }
 
@@ -414,7 +414,7 @@ TEST_F(MainWindow, UdpWithoutAnswer_ConnectsThenReportsCommunicationError) {
   EXPECT_TRUE(w->Vacomm1().Active());
   EXPECT_EQ(w->Vacomm1().SocketProto(), protoUDP);
   EXPECT_FALSE(w->GotInfo());
-  EXPECT_TRUE(w->LastGetFailed);
+  EXPECT_TRUE(w->Session().LastGetFailed());
   int reads = 0;
   for (const QByteArray& wr : bench.Net()->Link().Writes) reads += wr.startsWith("[0100");
   EXPECT_EQ(reads, 5);
@@ -452,9 +452,9 @@ TEST_F(MainWindow, RefusedPasscodeDuringReadCoder_OneMessageNoQuestionNoPoll) {
   EXPECT_FALSE(w->GotInfo());
   EXPECT_FALSE(TabShown(*w, "pageRDSGen"));
   EXPECT_FALSE(Find<QAction>(*w, "btPassCodeMnu")->isVisible());
-  EXPECT_EQ(w->LoggedInCode, -1);
-  EXPECT_FALSE(w->Fcanabort);
-  EXPECT_FALSE(w->AbortSilently);
+  EXPECT_EQ(w->Session().LoggedInCode(), -1);
+  EXPECT_FALSE(w->Session().CanAbort());
+  EXPECT_FALSE(w->Session().AbortSilently());
   EXPECT_FALSE(w->Communicator().AbortRq());        // no question waits for the next write
   EXPECT_LE(FramesStartingWith("0100").size(), 1);  // the read stopped at once
 
@@ -473,7 +473,7 @@ TEST_F(MainWindow, RefusedKeepAliveWhileIdle_LeavesNoSilentAbortBehind) {
   rt.Advance(31000);
   ASSERT_EQ(dialogs.Texts(), QStringList{"Invalid PassCode!\r\n"});
   EXPECT_FALSE(w->GotInfo());
-  EXPECT_FALSE(w->AbortSilently);
+  EXPECT_FALSE(w->Session().AbortSilently());
   EXPECT_FALSE(w->Communicator().AbortRq());
 }
 
@@ -547,7 +547,7 @@ TEST_F(MainWindow, ChangePasscode_Paths) {
     if (c.dropSetAnswer) {
       // Let the login answer through, then lose the answer to the set-code request.
       w->Decoder().RegisterHandler(rcCommand, itPasscode, [&, win = w.get()](const TReplyLine& l) {
-        win->PasscodeAnswer(l.line);
+        win->Session().PasscodeAnswer(l.line);
         bench.Device.Faults.DropType = itPasscode;
         bench.Device.Faults.DropCount = 1;
       });
@@ -627,8 +627,8 @@ TEST_F(MainWindow, AbortDuringPsRead_YesStopsNoContinuesProgressCountsDown) {
     dialogs.Expect("Abort operation ?", answer);
     rt.Post(300, [win = w.get()] { win->btAbortClick(); });
     Find<QPushButton>(*w, "btRead")->click();
-    EXPECT_EQ(w->LastGetFailed, answer == mrYes);
-    EXPECT_EQ(w->Fcanabort, answer == mrYes);
+    EXPECT_EQ(w->Session().LastGetFailed(), answer == mrYes);
+    EXPECT_EQ(w->Session().CanAbort(), answer == mrYes);
     EXPECT_EQ(w->StatusText(), "");
     EXPECT_EQ(w->StatusProgress(), 0);
     if (answer == mrNo) {
@@ -653,7 +653,7 @@ TEST_F(MainWindow, ReadStatus_TextsAndControlsDuringRead) {
   w->Getter().GetItem(w->Vacomm1(), QByteArray(), itPs, 2);
   EXPECT_EQ(seen, (QStringList{"Reading PS names", "Reading PS names"}));
   EXPECT_TRUE(Find<QWidget>(*w, "btReadCoder")->isEnabled());
-  EXPECT_FALSE(w->LastGetFailed);
+  EXPECT_FALSE(w->Session().LastGetFailed());
 }
 
 TEST_F(MainWindow, AbortWhileIdle_NextBlockWriteAsksFirst) {
@@ -667,7 +667,7 @@ TEST_F(MainWindow, AbortWhileIdle_NextBlockWriteAsksFirst) {
   EXPECT_FALSE(w->Communicator().TxSafe(w->Vacomm1(), FrameCommand("020400"), 2, block));
   EXPECT_EQ(w->Communicator().LastError(), TCommunicator::errAborted);
   EXPECT_TRUE(bench.Device.Frames.isEmpty());
-  EXPECT_TRUE(w->Fcanabort);
+  EXPECT_TRUE(w->Session().CanAbort());
 }
 
 TEST_F(MainWindow, BlockWriteNakEveryTime_StatusEndsWithRetry) {

@@ -52,8 +52,8 @@ TEST_F(WindowIntegration, ConnectOverLoopbackTcp_IdentifiesSimulator) {
   EXPECT_EQ(w.findChild<QPushButton*>("btConnect")->text(), "Disconnect");
   // Connecting reads everything: 95 item requests with their 50 ms pauses.
   EXPECT_LT(RealElapsedMs(), 15000);
-  EXPECT_FALSE(w.LastGetFailed);
+  EXPECT_FALSE(w.Session().LastGetFailed());
 
   // The keep-alive login stays accepted over the real link.
-  EXPECT_EQ(w.LoggedInCode, 7391);
+  EXPECT_EQ(w.Session().LoggedInCode(), 7391);
 }

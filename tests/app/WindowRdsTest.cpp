@@ -53,7 +53,7 @@ TEST_F(WindowRds, Connect_ReadsIdentityRdsThenProcessorInOrderAndShowsIt) {
   bench.Device.Ps[4] = TSimDevice::PsBlock("KISS FM ", 7);
   auto w = Connected();
   EXPECT_EQ(ReadOrder(), (QStringList{"0100", "0101", "0103", "0102", "0104", "0109", "010A"}));
-  EXPECT_FALSE(w->LastGetFailed);
+  EXPECT_FALSE(w->Session().LastGetFailed());
   EXPECT_TRUE(dialogs.Shown().isEmpty());
   // The grid shows what arrived.
   QAbstractItemModel* ps = w->RdsPages().grPS()->model();

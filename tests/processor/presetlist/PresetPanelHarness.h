@@ -67,7 +67,7 @@ class PresetPanelTest : public XferTest {
     s.ProcessorMenu = menu;
     s.DialogParent = root.get();
     s.Presets = presets.get();
-    s.Proc = proc.get();
+    s.Proc = proc;
     panel = std::make_unique<TPresetPanel>(s);
     panel->Hooks.ShowPreset = [this](const TProcPreset& p) {
       controls = p;

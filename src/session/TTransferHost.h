@@ -1,9 +1,8 @@
 #pragma once
 // What the device transfers need from the program around them: the status
 // bar, the command controls, the outcome flags of the last read or write, the
-// port check, the identity and the views that show the data. The main window
-// implements it, and so can a front end without widgets (TBasicTransferHost
-// does the window-independent part).
+// port check, the identity and the views that show the data. The device
+// session implements it and passes the view calls on to its observers.
 
 #include <QString>
 

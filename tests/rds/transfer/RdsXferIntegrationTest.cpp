@@ -40,32 +40,19 @@ TEST_F(RdsXferIntegration, WriteThenReadBack_OverTcpAndPty) {
         Start(tcp ? QStringList{"--tcp", "0"} : QStringList{"--pty"}, tcp ? "TCP" : "PTY");
     ASSERT_FALSE(where.isEmpty());
     {
-      TMycomm comm;
-      TCommunicator communicator;
-      TGetter getter;
-      TDecoder decoder(comm, getter);
-      decoder.InstallRxFlagHandler();
-      comm.SetMonitorEvents(ceRxFlag);
-      TDeviceLink link{comm, communicator, getter, decoder};
-      TRdsModel model;
-      TProcessorData data;
-      TTestHost host(link, model, data);
-      TProcTransfer proc(link, data, host);
-      TRdsTransfer rds(link, model, proc, host);
-      host.PrepareRead = [&](int t) { return rds.PrepareRead(t); };
-      rds.RegisterHandlers();
+      TTestHost host;
+      TRdsModel& model = host.RdsModel;
+      TRdsTransfer& rds = host.RdsTransfer();
+      TSessionConnection c;
       if (tcp) {
-        comm.SetCommOnIp(true);
-        comm.SetSocketProto(protoTCP);
-        comm.SetSocketAddress("127.0.0.1");
-        comm.SetSocketPort(where.toInt());
+        c.Kind = TSessionConnection::Tcp;
+        c.Host = "127.0.0.1";
+        c.Port = where.toInt();
       } else {
-        comm.SetDevicePath(where);
+        c.SerialPath = where;
       }
-      comm.Open();
-      const int64_t until = qt.TickCount() + 5000;
-      while (!comm.Active() && qt.TickCount() < until) qt.ProcessMessages(20);
-      ASSERT_TRUE(comm.Active());
+      host.Connect(c);
+      ASSERT_TRUE(host.Comm().Active());
 
       model.PS.Rows[0] = {"FIRST", "3", true};
       model.PS.Rows[17] = {"LAST", "250", true};

@@ -1,6 +1,6 @@
 #pragma once
-// The transfers wired as the window wires them, talking to the in-process
-// simulated device over TCP on the virtual runtime.
+// A device session talking to the in-process simulated device over TCP on
+// the virtual runtime; the names below are the session's parts.
 
 #include <QList>
 #include <memory>
@@ -25,19 +25,10 @@ class XferTest : public TLumoTest {
     comm.SetSocketProto(protoTCP);
     comm.SetSocketAddress("127.0.0.1");
     comm.SetSocketPort(54000);
-    // The block writer takes its timer from the runtime current now.
-    communicator = std::make_unique<TCommunicator>();
-    link = std::make_unique<TDeviceLink>(TDeviceLink{comm, *communicator, getter, decoder});
-    decoder.InstallRxFlagHandler();
-    comm.SetMonitorEvents(ceRxFlag);
-    host = std::make_unique<TTestHost>(*link, model, data);
-    proc = std::make_unique<TProcTransfer>(*link, data, *host);
-    rds = std::make_unique<TRdsTransfer>(*link, model, *proc, *host);
-    host->PrepareRead = [this](int t) { return rds->PrepareRead(t); };
-    rds->RegisterHandlers();
     comm.Open();
     rt.Advance(1);
     ASSERT_TRUE(comm.Active());
+    host->Views.clear();  // the reset on the way to connected
   }
 
   // Frames the device received since the last call.
@@ -61,15 +52,16 @@ class XferTest : public TLumoTest {
     return r;
   }
 
-  TSimBench bench;  // outlives comm
-  TMycomm comm;
-  TGetter getter;
-  TDecoder decoder{comm, getter};
-  std::unique_ptr<TCommunicator> communicator;
-  std::unique_ptr<TDeviceLink> link;
-  TRdsModel model;
-  TProcessorData data;
-  std::unique_ptr<TTestHost> host;
-  std::unique_ptr<TProcTransfer> proc;
-  std::unique_ptr<TRdsTransfer> rds;
+  TSimBench bench;  // outlives the session's port
+  // The session's block writer and timers take the virtual runtime.
+  TRuntimeScope earlyRuntime{rt};
+  TTestHost session;
+  TTestHost* host = &session;
+  // The session's parts under the names the tests use.
+  TMycomm& comm = session.Comm();
+  TRdsModel& model = session.RdsModel;
+  TProcessorData& data = session.ProcData;
+  TProcTransfer* proc = &session.ProcTransfer();
+  TRdsTransfer* rds = &session.RdsTransfer();
+  TDecoder& decoder = session.Decoder();
 };

@@ -1,0 +1,87 @@
+#include "WindowFrames.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "WindowWidgets.h"
+
+TProcessorFrame BuildProcessorFrame(QWidget* page) {
+  TProcessorFrame f;
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(4, 4, 4, 4);
+  f.MeterPanel = Named<QWidget>(page, "pnMeters");
+  f.MeterPanel->setFixedWidth(190);
+  row->addWidget(f.MeterPanel);
+  f.pcProcessor = Named<QTabWidget>(page, "pcProcessor");
+  row->addWidget(f.pcProcessor, 1);
+  QWidget* presets = AddPage(f.pcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
+  AddPage(f.pcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
+  AddPage(f.pcProcessor, "pgProcSys", QStringLiteral("System"));
+  AddPage(f.pcProcessor, "tsLoudnessLimiter", QStringLiteral("ITU1770 Limiter"));
+
+  auto* col = new QVBoxLayout(presets);
+  f.pcProcSubMenu = Named<QTabWidget>(presets, "pcProcSubMenu");
+  AddPage(f.pcProcSubMenu, "pgAGC", QStringLiteral("AGC"));
+  AddPage(f.pcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
+  AddPage(f.pcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
+  col->addWidget(f.pcProcSubMenu, 1);
+  f.gbProcCmds = Named<QGroupBox>(presets, "gbProcCmds");
+  f.gbProcCmds->setMinimumHeight(40);
+  col->addWidget(f.gbProcCmds);
+  return f;
+}
+
+TRdsFrame BuildRdsFrame(QWidget* page) {
+  TRdsFrame f;
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(4, 4, 4, 4);
+  f.pcRdsPages = Named<QTabWidget>(page, "pcRdsPages");
+  row->addWidget(f.pcRdsPages, 1);
+  QWidget* flags = AddPage(f.pcRdsPages, "pageFlags", QStringLiteral("Flags"), 4);
+  AddPage(f.pcRdsPages, "pagePS", QStringLiteral("PS"), 2);
+  AddPage(f.pcRdsPages, "pageRadioText", QStringLiteral("RadioText"), 3);
+  AddPage(f.pcRdsPages, "pageAF", QStringLiteral("AFList"), 1);
+
+  f.gbFlags = Named<QGroupBox>(flags, "gbFlags");
+  auto* flagsLayout = new QVBoxLayout(flags);
+  flagsLayout->setContentsMargins(0, 0, 0, 0);
+  flagsLayout->addWidget(f.gbFlags);
+  f.lbStationID =
+      AddLabel(f.gbFlags, QStringLiteral("Station ID"), {10, 300, 100, 24}, "lbStationID");
+  f.edStationID = Named<QLineEdit>(f.gbFlags, "edStationID");
+  f.edStationID->setGeometry(110, 298, 150, 26);
+  f.edStationID->setMaxLength(16);
+  f.lbStationID->setBuddy(f.edStationID);
+
+  auto* cmds = new QVBoxLayout;
+  row->addLayout(cmds);
+  f.gbAllRds = new QGroupBox(QStringLiteral("All RDS parameters"), page);
+  f.gbAllRds->setObjectName(QStringLiteral("gbAllRds"));
+  auto* allCol = new QVBoxLayout(f.gbAllRds);
+  auto addButton = [&](QWidget* parent, QVBoxLayout* lay, const char* name, const QString& caption,
+                       int tag) {
+    auto* b = Named<QPushButton>(parent, name);
+    b->setText(caption);
+    SetTag(b, tag);
+    lay->addWidget(b);
+    return b;
+  };
+  f.btReadCoder = addButton(f.gbAllRds, allCol, "btReadCoder", QStringLiteral("Read Coder"), 0);
+  addButton(f.gbAllRds, allCol, "btProgramCoder", QStringLiteral("Program Coder"), 0);
+  f.btAbort = addButton(f.gbAllRds, allCol, "btAbort", QStringLiteral("Abort"), 0);
+  cmds->addWidget(f.gbAllRds);
+
+  f.gbRdsPageCmds = Named<QGroupBox>(page, "gbRdsPageCmds");
+  f.gbRdsPageCmds->setTitle(QStringLiteral("Current Page "));
+  auto* pageCol = new QVBoxLayout(f.gbRdsPageCmds);
+  addButton(f.gbRdsPageCmds, pageCol, "btRead", QStringLiteral("Read"), 0);
+  addButton(f.gbRdsPageCmds, pageCol, "btWrite", QStringLiteral("Write"), 1);
+  addButton(f.gbRdsPageCmds, pageCol, "btWriteModified", QStringLiteral("Write Modified"), 128);
+  cmds->addWidget(f.gbRdsPageCmds);
+  cmds->addStretch(1);
+  return f;
+}

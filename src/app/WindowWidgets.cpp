@@ -1,0 +1,24 @@
+#include "WindowWidgets.h"
+
+int Tag(const QObject* o) {
+  return o ? o->property("tag").toInt() : 0;
+}
+
+void SetTag(QObject* o, int tag) {
+  if (o) o->setProperty("tag", tag);
+}
+
+QLabel* AddLabel(QWidget* parent, const QString& text, const QRect& r, const char* name) {
+  auto* l = new QLabel(text, parent);
+  if (name) l->setObjectName(QLatin1String(name));
+  l->setGeometry(r);
+  return l;
+}
+
+QWidget* AddPage(QTabWidget* tabs, const char* name, const QString& caption, int tag) {
+  auto* page = new QWidget;
+  page->setObjectName(QLatin1String(name));
+  SetTag(page, tag);
+  tabs->addTab(page, caption);
+  return page;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers the window and its pages share to build named controls.
+
+#include <QLabel>
+#include <QRect>
+#include <QString>
+#include <QTabWidget>
+#include <QWidget>
+
+// The tag property of a named control (buttons, pages), as the pages use it.
+int Tag(const QObject* o);
+void SetTag(QObject* o, int tag);
+
+// A control of type T with its object name, owned by parent.
+template <class T>
+T* Named(QWidget* parent, const char* name) {
+  auto* o = new T(parent);
+  o->setObjectName(QLatin1String(name));
+  return o;
+}
+
+QLabel* AddLabel(QWidget* parent, const QString& text, const QRect& r, const char* name = nullptr);
+// A named page with its tag, added to tabs.
+QWidget* AddPage(QTabWidget* tabs, const char* name, const QString& caption, int tag = 0);

@@ -1,0 +1,371 @@
+#include "TDeviceSession.h"
+
+#include <algorithm>
+
+#include "HexUtils.h"
+#include "MeterRecord.h"
+#include "TDecoder.h"
+#include "TDialogs.h"
+#include "TMycomm.h"
+#include "TPresetManager.h"
+#include "TProcPoller.h"
+#include "TProcTransfer.h"
+#include "TRdsTransfer.h"
+#include "TRuntime.h"
+#include "T_Utils.h"
+#include "blk_comm.h"
+#include "u_comm.h"
+
+namespace {
+constexpr int kOpenWaitMs = 5000;
+// The device takes this long after the port opens before it answers.
+constexpr int kSettleMs = 500;
+}  // namespace
+
+TDeviceSession::TDeviceSession(std::unique_ptr<TSerialTransport> serial,
+                               std::unique_ptr<TNetTransport> net, QObject* parent)
+    : QObject(parent) {
+  FComm = std::make_unique<TMycomm>();
+  if (serial) FComm->SetSerialTransport(std::move(serial));
+  if (net) FComm->SetNetTransport(std::move(net));
+
+  FGetter = std::make_unique<TGetter>();
+  FGetter->OnGetStart = [this](int t, int) { GetStarted(t); };
+  FGetter->OnGetEnd = [this](int t, bool r) { GetEnded(t, r); };
+  FGetter->Onabort = [this](bool& can) { ConfirmAbort(can); };
+
+  FCommunicator = std::make_unique<TCommunicator>();
+  FCommunicator->OnError = [this] { CommError(); };
+  FCommunicator->OnRetry = [this] { SetStatusText(QStringLiteral("Retry")); };
+  FCommunicator->OnAbort = [this](bool& can) { ConfirmAbort(can); };
+
+  FDecoder = std::make_unique<TDecoder>(*FComm, *FGetter);
+  FDecoder->PortStateChanged = [this](int, int state) { PortStateChanged(state); };
+  FComm->OnChangeState = FDecoder->PortStateChanged;
+  FDecoder->InstallRxFlagHandler();
+  FComm->SetMonitorEvents(ceRxFlag);
+  FComm->SetEventChar('>');  // every reply line ends with it
+  FDecoder->RegisterHandler(rcRead, itInfo, [this](const TReplyLine& l) { InfoReceived(l.line); });
+  FDecoder->RegisterHandler(rcCommand, itPasscode,
+                            [this](const TReplyLine& l) { PasscodeAnswer(l.line); });
+  FDecoder->RegisterHandler(rcRead, itMeters,
+                            [this](const TReplyLine& l) { MeterReceived(l.line, l.DataStart()); });
+
+  FProcTransfer = std::make_unique<TProcTransfer>(Link(), ProcData, *this);
+  FRdsTransfer = std::make_unique<TRdsTransfer>(Link(), RdsModel, *FProcTransfer, *this);
+  FRdsTransfer->RegisterHandlers();
+  FPresets = std::make_unique<TPresetManager>(*FProcTransfer, *FComm);
+}
+
+TDeviceSession::~TDeviceSession() {
+  // Nothing may call back into a half-destroyed session.
+  FPoller.reset();
+  FComm->OnChangeState = nullptr;
+  FComm->OnRxFlag = nullptr;
+  FComm->Close();
+}
+
+TDeviceLink TDeviceSession::Link() {
+  return {*FComm, *FCommunicator, *FGetter, *FDecoder};
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+bool TDeviceSession::Connect(const TSessionConnection& c) {
+  FComm->Close();
+  // Every setting is applied, so what is stored afterwards is what was asked.
+  FComm->SetSocketAddress(c.Host);
+  FComm->SetSocketPort(c.Port);
+  FComm->SetCommOnIp(c.Kind != TSessionConnection::Serial);
+  FComm->SetSocketProto(c.Kind == TSessionConnection::Tcp ? protoTCP : protoUDP);
+  if (c.SerialPath.isEmpty())
+    FComm->SetPortNum(c.SerialPortNum);
+  else
+    FComm->SetDevicePath(c.SerialPath);
+  FComm->Open();
+  bool active = FComm->Active();
+  WaitForFlagPolling(TRuntime::Current(), kOpenWaitMs, active, [&] { active = FComm->Active(); });
+  if (!active) return false;
+  PumpDelay(kSettleMs);
+  return true;
+}
+
+void TDeviceSession::Disconnect() {
+  SetGotInfo(false);
+  FComm->Close();
+}
+
+bool TDeviceSession::Connected() const {
+  return FComm->Active();
+}
+
+bool TDeviceSession::CheckPortOpen() {
+  if (FComm->Active()) return true;
+  TDialogs::Current().MessageDlg(QStringLiteral("Communication port is closed"), TDlgKind::Error,
+                                 mbOK);
+  return false;
+}
+
+void TDeviceSession::PortStateChanged(int newState) {
+  if (newState == psConnected) {
+    Q_EMIT connectionChanged(true);
+    return;
+  }
+  ResetDeviceView();
+  Q_EMIT connectionChanged(false);
+}
+
+TReadCoderResult TDeviceSession::ReadCoder(bool byUser) {
+  const TReadCoderResult r = FRdsTransfer->ReadCoder(byUser);
+  if (r == TReadCoderResult::Done) FPresets->AfterRead();
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Status and abort: the item reader's and block writer's events
+
+void TDeviceSession::SetStatusText(const QString& text) {
+  FStatus = text;
+  Q_EMIT statusTextChanged(text);
+}
+
+void TDeviceSession::SetProgress(int percent) {
+  FProgress = percent;
+  Q_EMIT progressChanged(percent);
+}
+
+void TDeviceSession::SetControlsEnabled(bool on) {
+  FControlsEnabled = on;
+  Q_EMIT controlsEnabledChanged(on);
+}
+
+void TDeviceSession::GetStarted(int itemType) {
+  StopPolling();
+  FLastGetFailed = false;
+  FDecoder->SetLineEventMode(true);
+  SetControlsEnabled(false);
+  FComm->ReadText();  // a late answer must not count for this read
+  FComm->SetEventChar('>');
+  Q_EMIT readStarted(itemType);
+  const TReadPrep prep = FRdsTransfer->PrepareRead(itemType);
+  if (prep.Known) {
+    SetStatusText(prep.Status);
+    FDecoder->SetPendingItems(prep.Pending);
+  }
+  FGetter->SetCanBeAborted(true);
+}
+
+void TDeviceSession::GetEnded(int itemType, bool result) {
+  FGetter->SetCanBeAborted(false);
+  SetStatusText(QString());
+  SetProgress(0);
+  StartPolling();
+  FLastGetFailed = !result;
+  SetControlsEnabled(true);
+  if (result && itemType == itInfo) SetGotInfo(true);
+}
+
+void TDeviceSession::Abort() {
+  FCanAbort = false;
+  FGetter->DoAbort();
+  FCommunicator->SetAbortRq(true);
+}
+
+void TDeviceSession::ConfirmAbort(bool& canAbort) {
+  if (FAbortSilently)
+    canAbort = true;
+  else
+    canAbort = TDialogs::Current().MessageDlg(QStringLiteral("Abort operation ?"),
+                                              TDlgKind::Confirmation, mbYes | mbNo) == mrYes;
+  FCanAbort = canAbort;
+  FAbortSilently = false;
+}
+
+void TDeviceSession::CommError() {
+  switch (FCommunicator->LastError()) {
+    case TCommunicator::errNoReady:
+      SetStatusText(QStringLiteral("Error NoAnswer"));
+      break;
+    case TCommunicator::errNak:
+      SetStatusText(QStringLiteral("Error NAK"));
+      break;
+    default:
+      SetStatusText(QStringLiteral("Error unknown"));
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Identity
+
+void TDeviceSession::ReadInfo() {
+  SendLogin(-1);
+  FGetter->GetItem(*FComm, QByteArray(), itInfo, 1);
+}
+
+void TDeviceSession::SetGotInfo(bool on) {
+  FGotInfo = on;
+  Q_EMIT gotInfoChanged(on);
+}
+
+void TDeviceSession::InfoReceived(const QByteArray& line) {
+  FIdentified = true;
+  FInfoAction = 0;
+  FIdentity = DecodeIdentityReply(line);
+  std::copy_n(FIdentity.Record.Bytes.begin(), 4, FInfo.Bytes.begin());
+  Q_EMIT identityReceived(FIdentity);
+  if (FIdentity.Kind == TIdentityReply::OldLayout) return;
+  if (FIdentity.Kind != TIdentityReply::Incompatible) FInfo = FIdentity.Record;
+  if (FIdentity.Kind != TIdentityReply::Accepted) {
+    Q_EMIT identityRefused(FIdentity.Kind == TIdentityReply::Incompatible
+                               ? QStringLiteral("Not Compatible with this device")
+                               : QStringLiteral("Firmware version not compatible."));
+    ResetDeviceView();
+    FInfoAction = 1;
+    return;
+  }
+  Q_EMIT deviceIdentified();
+}
+
+TProcModel TDeviceSession::Model() const {
+  TProcModel m;
+  m.IsMpx = IsMpx();
+  m.IsTV = IsTV();
+  m.Conform32xx = Conform32xx();
+  m.HasRds = HasRdsGenerator();
+  return m;
+}
+
+void TDeviceSession::ResetDeviceView() {
+  RdsModel.RdsCleanup();
+  ProcData.Clear();
+  FInfo.Clear();
+  SetGotInfo(false);
+  FPresets->Forget();
+  FPresets->SetCurrentInput(TPresetManager::kNoInput);
+  Q_EMIT deviceViewReset();
+}
+
+// ---------------------------------------------------------------------------
+// Passcode
+
+void TDeviceSession::SendLogin(int code) {
+  if (FPassCode.isEmpty() || !FComm->Active()) return;
+  if (code == -1) {
+    bool ok = false;
+    code = FPassCode.toInt(&ok);
+    if (!ok) return;
+  }
+  FComm->WriteText(PasscodeLoginFrame(code));
+}
+
+void TDeviceSession::PollPasscode() {
+  if (FComm->Active()) FComm->WriteText(PasscodePollFrame());
+}
+
+void TDeviceSession::PasscodeAnswer(const QByteArray& line) {
+  FPasscodeAnswer = PasscodeAnswerData(line);
+  FPasscodeAnswered = true;
+  if (FPasscodeAnswer[0] == 0) {
+    bool ok = false;
+    const int n = FPassCode.toInt(&ok);
+    FLoggedInCode = ok ? n : -1;
+    return;
+  }
+  FComm->PurgeReadWrite();
+  FPasscodeRefused = true;
+  FAbortSilently = true;
+  FLoggedInCode = -1;
+  ResetDeviceView();
+  TDialogs::Current().MessageDlg(QStringLiteral("Invalid PassCode!\r\n"), TDlgKind::Error, mbOK);
+  const bool busy = FGetter->CanBeAborted() || FCommunicator->IsSending();
+  Abort();
+  // Nothing was running to take the abort: a left-over silent abort would
+  // cancel the user's next write without a word.
+  if (!busy) FAbortSilently = false;
+  // Only a running write takes the block writer's request; otherwise it
+  // would ask "Abort operation ?" before the next write, long after the
+  // refusal that caused it.
+  if (!FCommunicator->IsSending()) FCommunicator->SetAbortRq(false);
+}
+
+int TDeviceSession::AskPasscode(const QByteArray& frame) {
+  FPasscodeAnswered = false;
+  FComm->WriteText(frame);
+  WaitForFlag(TRuntime::Current(), kPasscodeAnswerWaitMs, FPasscodeAnswered);
+  if (!FPasscodeAnswered) return -1;
+  return FPasscodeAnswer[0] == 0 ? 0 : 1;
+}
+
+TPasscodeChangeResult TDeviceSession::ChangePasscode(int oldCode, int newCode) {
+  FDecoder->SetLineEventMode(true);
+  FComm->ReadText();
+  FComm->SetEventChar('>');
+  FComm->PurgeReadWrite();
+  return RunPasscodeChange(oldCode, newCode, [this](const QString& status, const QByteArray& f) {
+    SetStatusText(status);
+    return AskPasscode(f);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Polling and meters
+
+void TDeviceSession::EnablePolling() {
+  if (FPoller) return;
+  FPoller = std::make_unique<TProcPoller>(*FComm);
+  FPoller->PortActive = [this] { return FComm->Active(); };
+  FPoller->ProcessorPageShown = [this] { return MetersWanted && MetersWanted(); };
+  FPoller->GotInfo = [this] { return FGotInfo; };
+  FPoller->LoggedInCode = [this] { return FLoggedInCode; };
+  FPoller->PollPasscode = [this] { PollPasscode(); };
+}
+
+void TDeviceSession::StopPolling() {
+  if (FPoller) FPoller->Stop();
+}
+
+void TDeviceSession::StartPolling() {
+  if (FPoller) FPoller->Start();
+}
+
+int TDeviceSession::MeterRecordSize() const {
+  return ::MeterRecordSize(IsMpx(), Conform32xx());
+}
+
+void TDeviceSession::MeterReceived(const QByteArray& line, int dataStart) {
+  const int n = MeterRecordSize();
+  QByteArray rec(n, '\0');
+  if (!HexToBytes(line, dataStart, reinterpret_cast<uint8_t*>(rec.data()), n)) return;
+  std::copy_n(rec.constData(), n, reinterpret_cast<char*>(ProcData.MeterRecord.Bytes));
+  FPresets->InputChanged(static_cast<uint8_t>(rec[0]));
+  Q_EMIT meterReply(rec);
+}
+
+// ---------------------------------------------------------------------------
+// Views
+
+void TDeviceSession::RdsItemReceived(int type, int index) {
+  Q_EMIT rdsItemReceived(type, index);
+}
+
+int TDeviceSession::SelectedAfList() const {
+  return AfListSelection ? AfListSelection() : -1;
+}
+
+void TDeviceSession::ShowAfList(int n) {
+  Q_EMIT afListShown(n);
+}
+
+void TDeviceSession::ClearPresetViews() {
+  Q_EMIT presetViewsCleared();
+}
+
+void TDeviceSession::FillPresetLists() {
+  Q_EMIT presetsRead();
+}
+
+void TDeviceSession::SetupToControls() {
+  Q_EMIT setupRead();
+}
