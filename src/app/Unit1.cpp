@@ -29,6 +29,8 @@
 #include "TDialogs.h"
 #include "TMycomm.h"
 #include "TPasscode.h"
+#include "TProcessorPages.h"
+#include "TProcessorView.h"
 #include "TRdsPages.h"
 #include "TRdsTransfer.h"
 #include "TUpdatePage.h"
@@ -152,6 +154,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FSession->MetersWanted = [this] { return ProcessorPageShown(); };
   FSession->EnablePolling();
   BuildRdsPages();
+  BuildProcessorPages();
 }
 
 TForm1::~TForm1() = default;
@@ -229,6 +232,17 @@ void TForm1::BuildRdsPages() {
   Hooks.RdsCleanup = [this] { FRdsPages->Refresh(); };
   Hooks.ShowFirstAfList = [this] { FRdsPages->ShowAfList(0); };
   FRdsPages->Refresh();
+}
+
+// The processor pages and the preset list on the session's records.
+void TForm1::BuildProcessorPages() {
+  FProcView = new TProcessorView(*this);
+  Hooks.ApplyMpxLayout = [this](bool on) {
+    FProcView->Pages().SetHasRds(FSession->HasRdsGenerator());
+    FProcView->Pages().ApplyMpxLayout(on);
+  };
+  Hooks.ApplyTvLayout = [this](bool on) { FProcView->Pages().ApplyTvLayout(on); };
+  Hooks.ApplyConform32xx = [this](bool on) { FProcView->Pages().SetConform32xx(on); };
 }
 
 void TForm1::BuildMenus() {

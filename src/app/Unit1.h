@@ -34,6 +34,7 @@ class QToolBar;
 class ClUploader;
 class TConnectionPage;
 class TUpdatePage;
+class TProcessorView;
 class TRdsPages;
 
 // What the window is built with; anything left empty takes the real thing.
@@ -95,6 +96,7 @@ class TForm1 : public QMainWindow {
   TUpdatePage& UpdatePage() { return *FUpdatePage; }
   TRdsPages& RdsPages() { return *FRdsPages; }
   TConnectionPage& ConnectionPage() { return *FConnection; }
+  TProcessorView& ProcessorView() { return *FProcView; }
   const QString& IniPath() const { return FIniPath; }
 
   // ---- containers for the pages of other parts ----
@@ -159,6 +161,7 @@ class TForm1 : public QMainWindow {
   void BuildStatusBar();
   void BuildUpdatePage();
   void BuildRdsPages();
+  void BuildProcessorPages();
   void BindSession();
   void ReadStarted(int itemType);
   void DeviceIdentified();
@@ -174,6 +177,7 @@ class TForm1 : public QMainWindow {
   TUpdatePage* FUpdatePage = nullptr;
   TRdsPages* FRdsPages = nullptr;
   TConnectionPage* FConnection = nullptr;
+  TProcessorView* FProcView = nullptr;
   bool FBrillianceVisible = false;
   bool FActivated = false;
   bool FClosing = false;

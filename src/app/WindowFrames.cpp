@@ -16,8 +16,13 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   f.MeterPanel = Named<QWidget>(page, "pnMeters");
   f.MeterPanel->setFixedWidth(190);
   row->addWidget(f.MeterPanel);
+  // The commands ("read", "Update", "Save Onair") sit under the tabs: "Update"
+  // sends the setup from the setup tabs too.
+  auto* right = new QVBoxLayout;
+  right->setSpacing(2);
+  row->addLayout(right, 1);
   f.pcProcessor = Named<QTabWidget>(page, "pcProcessor");
-  row->addWidget(f.pcProcessor, 1);
+  right->addWidget(f.pcProcessor, 1);
   QWidget* presets = AddPage(f.pcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
   AddPage(f.pcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
   AddPage(f.pcProcessor, "pgProcSys", QStringLiteral("System"));
@@ -29,9 +34,10 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   AddPage(f.pcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
   AddPage(f.pcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
   col->addWidget(f.pcProcSubMenu, 1);
-  f.gbProcCmds = Named<QGroupBox>(presets, "gbProcCmds");
-  f.gbProcCmds->setMinimumHeight(40);
-  col->addWidget(f.gbProcCmds);
+  f.gbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
+  new QHBoxLayout(f.gbProcCmds);
+  f.gbProcCmds->layout()->setContentsMargins(4, 2, 4, 2);
+  right->addWidget(f.gbProcCmds);
   return f;
 }
 

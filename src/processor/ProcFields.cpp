@@ -105,9 +105,10 @@ constexpr TProcField kSetupFields[] = {
   {.Key = "SplitMode.MaxSplitTime", .Section = kSetup, .Offset = 97, .Default = 300, .Max = 255},
   // Controls of other pages; no file stores them. The station ID is edited
   // here only when the RDS generator page is hidden, and written by its own
-  // command; the RadioText bit comes from the RDS page.
+  // command. The RadioText bit comes from the RDS page, so only a device with
+  // an RDS generator (whose page was read) gets it from there.
   {.Offset = 5, .Width = 16, .Kind = K::Text, .Control = "edStationID", .Ctl = W::External, .ShowWhen = C::NoRds, .TakeWhen = C::Never},
-  {.Offset = 2, .Kind = K::Bit, .Mask = 0x04, .Control = "cbRtEnabled", .Max = 1, .Ctl = W::External, .ShowWhen = C::Never, .TakeWhen = C::Any},
+  {.Offset = 2, .Kind = K::Bit, .Mask = 0x04, .Control = "cbRtEnabled", .Max = 1, .Ctl = W::External, .ShowWhen = C::Never, .TakeWhen = C::Rds},
 };
 
 constexpr TProcField kPresetFields[] = {
@@ -172,6 +173,8 @@ bool Applies(TModelCond cond, const TProcModel& m) {
       return m.IsTV;
     case C::NoRds:
       return !m.HasRds;
+    case C::Rds:
+      return m.HasRds;
     case C::AsFile:
       return false;  // resolved by ShownFor/TakenFor
   }

@@ -29,6 +29,7 @@ enum class TModelCond : uint8_t {
   NotMpxConform,
   Tv,      // TV flag alone: the SDI controls, before an MPX model's meaning wins
   NoRds,   // no RDS generator (the station ID is edited on the processor side)
+  Rds,     // RDS generator present
   AsFile,  // control rules only: the same condition as the file
 };
 

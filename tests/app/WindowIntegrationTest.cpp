@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <csignal>
 
+#include "SimWindow.h"
 #include "TMycomm.h"
 #include "TQtRuntime.h"
 #include "TSimProcess.h"
@@ -31,18 +32,8 @@ class WindowIntegration : public TLumoRealTimeTest {
 TEST_F(WindowIntegration, ConnectOverLoopbackTcp_IdentifiesSimulator) {
   const int port = StartSim({"--flags", "0x41", "--firmware", "3.2.0.0"});
   ASSERT_GT(port, 0) << sim.ErrorOutput().toStdString();
-  const QString ini = TempPath("init.ini");
-  WriteWholeFile(ini, QStringLiteral("[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\n"
-                                     "IpPort=%1\r\n")
-                          .arg(port)
-                          .toLatin1());
-  TForm1Deps deps;
-  deps.IniPath = ini;
-  deps.EnumPorts = [] { return QStringList(); };
-  deps.Halt = [](int) {};
-  TForm1 w(std::move(deps));
-  w.FormActivate();
-
+  auto win = TcpWindow(TempPath("init.ini"), port);
+  TForm1& w = *win;
   w.btConnectClick(true);
   ASSERT_TRUE(w.Vacomm1().Active());
   EXPECT_TRUE(w.GotInfo());

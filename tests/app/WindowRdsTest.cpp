@@ -5,31 +5,15 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "SimWindow.h"
 #include "TRdsPages.h"
 #include "TSimBench.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
-namespace {
-const QByteArray kTcpIni =
-    "[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\nIpPort=54000\r\n";
-}
-
 class WindowRds : public TLumoTest {
  protected:
-  std::unique_ptr<TForm1> Connected() {
-    WriteWholeFile(TempPath("init.ini"), kTcpIni);
-    TForm1Deps d;
-    d.IniPath = TempPath("init.ini");
-    d.Serial = bench.MakeSerialTransport();
-    d.Net = bench.MakeNetTransport();
-    d.EnumPorts = [] { return QStringList(); };
-    d.Halt = [](int) {};
-    auto w = std::make_unique<TForm1>(std::move(d));
-    w->FormActivate();
-    w->btConnectClick(true);
-    return w;
-  }
+  std::unique_ptr<TForm1> Connected() { return ConnectedWindow(bench, TempPath("init.ini")); }
   // The read frames in the order sent, each read type once ("0100", "0101", ...).
   QStringList ReadOrder() const {
     QStringList order;

@@ -186,6 +186,7 @@ void TProcessorPages::BuildPresetsPage() {
   FpnPresetList = new QWidget(presets);
   FpnPresetList->setObjectName(QStringLiteral("pnPresetList"));
   FpnPresetList->setMinimumWidth(140);
+  FpnPresetList->setMaximumWidth(170);  // 16-character names; the rest is for the sub-pages
   grid->addWidget(FpnPresetList, 0, 0);
   grid->addWidget(sub, 0, 1);
   grid->setColumnStretch(1, 1);
@@ -462,6 +463,9 @@ void TProcessorPages::TakeField(uint8_t* rec, const TProcField& f) const {
     else
       SetFieldValue(rec, f, on ? 1 : 0);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    // A list that offers nothing (the preset names not filled in yet) is no
+    // choice of the user's: the byte stays.
+    if (combo->count() == 0) return;
     const int index = combo->currentIndex();
     if (f.ControlMask)
       rec[f.Offset] =

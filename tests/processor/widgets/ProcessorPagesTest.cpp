@@ -376,6 +376,12 @@ TEST_F(ProcessorPagesTest, SourceCombos_CopiedItemsAndNoSelectionStoredAs255) {
   s.Bytes[42] = 0;
   h.pages->SetupToControls(s);
   EXPECT_FALSE(analog->isEnabled());
+
+  // Emptied lists (a preset read under way) choose nothing: the bytes stay.
+  for (QComboBox* c : h.source) c->clear();
+  h.pages->SetupFromControls(back);
+  EXPECT_EQ(back.Bytes[38], 255);
+  EXPECT_EQ(back.Bytes[39], 17);
 }
 
 TEST_F(ProcessorPagesTest, CheckBoxes_OwnBitsOrWholeBytes) {
@@ -424,11 +430,15 @@ TEST_F(ProcessorPagesTest, TvAndMpx_MpxMeaningOfSharedBytesWins) {
   EXPECT_EQ(s.Bytes[44], 0) << "the high byte of the SDI delay was overwritten by the pilot phase";
 }
 
-TEST_F(ProcessorPagesTest, StationId_ShownOnlyWithoutRdsGenerator) {
+// Without an RDS generator the RDS page was never read: its RadioText box
+// must not clear the device's bit.
+TEST_F(ProcessorPagesTest, StationIdAndRadioText_FollowTheRdsGenerator) {
   for (bool rds : {false, true}) {
     TProcPagesHarness h({.HasRds = rds});
     h.stationId->setText("OLD");
     TProcSetup s;
+    s.Bytes[2] = 0x05;
+    h.rtEnabled->setChecked(false);
     SetSetupStationId(s, "RADIO ONE");
     h.pages->SetupToControls(s);
     EXPECT_EQ(h.stationId->text(), rds ? "OLD" : "RADIO ONE       ");
@@ -436,6 +446,7 @@ TEST_F(ProcessorPagesTest, StationId_ShownOnlyWithoutRdsGenerator) {
     TProcSetup back = s;
     h.pages->SetupFromControls(back);
     EXPECT_EQ(SetupStationId(back), "RADIO ONE       ") << "written by its own command only";
+    EXPECT_EQ(back.Bytes[2], rds ? 0x01 : 0x05);
   }
 }
 
