@@ -33,14 +33,17 @@ const char* const kMainHelp =
     "\n"
     "Commands:\n"
     "  info [--json]                    identity, model flags, supported or not\n"
-    "  rds read|write FILE.rds          RDS encoder to/from an RDS configuration file\n"
-    "  setup read|write FILE.varkosys   system setup to/from a system configuration file\n"
+    "  rds read|write|diff FILE.rds     RDS encoder to/from/against an RDS configuration file\n"
+    "  setup read|write|diff FILE.varkosys   system setup to/from/against a system file\n"
     "  preset list|read|onair|activate|store ...   presets on the device\n"
     "  backup DIR | restore DIR         RDS, system setup and user presets\n"
     "  station-id TEXT                  write the station ID (up to 16 characters)\n"
     "  passcode change NEW              change the device passcode\n"
     "  meters [--count N] [--json]      one line per meter reply (about 5 per second)\n"
     "  firmware update FILE.hex|PACKAGE [--no-verify] | firmware verify FILE.hex\n"
+    "\n"
+    "lumotune-cli exporter --device NAME=tcp:HOST[:PORT] [--device ...]\n"
+    "                       Prometheus metrics of several devices (exporter --help)\n"
     "\n"
     "Exit codes: 0 success, 1 device or protocol failure, 2 bad usage or bad file.\n";
 
@@ -53,14 +56,22 @@ const QMap<QString, QString>& CommandHelp() {
       {"rds",
        "Usage: lumotune-cli CONNECTION rds read FILE.rds\n"
        "       lumotune-cli CONNECTION rds write FILE.rds [--yes]\n"
+       "       lumotune-cli CONNECTION rds diff FILE.rds\n"
        "read: everything \"Read Coder\" reads, saved as an RDS configuration file.\n"
        "write: loads the file and programs the encoder (\"Program Coder\"); the\n"
-       "questions about empty AF lists or 87.5 MHz need --yes.\n"},
+       "questions about empty AF lists or 87.5 MHz need --yes.\n"
+       "diff: prints each RDS setting where the file and the device differ (field,\n"
+       "file value, device value); exit 0 equal, 1 different, 2 bad file or usage,\n"
+       "3 the device could not be read.\n"},
       {"setup",
        "Usage: lumotune-cli CONNECTION setup read FILE.varkosys\n"
        "       lumotune-cli CONNECTION setup write FILE.varkosys [--yes]\n"
+       "       lumotune-cli CONNECTION setup diff FILE.varkosys\n"
        "write: the file's keys over the device's current setup, then all 130 bytes;\n"
-       "a file of another format release needs --yes.\n"},
+       "a file of another format release needs --yes.\n"
+       "diff: the settings a write of the file would change (field, file value,\n"
+       "device value); exit 0 equal, 1 different, 2 bad file or usage, 3 the\n"
+       "device could not be read.\n"},
       {"preset",
        "Usage: lumotune-cli CONNECTION preset list\n"
        "       lumotune-cli CONNECTION preset read LISTINDEX FILE.varko\n"

@@ -16,6 +16,8 @@
 #include "TCliArgs.h"
 #include "TCliDevice.h"
 #include "TCliDialogs.h"
+#include "TCliDiff.h"
+#include "TCliExporter.h"
 #include "TCliMeters.h"
 #include "TIniDocument.h"
 #include "TMycomm.h"
@@ -194,11 +196,12 @@ class TRunner {
 
   // ---- RDS
   int Rds() {
-    Args(3, QStringLiteral("read|write FILE.rds"));
+    Args(3, QStringLiteral("read|write|diff FILE.rds"));
     NoOptions({"yes"});
     const QString sub = A.Pos[1], file = A.Pos[2];
     if (sub == "read") return RdsRead(file);
     if (sub == "write") return RdsWrite(file);
+    if (sub == "diff") return RdsDiff(file);
     throw TUsageError{QStringLiteral("rds: unknown subcommand \"%1\"").arg(sub)};
   }
   int RdsRead(const QString& file) {
@@ -241,13 +244,14 @@ class TRunner {
 
   // ---- setup
   int Setup() {
-    Args(3, QStringLiteral("read|write FILE.varkosys"));
+    Args(3, QStringLiteral("read|write|diff FILE.varkosys"));
     NoOptions({"yes"});
     const QString sub = A.Pos[1], file = A.Pos[2];
-    if (sub != "read" && sub != "write")
+    if (sub != "read" && sub != "write" && sub != "diff")
       throw TUsageError{QStringLiteral("setup: unknown subcommand \"%1\"").arg(sub)};
-    if (sub == "write" && !QFileInfo(file).isFile())
+    if (sub != "read" && !QFileInfo(file).isFile())
       return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    if (sub == "diff") return SetupDiff(file);
     if (!Identified() || !NeedProcessor()) return DeviceFail();
     if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
     if (sub == "read") {
@@ -259,6 +263,46 @@ class TRunner {
     if (int e = ApplySetupFile(file)) return e;
     return exitOk;
   }
+  // ---- drift: exit 0 equal, 1 different, 2 bad input, 3 device not read
+  static int Differences(const QList<TFieldDiff>& diffs) {
+    if (diffs.isEmpty()) return exitOk;
+    std::fputs(qPrintable(DiffText(diffs)), stdout);
+    Err(QStringLiteral("%1 field(s) differ").arg(diffs.size()));
+    return exitDiffer;
+  }
+  int RdsDiff(const QString& file) {
+    if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    TQuietDialogs quiet(true);  // a check changes nothing: no question matters
+    TDialogs::SetCurrent(&quiet);
+    TRdsModel fromFile;
+    const TRdsLoadResult loaded = LoadRdsFile(file, fromFile);
+    TDialogs::SetCurrent(&Dlg);
+    if (loaded != TRdsLoadResult::Loaded)
+      return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
+    Dev = std::make_unique<TCliDevice>();
+    if (!Dev->Open(ConnectionFrom(A)) || !Dev->ReadAll()) return DeviceFail(), exitNotRead;
+    if (!Dev->HasRdsGenerator())
+      return Fail(QStringLiteral("the device has no RDS encoder")), exitNotRead;
+    TDialogs::SetCurrent(&quiet);
+    const QList<TFieldDiff> diffs = DiffRds(fromFile, Dev->Rds);
+    TDialogs::SetCurrent(&Dlg);
+    return Differences(diffs);
+  }
+  int SetupDiff(const QString& file) {
+    const TIniDocument ini(file);
+    if (ini.Sections().isEmpty()) return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
+    if (!Identified() || !NeedProcessor()) return DeviceFail(), exitNotRead;
+    if (!Dev->ProcXfer.ReadProcSetup())
+      return Fail(QStringLiteral("the setup did not arrive")), exitNotRead;
+    TQuietDialogs quiet(true);
+    TDialogs::SetCurrent(&quiet);
+    QList<TFieldDiff> diffs;
+    const bool ok = DiffSetup(ini, Dev->Proc.SetupRecord, Dev->Model(), diffs);
+    TDialogs::SetCurrent(&Dlg);
+    if (!ok) return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
+    return Differences(diffs);
+  }
+
   // The file's keys over the setup just read, then the whole record.
   int ApplySetupFile(const QString& file) {
     const TIniDocument ini(file);
@@ -615,6 +659,8 @@ class TRunner {
 }  // namespace
 
 int RunCli(const QStringList& args) {
+  // The exporter watches many devices, so it has its own options.
+  if (!args.isEmpty() && args[0] == QLatin1String("exporter")) return RunExporter(args.mid(1));
   TArgs a;
   try {
     a = Parse(args);

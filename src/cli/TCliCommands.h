@@ -6,6 +6,9 @@
 #include <QStringList>
 
 enum TCliExit : int { exitOk = 0, exitDevice = 1, exitUsage = 2 };
+// The drift checks (rds/setup diff): 1 means "differs", so a device that
+// could not be read has its own code.
+enum TCliDiffExit : int { exitDiffer = 1, exitNotRead = 3 };
 
 // args without the program name. Data goes to stdout, messages to stderr.
 int RunCli(const QStringList& args);

@@ -43,3 +43,13 @@ QString TCliDialogs::OpenFileName(const TFileDialogOptions&) {
 QString TCliDialogs::SaveFileName(const TFileDialogOptions&) {
   return std::exchange(FNextFile, {});
 }
+
+int TQuietDialogs::MessageDlg(const QString& text, TDlgKind, int buttons, int defaultButton,
+                              const QString&) {
+  Last = TCliDialogs::OneLine(text);
+  if (FYes && (buttons & mbYes)) return mrYes;
+  if (defaultButton) return defaultButton;
+  if (buttons & mbOK) return mrOk;
+  if (buttons & mbNo) return mrNo;
+  return mrCancel;
+}

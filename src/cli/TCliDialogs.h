@@ -34,3 +34,18 @@ class TCliDialogs : public TDialogs {
   QStringList FDeclined;
   QStringList FShown;
 };
+
+// Dialogs nobody sees (the exporter's device threads, the drift check): each
+// question gets Yes when yes is set, else its default; the last text is kept.
+class TQuietDialogs : public TDialogs {
+ public:
+  explicit TQuietDialogs(bool yes) : FYes(yes) {}
+  int MessageDlg(const QString& text, TDlgKind kind, int buttons, int defaultButton = 0,
+                 const QString& title = QString()) override;
+  QString OpenFileName(const TFileDialogOptions&) override { return QString(); }
+  QString SaveFileName(const TFileDialogOptions&) override { return QString(); }
+  QString Last;
+
+ private:
+  bool FYes;
+};

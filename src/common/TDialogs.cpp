@@ -1,7 +1,7 @@
 #include "TDialogs.h"
 
 namespace {
-TDialogs* gDialogs = nullptr;
+thread_local TDialogs* gDialogs = nullptr;  // per thread, like the runtime
 
 // Used before the application installs its own: refuse everything quietly.
 class TNullDialogs : public TDialogs {

@@ -71,6 +71,5 @@ void TQtRuntime::Post(int delayMs, std::function<void()> fn) {
     fn();
     return;
   }
-  QTimer::singleShot(delayMs < 0 ? 0 : delayMs, Qt::PreciseTimer, QCoreApplication::instance(),
-                     std::move(fn));
+  QTimer::singleShot(delayMs < 0 ? 0 : delayMs, Qt::PreciseTimer, &FContext, std::move(fn));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The real clock and Qt's event loop.
+// The real clock and Qt's event loop of the thread that creates it.
 
 #include <QElapsedTimer>
+#include <QObject>
 
 #include "TRuntime.h"
 
@@ -16,4 +17,5 @@ class TQtRuntime : public TRuntime {
 
  private:
   QElapsedTimer FClock;
+  QObject FContext;  // lives in the creating thread: posted calls run there
 };

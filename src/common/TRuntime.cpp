@@ -3,8 +3,10 @@
 #include "TQtRuntime.h"
 
 namespace {
-TRuntime* gCurrent = nullptr;
-}
+// Per thread, so that a worker thread (one per device in the exporter) waits
+// on its own event loop without touching the main thread's runtime.
+thread_local TRuntime* gCurrent = nullptr;
+}  // namespace
 
 TRuntime& TRuntime::Current() {
   if (!gCurrent) {

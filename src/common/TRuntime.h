@@ -32,9 +32,9 @@ class TRuntime {
   // Runs fn once on the UI thread after delayMs (0: at the next pass).
   virtual void Post(int delayMs, std::function<void()> fn) = 0;
 
-  // The runtime the program runs on. Defaults to a TQtRuntime.
+  // The runtime of the calling thread. Defaults to a TQtRuntime.
   static TRuntime& Current();
-  // Install r as the current runtime (nullptr restores the default).
+  // Install r as the calling thread's runtime (nullptr restores the default).
   static void SetCurrent(TRuntime* r);
 };
 

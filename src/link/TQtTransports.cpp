@@ -1,5 +1,9 @@
 #include "TQtTransports.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QSerialPort>
@@ -118,6 +122,17 @@ bool TQtNetTransport::Open() {
     FUdp.reset();
     SetState(psClosed);
     return false;
+  }
+  // Tied to the device's address, so that the kernel hands each of several
+  // sockets on the same local port (the exporter's UDP devices) the
+  // datagrams of its own device only; the sender check below stays.
+  if (FPeer.protocol() == QAbstractSocket::IPv4Protocol) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(FRemotePort));
+    peer.sin_addr.s_addr = htonl(FPeer.toIPv4Address());
+    ::connect(static_cast<int>(FUdp->socketDescriptor()), reinterpret_cast<sockaddr*>(&peer),
+              sizeof peer);
   }
   // A bound datagram socket counts as connected without any exchange.
   SetState(psConnected);

@@ -1,5 +1,7 @@
 // Guards against waits that hang, spin or lose timer ticks: every device wait rests on these.
 #include <QElapsedTimer>
+#include <QThread>
+#include <memory>
 #include <vector>
 
 #include "TQtRuntime.h"
@@ -100,4 +102,34 @@ TEST(QtRuntimeTest, WaitForFlag_BlocksForTheRealDuration) {
   WaitForFlag(qrt, 2000, set);
   EXPECT_TRUE(set);
   EXPECT_LT(real.elapsed(), 1000);
+}
+
+// A worker thread with its own runtime waits on its own event loop: its posted
+// calls run there, and the main thread's runtime and dialogs stay as they were.
+TEST_F(RuntimeTest, WorkerThread_OwnRuntimePostsRunInThatThread) {
+  QThread* ranIn = nullptr;
+  TRuntime* workerCurrent = nullptr;
+  TDialogs* workerDialogs = nullptr;
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    TQtRuntime own;
+    TRuntimeScope scope(own);
+    TScriptedDialogs quiet;
+    TDialogs::SetCurrent(&quiet);
+    workerCurrent = &TRuntime::Current();
+    workerDialogs = &TDialogs::Current();
+    bool done = false;
+    own.Post(10, [&] {
+      ranIn = QThread::currentThread();
+      done = true;
+    });
+    WaitForFlag(own, 2000, done);
+    TDialogs::SetCurrent(nullptr);
+  }));
+  worker->start();
+  ASSERT_TRUE(worker->wait(5000));
+  EXPECT_EQ(ranIn, worker.get());
+  EXPECT_NE(workerCurrent, &rt);
+  EXPECT_NE(workerDialogs, &dialogs);
+  EXPECT_EQ(&TRuntime::Current(), &rt);
+  EXPECT_EQ(&TDialogs::Current(), &dialogs);
 }

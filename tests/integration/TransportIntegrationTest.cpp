@@ -105,6 +105,46 @@ TEST_F(TransportIntegrationTest, Udp_AnswersFromDeviceOnlyForeignDatagramsDroppe
   EXPECT_EQ(got, QByteArray("<good>"));
 }
 
+// Two devices on one port number (the exporter watching two UDP sites): each
+// port object gets its own device's answers, none are swapped or lost.
+TEST_F(TransportIntegrationTest, Udp_TwoDevicesSamePort_EachGetsItsOwnAnswers) {
+  QUdpSocket devA, devB;
+  ASSERT_TRUE(devA.bind(QHostAddress("127.0.0.2"), 0, QAbstractSocket::ShareAddress));
+  const quint16 port = devA.localPort();
+  ASSERT_TRUE(devB.bind(QHostAddress("127.0.0.3"), port, QAbstractSocket::ShareAddress));
+  TMycomm a, b;
+  for (auto [comm, host] : {std::pair{&a, "127.0.0.2"}, std::pair{&b, "127.0.0.3"}}) {
+    comm->SetCommOnIp(true);
+    comm->SetSocketProto(protoUDP);
+    comm->SetSocketAddress(host);
+    comm->SetSocketPort(port);
+    comm->Open();
+    ASSERT_TRUE(comm->Active()) << host;
+  }
+  a.WriteText("[A]");
+  b.WriteText("[B]");
+  QNetworkDatagram reqA, reqB;
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] {
+    if (devA.hasPendingDatagrams()) reqA = devA.receiveDatagram();
+    if (devB.hasPendingDatagrams()) reqB = devB.receiveDatagram();
+    return reqA.isValid() && reqB.isValid();
+  }));
+  EXPECT_EQ(reqA.data(), QByteArray("[A]"));
+  EXPECT_EQ(reqB.data(), QByteArray("[B]"));
+  for (int i = 0; i < 3; ++i) {
+    devA.writeDatagram("<a>", reqA.senderAddress(), reqA.senderPort());
+    devB.writeDatagram("<b>", reqB.senderAddress(), reqB.senderPort());
+  }
+  QByteArray gotA, gotB;
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] {
+    gotA += a.ReadText();
+    gotB += b.ReadText();
+    return gotA.size() >= 9 && gotB.size() >= 9;
+  }));
+  EXPECT_EQ(gotA, QByteArray("<a><a><a>"));
+  EXPECT_EQ(gotB, QByteArray("<b><b><b>"));
+}
+
 TEST_F(TransportIntegrationTest, Pty_SerialBytesBothWaysAndLineEvents) {
   int master = -1, slave = -1;
   char name[256] = {0};

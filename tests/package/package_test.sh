@@ -36,6 +36,9 @@ for prog in lumotune-cli lumotune-sim; do
   fi
 done
 
+"$root/usr/bin/lumotune-cli" exporter --help 2>/dev/null | grep -q '^Usage: lumotune-cli exporter' ||
+  fail "lumotune-cli exporter --help"
+
 # The installed window keeps its settings in the user's folder, even when the
 # folder of the program is writable (as it is for root).
 home="$tmp/home"

@@ -1,0 +1,34 @@
+#pragma once
+// What the exporter knows about each device, and its Prometheus text form
+// (exposition format 0.0.4): one family after the other, each with HELP and
+// TYPE, every sample labelled with the device name.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct TDeviceMetrics {
+  QString Name;               // the --device name, the "device" label
+  bool Up = false;            // logged in and answering
+  QString Product, Firmware;  // empty until the identity was read
+  double LastReplyUnix = 0;   // time of the last good reply, s; 0: never
+  double Connects = 0;        // successful logins since start
+  // The last meter reply; shown only while the device is up.
+  bool HasMeters = false;
+  int Input = 0;             // 0 analog, 1 digital, 2 network/SDI
+  double Levels[4][2] = {};  // analog, digital, network, output; left/right, dB
+  double Agc[2] = {};        // AGC gain, dB
+  bool BandsValid = false;
+  double Bands[6] = {};  // band limiter gain reduction, dB (0 or negative)
+  bool Clip = false, Gate = false;
+  bool HasLoudness = false;  // 30-byte records only
+  double LimiterDb = 0;      // loudness limiter gain reduction, dB
+  double LoudnessLufs = 0;   // short-term loudness
+  int ActivePreset = -1;     // preset list index on air; -1 unknown
+};
+
+// Text line by line; families appear in a fixed order, devices in the order given.
+QByteArray RenderPrometheus(const QList<TDeviceMetrics>& devices);
+
+// A label value in the exposition format: backslash, quote and line feed escaped.
+QString PromLabelValue(const QString& v);

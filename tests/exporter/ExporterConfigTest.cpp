@@ -1,0 +1,126 @@
+// Guards what the exporter watches and with which passcode: a device list
+// read wrong, a passcode taken from the command line or from a file others
+// can read, or one device's passcode used for another.
+
+#include <QFile>
+
+#include "TExporterConfig.h"
+#include "TestSupport.h"
+
+namespace {
+class ExporterConfig : public TLumoTest {
+ protected:
+  bool Parse(const QStringList& args, TExporterConfig& c) {
+    bool help = false;
+    return ParseExporterArgs(args, Env, 7391, c, Why, help);
+  }
+  QString WriteFile(const QString& name, const QByteArray& text, QFile::Permissions perms) {
+    const QString path = TempPath(name);
+    WriteWholeFile(path, text);
+    QFile::setPermissions(path, perms);
+    return path;
+  }
+  QProcessEnvironment Env;
+  QString Why;
+};
+const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+const QFile::Permissions kWorldReadable = kOwnerOnly | QFile::ReadGroup | QFile::ReadOther;
+}  // namespace
+
+TEST_F(ExporterConfig, Targets_ParsedWithDefaultsOrRefused) {
+  TExporterConfig c;
+  ASSERT_TRUE(Parse({"--device", "north=tcp:10.0.0.7", "--device=south=udp:[::1]:6000", "--device",
+                     "lab=serial:/dev/ttyUSB0", "--listen", "0.0.0.0:9500", "--timeout", "3000"},
+                    c))
+      << qPrintable(Why);
+  ASSERT_EQ(c.Devices.size(), 3);
+  EXPECT_EQ(c.Devices[0].Describe(), "tcp:10.0.0.7:54000");
+  EXPECT_EQ(c.Devices[1].Describe(), "udp:::1:6000");
+  EXPECT_EQ(c.Devices[2].Describe(), "serial:/dev/ttyUSB0");
+  EXPECT_EQ(c.ListenAddress, QHostAddress(QStringLiteral("0.0.0.0")));
+  EXPECT_EQ(c.ListenPort, 9500);
+  EXPECT_EQ(c.SilentMs, 3000);
+
+  TExporterConfig d;
+  ASSERT_TRUE(Parse({"--device", "a=tcp:127.0.0.1:1"}, d));
+  EXPECT_EQ(d.ListenAddress, QHostAddress(QHostAddress::LocalHost)) << "loopback unless told";
+  EXPECT_EQ(d.ListenPort, 9433);
+
+  const QList<QStringList> kBad = {
+      {},
+      {"--device", "a"},
+      {"--device", "a=ftp:host"},
+      {"--device", "a=tcp:"},
+      {"--device", "a=tcp:host:99999"},
+      {"--device", "bad name=tcp:host"},
+      {"--device", "a\"}=tcp:host"},
+      {"--device", "a=tcp:h1", "--device", "a=tcp:h2"},
+      {"--device", "a=tcp:h", "--listen", "nowhere"},
+      {"--device", "a=tcp:h", "--timeout", "5"},
+      {"--device", "a=tcp:h", "--bogus"},
+      {"--device", "a=tcp:h", "extra"},
+      {"--device"},
+  };
+  for (const QStringList& args : kBad) {
+    TExporterConfig e;
+    Why.clear();
+    EXPECT_FALSE(Parse(args, e)) << qPrintable(args.join(' '));
+    EXPECT_FALSE(Why.isEmpty()) << qPrintable(args.join(' '));
+  }
+}
+
+TEST_F(ExporterConfig, PassCodes_FromFileOrEnvironmentNeverCommandLine) {
+  TExporterConfig c;
+  EXPECT_FALSE(Parse({"--device", "a=tcp:h", "--passcode", "1234"}, c));
+  EXPECT_TRUE(Why.contains("LUMOTUNE_PASSCODE")) << qPrintable(Why);
+
+  const QString devices = WriteFile("devices",
+                                    "# sites\n"
+                                    "north  tcp:10.0.0.7        1111  # own code\n"
+                                    "\n"
+                                    "south  tcp:10.0.0.8:54001\n"
+                                    "lab    serial:/dev/ttyUSB0\n",
+                                    kOwnerOnly);
+  Env.insert("LUMOTUNE_PASSCODE_SOUTH", "2222");
+  Env.insert("LUMOTUNE_PASSCODE_NORTH", "9999");  // the file's own code wins
+  Env.insert("LUMOTUNE_PASSCODE", "3333");
+  TExporterConfig f;
+  ASSERT_TRUE(Parse({"--devices", devices, "--device", "west-1.b=udp:h"}, f)) << qPrintable(Why);
+  ASSERT_EQ(f.Devices.size(), 4);
+  EXPECT_EQ(f.Devices[0].PassCode, 1111);
+  EXPECT_EQ(f.Devices[1].PassCode, 2222);
+  EXPECT_EQ(f.Devices[2].PassCode, 3333);
+  EXPECT_EQ(PassCodeVariable("west-1.b"), "LUMOTUNE_PASSCODE_WEST_1_B");
+
+  // A shared passcode file beats LUMOTUNE_PASSCODE; nothing at all: the factory code.
+  const QString code = WriteFile("code", "4444\n", kOwnerOnly);
+  TExporterConfig g;
+  ASSERT_TRUE(Parse({"--device", "lab=tcp:h", "--passcode-file", code}, g)) << qPrintable(Why);
+  EXPECT_EQ(g.Devices[0].PassCode, 4444);
+  Env = QProcessEnvironment();
+  TExporterConfig h;
+  ASSERT_TRUE(Parse({"--device", "lab=tcp:h"}, h));
+  EXPECT_EQ(h.Devices[0].PassCode, 7391);
+}
+
+TEST_F(ExporterConfig, SecretFilesOthersCanRead_Refused) {
+  const QString sharedDevices = WriteFile("devices", "north tcp:h 1111\n", kWorldReadable);
+  const QString sharedCode = WriteFile("code", "1111\n", kWorldReadable);
+  const QString plainList = WriteFile("list", "north tcp:h\n", kWorldReadable);
+  const QString badCode = WriteFile("bad", "12345\n", kOwnerOnly);
+  TExporterConfig c;
+  EXPECT_FALSE(Parse({"--devices", sharedDevices}, c));
+  EXPECT_TRUE(Why.contains("chmod 600")) << qPrintable(Why);
+  EXPECT_FALSE(Parse({"--device", "a=tcp:h", "--passcode-file", sharedCode}, c));
+  EXPECT_TRUE(Why.contains("chmod 600")) << qPrintable(Why);
+  EXPECT_FALSE(Parse({"--device", "a=tcp:h", "--passcode-file", badCode}, c));
+  EXPECT_FALSE(Why.contains("12345")) << "a passcode is never echoed";
+  EXPECT_FALSE(Parse({"--devices", TempPath("missing")}, c));
+  Env.insert("LUMOTUNE_PASSCODE", "abcd");
+  EXPECT_FALSE(Parse({"--device", "a=tcp:h"}, c));
+
+  // A device list without passcodes may be readable by all.
+  Env = QProcessEnvironment();
+  TExporterConfig ok;
+  EXPECT_TRUE(Parse({"--devices", plainList}, ok)) << qPrintable(Why);
+}

@@ -1,0 +1,148 @@
+// Guards the metrics text: a scrape Prometheus refuses, a down device that
+// still shows its last meter values, or a name that breaks the format.
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include "PromtoolCheck.h"
+#include "TPromText.h"
+#include "TestSupport.h"
+
+namespace {
+TDeviceMetrics Live(const QString& name) {
+  TDeviceMetrics d;
+  d.Name = name;
+  d.Up = true;
+  d.Product = QStringLiteral("Proc 8000");
+  d.Firmware = QStringLiteral("3.2.0.0");
+  d.LastReplyUnix = 1800000000.25;
+  d.Connects = 1;
+  d.HasMeters = true;
+  d.Input = 1;
+  d.Levels[0][0] = -12.5;
+  d.Levels[3][1] = 11.9;
+  d.Agc[0] = 3.3;
+  d.BandsValid = true;
+  d.Bands[5] = -4.4;
+  d.Clip = true;
+  d.HasLoudness = true;
+  d.LimiterDb = -1.1;
+  d.LoudnessLufs = -23.4;
+  d.ActivePreset = 12;
+  return d;
+}
+
+QStringList Lines(const QByteArray& text, const QString& startsWith) {
+  QStringList out;
+  for (const QString& l : QString::fromUtf8(text).split(QLatin1Char('\n')))
+    if (l.startsWith(startsWith)) out << l;
+  return out;
+}
+}  // namespace
+
+TEST(PromText, LiveAndDownDevice_DownShowsNoStaleMeters) {
+  TDeviceMetrics down = Live(QStringLiteral("site-b"));
+  down.Up = false;  // it answered once, then went silent
+  const QByteArray text = RenderPrometheus({Live(QStringLiteral("site-a")), down});
+
+  const QStringList wanted = {
+      "lumotune_up{device=\"site-a\"} 1",
+      "lumotune_up{device=\"site-b\"} 0",
+      "lumotune_device_info{device=\"site-a\",product=\"Proc 8000\",firmware=\"3.2.0.0\"} 1",
+      "lumotune_last_reply_timestamp_seconds{device=\"site-b\"} 1800000000.25",
+      "lumotune_level_db{device=\"site-a\",meter=\"analog\",channel=\"left\"} -12.5",
+      "lumotune_level_db{device=\"site-a\",meter=\"output\",channel=\"right\"} 11.9",
+      "lumotune_agc_gain_db{device=\"site-a\",channel=\"left\"} 3.3",
+      "lumotune_band_gain_reduction_db{device=\"site-a\",band=\"6\"} -4.4",
+      "lumotune_loudness_limiter_gain_reduction_db{device=\"site-a\"} -1.1",
+      "lumotune_loudness_lufs{device=\"site-a\"} -23.4",
+      "lumotune_clip{device=\"site-a\"} 1",
+      "lumotune_gated{device=\"site-a\"} 0",
+      "lumotune_input_on_air{device=\"site-a\",input=\"digital\"} 1",
+      "lumotune_input_on_air{device=\"site-a\",input=\"analog\"} 0",
+      "lumotune_active_preset{device=\"site-a\"} 12",
+  };
+  const QStringList lines = Lines(text, QStringLiteral("lumotune_"));
+  for (const QString& w : wanted) EXPECT_TRUE(lines.contains(w)) << qPrintable(w);
+
+  // The silent device keeps only what is still true about it.
+  QSet<QString> downFamilies;
+  for (const QString& l : lines)
+    if (l.contains(QLatin1String("device=\"site-b\""))) downFamilies << l.section('{', 0, 0);
+  EXPECT_EQ(downFamilies,
+            (QSet<QString>{"lumotune_up", "lumotune_device_info",
+                           "lumotune_last_reply_timestamp_seconds", "lumotune_logins_total"}));
+}
+
+TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
+  TDeviceMetrics old = Live(QStringLiteral("b"));
+  old.HasLoudness = false;  // 26-byte records: no loudness
+  old.BandsValid = false;
+  const QByteArray text = RenderPrometheus({Live(QStringLiteral("a")), old});
+  QStringList order;
+  for (const QString& l : Lines(text, QStringLiteral("lumotune_"))) {
+    const QString family = l.section('{', 0, 0);
+    if (order.isEmpty() || order.last() != family) order << family;
+  }
+  EXPECT_EQ(order.size(), QSet<QString>(order.begin(), order.end()).size())
+      << "a family split in two: " << qPrintable(order.join(' '));
+  EXPECT_EQ(Lines(text, "# TYPE").size(), order.size());
+  EXPECT_EQ(Lines(text, "# HELP").size(), order.size());
+  EXPECT_EQ(Lines(text, "lumotune_loudness_lufs").size(), 1);
+  EXPECT_EQ(Lines(text, "lumotune_band_gain_reduction_db").size(), 6);
+  EXPECT_TRUE(text.endsWith('\n'));
+
+  // No device ever identified: only up and the login count, no empty families.
+  TDeviceMetrics never;
+  never.Name = QStringLiteral("c");
+  const QByteArray bare = RenderPrometheus({never});
+  EXPECT_EQ(Lines(bare, "# TYPE").size(), 2);
+}
+
+TEST(PromText, AwkwardNamesAndValues_EscapedAndCheckedByPromtool) {
+  EXPECT_EQ(PromLabelValue(QStringLiteral("a\\b\"c\nd")), QStringLiteral("a\\\\b\\\"c\\nd"));
+  TDeviceMetrics d = Live(QStringLiteral("Site \"Nord\"\\1\nx"));
+  d.Product = QStringLiteral("Pröc");
+  d.LoudnessLufs = -std::numeric_limits<double>::infinity();
+  const QByteArray text = RenderPrometheus({d, Live(QStringLiteral("b"))});
+  EXPECT_TRUE(text.contains("lumotune_up{device=\"Site \\\"Nord\\\"\\\\1\\nx\"} 1\n"));
+  EXPECT_TRUE(text.contains("lumotune_loudness_lufs{device=\"b\"} -23.4\n"));
+  EXPECT_TRUE(text.contains("} -Inf\n"));
+  EXPECT_TRUE(text.contains("product=\"Pröc\"")) << "label values are UTF-8";
+
+  const QString promtool = PromtoolPath();
+  if (promtool.isEmpty()) GTEST_SKIP() << "promtool not installed (scripts/deps installs it)";
+  QString out;
+  EXPECT_TRUE(PromtoolAccepts(promtool, text, &out)) << qPrintable(out);
+}
+
+// The scrape configuration and alert rules in docs/monitoring.md are copied
+// into real Prometheus set-ups; they must stay valid.
+TEST(MonitoringDoc, ScrapeConfigAndAlertRules_AcceptedByPromtool) {
+  const QString doc = QString::fromUtf8(ReadWholeFile(LUMO_DOCS_DIR "/monitoring.md"));
+  QStringList yaml;
+  const QRegularExpression block(QStringLiteral("```yaml\\n(.*?)```"),
+                                 QRegularExpression::DotMatchesEverythingOption);
+  for (auto it = block.globalMatch(doc); it.hasNext();) yaml << it.next().captured(1);
+  ASSERT_EQ(yaml.size(), 2);
+  for (const char* metric : {"lumotune_up", "lumotune_clip", "lumotune_gated", "lumotune_level_db"})
+    EXPECT_TRUE(yaml[1].contains(metric)) << metric;
+
+  const QString promtool = PromtoolPath();
+  if (promtool.isEmpty()) GTEST_SKIP() << "promtool not installed (scripts/deps installs it)";
+  QTemporaryDir dir;
+  const struct {
+    const char* what;
+    int index;
+  } kChecks[] = {{"config", 0}, {"rules", 1}};
+  for (const auto& k : kChecks) {
+    const QString path = dir.filePath(QStringLiteral("%1.yml").arg(k.what));
+    ASSERT_TRUE(WriteWholeFile(path, yaml[k.index].toUtf8()));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(promtool, {QStringLiteral("check"), QString::fromLatin1(k.what), path});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << k.what << ": " << p.readAll().constData();
+  }
+}
