@@ -1,7 +1,7 @@
 #pragma once
 // The containers the window provides for the pages of the other parts: the
 // processor page (meter panel, pcProcessor with its four pages and the
-// presets sub-pages, gbProcCmds) and the RDS page (pcRdsPages with its four
+// presets sub-pages, gbProcCmds under them) and the RDS page (pcRdsPages with its four
 // pages, gbFlags, the station ID, the "All RDS parameters" and "Current Page"
 // command groups). Only the frames are built here; the pages fill them.
 

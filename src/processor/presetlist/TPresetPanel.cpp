@@ -20,8 +20,8 @@
 #include "u_select_destproc.h"
 
 namespace {
-constexpr int kSetupFirstSource = 38;
 constexpr int kSetupSourceDep = 42;
+constexpr int kSetupInput = 46;  // the selected audio input
 constexpr int kPackPresets = 9;
 
 QLayout* LayoutOf(QWidget* w) {
@@ -43,8 +43,11 @@ TPresetPanel::TPresetPanel(const TPresetPanelSetup& s, QObject* parent)
   Build(s);
 }
 
+// The dialog and an unattached menu may outlive the window that parents
+// them or have no parent at all.
 TPresetPanel::~TPresetPanel() {
-  delete FDest;
+  delete FDest.data();
+  if (FSave2 && !FSave2->parent()) delete FSave2.data();
 }
 
 TProcessorData& TPresetPanel::Data() const {
@@ -94,7 +97,7 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   FcbDepPresets->setObjectName(QStringLiteral("cbDepPresets"));
   grid->addWidget(FcbDepPresets, 0, 0, 1, 2);
   const char* names[3] = {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"};
-  const char* captions[3] = {"Analog", "Digital", "Network"};
+  const char* captions[3] = {"Preset for analog", "Preset for digital", "Preset for network"};
   for (int i = 0; i < 3; ++i) {
     auto* lb = new QLabel(QString::fromLatin1(captions[i]), srcBox);
     FcbSource[i] = new QComboBox(srcBox);
@@ -105,7 +108,7 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
     grid->addWidget(FcbSource[i], i + 1, 1);
   }
   LayoutOf(srcParent)->addWidget(srcBox);
-  connect(FcbDepPresets, &QCheckBox::clicked, this, [this] { cbDepPresetsClick(); });
+  connect(FcbDepPresets, &QCheckBox::toggled, this, [this] { cbDepPresetsClick(); });
 
   QWidget* cmdParent = s.gbProcCmds ? s.gbProcCmds : pn;
   auto* cmdBox = new QWidget(cmdParent);
@@ -130,7 +133,7 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   if (FpcProcessor)
     connect(FpcProcessor, &QTabWidget::currentChanged, this, [this] { pcProcessorChange(); });
 
-  // A menu, even a window's own, is found by its object name.
+  // "Save Preset to disk" gets one item per listed user or modified preset.
   FSave2 = new QMenu(QStringLiteral("Save Preset to disk"), s.ProcessorMenu);
   FSave2->setObjectName(QStringLiteral("Save2"));
   FbtLoadProcess = new QAction(QStringLiteral("Load preset to OnAir"), this);
@@ -156,12 +159,14 @@ void TPresetPanel::FillPresetLists() {
   FDest->Clear();
   FList->setUpdatesEnabled(false);
   FList->clear();
-  for (QComboBox* c : FcbSource) c->clear();
+  for (int i = 0; i < 3; ++i)
+    if (QComboBox* c = SourceCombo(i)) c->clear();
   FSave2->clear();
 
+  // The other two choices take the analog one's items when the setup is shown.
   const QStringList names = FPresets.ListNames();
   FList->addItems(names);
-  FcbSource[0]->addItems(names);
+  if (QComboBox* analog = SourceCombo(0)) analog->addItems(names);
   FDest->SetNames(FPresets.DestinationNames());
   const QStringList texts = FPresets.SaveMenuTexts();
   for (int k = 0; k < texts.size(); ++k) {
@@ -174,7 +179,17 @@ void TPresetPanel::FillPresetLists() {
 
 void TPresetPanel::ClearViews() {
   FList->clear();
-  for (QComboBox* c : FcbSource) c->clear();
+  for (int i = 0; i < 3; ++i)
+    if (QComboBox* c = SourceCombo(i)) c->clear();
+}
+
+void TPresetPanel::DeviceViewReset() {
+  ClearViews();
+  FedProcName->clear();
+  FlbOnair->setText(QStringLiteral("OnAir : "));
+  FDest->Clear();
+  FSave2->clear();
+  FbtSaveProcOnair->setEnabled(false);
 }
 
 void TPresetPanel::SelectRemembered() {
@@ -188,9 +203,14 @@ void TPresetPanel::SelectRemembered() {
 }
 
 void TPresetPanel::ShowRead() {
+  FPresets.AfterRead();
+  // Until a meter reply names the input on air, the selected input stands
+  // for it, so that a source-dependent activation writes a byte the device
+  // acts on.
+  if (FPresets.CurrentInput() == TPresetManager::kNoInput)
+    FPresets.SetCurrentInput(Data().SetupRecord.Bytes[kSetupInput]);
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
-  SetupToSourceCombos();
   if (Hooks.SetupToControls) Hooks.SetupToControls();
 }
 
@@ -221,7 +241,7 @@ void TPresetPanel::lvPresetNameDblClick() {
   switch (FPresets.Activate(a)) {
     case TPresetManager::TActivate::Done: {
       const int input = FPresets.CurrentInput();
-      if (SourceDependent() && input >= 0 && input <= 2) FcbSource[input]->setCurrentIndex(a);
+      if (QComboBox* c = SourceDependent() ? SourceCombo(input) : nullptr) c->setCurrentIndex(a);
       break;
     }
     case TPresetManager::TActivate::Failed:
@@ -243,7 +263,6 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
   if (bySender && !PresetsTabShown()) {
     TProcSetup& setup = Data().SetupRecord;
     if (Hooks.SetupFromControls) Hooks.SetupFromControls();
-    SourceCombosToSetup(setup);
     FProc.WriteProcData(itSetup, 0, setup, kSetupSize);
     return;
   }
@@ -266,18 +285,23 @@ void TPresetPanel::btSaveProcOnairClick() {
 
 void TPresetPanel::btReadProcessorClick() {
   FProc.ReadProcessor();
-  FPresets.AfterRead();
   ShowRead();
 }
 
 void TPresetPanel::InputChanged(int code) {
-  if (!FPresets.InputChanged(code)) return;
+  FPresets.InputChanged(code);
+  FollowOnAir();
+}
+
+void TPresetPanel::FollowOnAir() {
+  if (FActivating || FList->currentRow() == FPresets.Remembered()) return;
+  if (FPresets.Remembered() < 0) return;
   SelectRemembered();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
 }
 
 // ---------------------------------------------------------------------------
-// Setup tab and source choices
+// Processor tabs
 
 void TPresetPanel::pcProcessorChange() {
   const bool presets = PresetsTabShown();
@@ -285,32 +309,9 @@ void TPresetPanel::pcProcessorChange() {
   if (presets && FList->isVisible() && FList->isEnabled()) FList->setFocus();
 }
 
+// The choices reach the device only through "Update" on a setup tab.
 void TPresetPanel::cbDepPresetsClick() {
   for (QComboBox* c : FcbSource) c->setEnabled(FcbDepPresets->isChecked());
-}
-
-void TPresetPanel::SetupToSourceCombos() {
-  QStringList items;
-  for (int i = 0; i < FcbSource[0]->count(); ++i) items << FcbSource[0]->itemText(i);
-  for (int i = 1; i < 3; ++i) {
-    FcbSource[i]->clear();
-    FcbSource[i]->addItems(items);
-  }
-  const TProcSetup& setup = Data().SetupRecord;
-  for (int i = 0; i < 3; ++i) {
-    const int v = setup.Bytes[kSetupFirstSource + i];
-    FcbSource[i]->setCurrentIndex(v < items.size() ? v : -1);
-  }
-  FcbDepPresets->setChecked(SourceDependent());
-  cbDepPresetsClick();
-}
-
-void TPresetPanel::SourceCombosToSetup(TProcSetup& setup) const {
-  for (int i = 0; i < 3; ++i) {
-    const int v = FcbSource[i]->currentIndex();
-    if (v >= 0) setup.Bytes[kSetupFirstSource + i] = uint8_t(v);
-  }
-  setup.Bytes[kSetupSourceDep] = FcbDepPresets->isChecked() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

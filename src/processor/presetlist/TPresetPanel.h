@@ -6,25 +6,26 @@
 // manager (one remembered index and one input on air for every front end);
 // the parameter controls are reached through the hooks.
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
 #include "u_processor.h"
+#include "u_select_destproc.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTabWidget;
 class QWidget;
 class TPresetListBox;
 class TPresetManager;
 class TProcTransfer;
-class TfrmDestPreset;
 
 struct TPresetPanelHooks {
   // The parameter controls (name excluded, the panel keeps edProcName).
@@ -32,16 +33,19 @@ struct TPresetPanelHooks {
   // Only the fields the controls show are changed; bytes 0-2 and the bytes
   // the program does not interpret keep what the record held.
   std::function<void(TProcPreset&)> PresetFromControls;
-  // The setup pages; the source choices are the panel's own.
+  // The setup pages (the source-dependent choices included) from and into
+  // the setup record.
   std::function<void()> SetupToControls;
   std::function<void()> SetupFromControls;
 };
 
 struct TPresetPanelSetup {
-  QWidget* pnPresetList = nullptr;     // list, on-air label, name
-  QWidget* pnSourcePresets = nullptr;  // cbDepPresets and the three choices; null: pnPresetList
-  QWidget* gbProcCmds = nullptr;       // "read", "Update", "Save Onair"; null: pnPresetList
-  QTabWidget* pcProcessor = nullptr;   // null: the presets tab counts as shown
+  QWidget* pnPresetList = nullptr;  // list, on-air label, name
+  QWidget* gbProcCmds = nullptr;    // "read", "Update", "Save Onair"; null: pnPresetList
+  // "Source dependent presets" and the three choices; null: pnPresetList.
+  // The setup pages move their values; the panel fills and enables them.
+  QWidget* pnSourcePresets = nullptr;
+  QTabWidget* pcProcessor = nullptr;  // null: the presets tab counts as shown
   QWidget* pgProcPresets = nullptr;
   QMenu* ProcessorMenu = nullptr;  // receives the preset file commands; may be null
   QWidget* DialogParent = nullptr;
@@ -61,6 +65,9 @@ class TPresetPanel : public QObject {
   void FillPresetLists();
   // Before a preset read: nothing listed, nothing to choose.
   void ClearViews();
+  // The device was forgotten: no list, no name, no menu entries, no
+  // destinations.
+  void DeviceViewReset();
   // After a processor read: lists, the preset on air selected and shown,
   // the setup shown.
   void ShowRead();
@@ -78,12 +85,12 @@ class TPresetPanel : public QObject {
   void LoadAllPresets1Click();
   void pcProcessorChange();
   void cbDepPresetsClick();
-  // The input code of a meter reply (or of the setup just read).
+  // The input code of a meter reply: with source-dependent presets the
+  // device has switched by itself, and the list follows.
   void InputChanged(int code);
-
-  // The source-dependent choices to and from the setup record.
-  void SetupToSourceCombos();
-  void SourceCombosToSetup(TProcSetup& setup) const;
+  // The list follows the preset manager when the input on air already
+  // reached it another way.
+  void FollowOnAir();
 
   TPresetListBox* lvPresetName() const { return FList; }
   TfrmDestPreset& DestDialog() const { return *FDest; }
@@ -98,6 +105,9 @@ class TPresetPanel : public QObject {
   void SelectRemembered();
   TProcessorData& Data() const;
   bool SourceDependent() const;
+  QComboBox* SourceCombo(int input) const {
+    return input >= 0 && input <= 2 ? FcbSource[input] : nullptr;
+  }
 
   TPresetManager& FPresets;
   TProcTransfer& FProc;
@@ -111,9 +121,9 @@ class TPresetPanel : public QObject {
   QPushButton* FbtReadProcessor = nullptr;
   QPushButton* FbtUpdate = nullptr;
   QPushButton* FbtSaveProcOnair = nullptr;
-  QMenu* FSave2 = nullptr;
+  QPointer<QMenu> FSave2;
   QAction* FbtLoadProcess = nullptr;
   QAction* FLoadAllPresets = nullptr;
-  TfrmDestPreset* FDest = nullptr;
+  QPointer<TfrmDestPreset> FDest;
   bool FActivating = false;
 };

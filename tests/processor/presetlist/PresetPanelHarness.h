@@ -5,6 +5,8 @@
 // by a record that shows what the controls would hold.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
@@ -31,12 +33,10 @@ class TFileOptionsDialogs : public TScriptedDialogs {
   QList<TFileDialogOptions> Options;
 };
 
-class PresetPanelTest : public XferTest {
- protected:
-  void SetUp() override {
-    XferTest::SetUp();
-    TDialogs::SetCurrent(&files);
-    presets = std::make_unique<TPresetManager>(*proc, comm);
+// The window's part of the presets tab and the panel built into it.
+struct TPresetPanelRig {
+  TPresetPanelRig(TPresetManager& presets, TProcTransfer& proc, TProcPreset& controls) {
+    TProcessorData& data = proc.Data();
     root = std::make_unique<QWidget>();
     root->resize(600, 520);
     auto* col = new QVBoxLayout(root.get());
@@ -60,41 +60,48 @@ class PresetPanelTest : public XferTest {
 
     TPresetPanelSetup s;
     s.pnPresetList = pn;
-    s.pnSourcePresets = io;
     s.gbProcCmds = cmds;
+    s.pnSourcePresets = io;
     s.pcProcessor = tabs;
     s.pgProcPresets = page;
     s.ProcessorMenu = menu;
     s.DialogParent = root.get();
-    s.Presets = presets.get();
-    s.Proc = proc;
+    s.Presets = &presets;
+    s.Proc = &proc;
     panel = std::make_unique<TPresetPanel>(s);
-    panel->Hooks.ShowPreset = [this](const TProcPreset& p) {
-      controls = p;
-      ++shows;
-    };
-    panel->Hooks.PresetFromControls = [this](TProcPreset& p) {
+    panel->Hooks.ShowPreset = [&controls](const TProcPreset& p) { controls = p; };
+    panel->Hooks.PresetFromControls = [&controls](TProcPreset& p) {
       // The fields the parameter pages show, nothing else.
       for (auto [from, to] : {std::pair{19, 31}, {34, 36}, {38, 42}, {47, 50}})
         std::copy(controls.Bytes + from, controls.Bytes + to + 1, p.Bytes + from);
     };
+    // The setup pages' moves of the source choices.
+    panel->Hooks.SetupToControls = [this, &data] {
+      for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+          for (int k = 0; k < sources[0]->count(); ++k)
+            sources[i]->addItem(sources[0]->itemText(k));
+        sources[i]->setCurrentIndex(data.SetupRecord.Bytes[38 + i]);
+      }
+      dep->setChecked(data.SetupRecord.Bytes[42] != 0);
+    };
+    panel->Hooks.SetupFromControls = [this, &data] {
+      TProcSetup& setup = data.SetupRecord;
+      for (int i = 0; i < 3; ++i) setup.Bytes[38 + i] = uint8_t(sources[i]->currentIndex());
+      setup.Bytes[42] = dep->isChecked();
+    };
     list = panel->lvPresetName();
+    dep = root->findChild<QCheckBox*>("cbDepPresets");
+    for (const char* n : {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"})
+      sources << root->findChild<QComboBox*>(n);
     root->show();
     QApplication::setActiveWindow(root.get());
   }
-  void TearDown() override {
+  ~TPresetPanelRig() {
     panel.reset();
     root.reset();
-    TDialogs::SetCurrent(&dialogs);
-    EXPECT_TRUE(files.Unexpected().isEmpty()) << files.Unexpected().join("; ").toStdString();
-    EXPECT_TRUE(files.Unused().isEmpty()) << files.Unused().join("; ").toStdString();
-    XferTest::TearDown();
   }
 
-  void Read() {
-    panel->btReadProcessorClick();
-    TakeFrames();
-  }
   QPoint LinePos(int row) const { return list->visualItemRect(list->item(row)).center(); }
   void Click(int row) { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, LinePos(row)); }
   // What a user's double click delivers: a click, then the double click.
@@ -105,6 +112,49 @@ class PresetPanelTest : public XferTest {
   template <typename T = QWidget>
   T* Find(const char* name) const {
     return root->findChild<T*>(name);
+  }
+
+  std::unique_ptr<QWidget> root;
+  QTabWidget* tabs = nullptr;
+  QMenu* menu = nullptr;
+  QCheckBox* dep = nullptr;
+  QList<QComboBox*> sources;
+  std::unique_ptr<TPresetPanel> panel;
+  TPresetListBox* list = nullptr;
+};
+
+class PresetPanelTest : public XferTest {
+ protected:
+  void SetUp() override {
+    XferTest::SetUp();
+    TDialogs::SetCurrent(&files);
+    presets = &session.Presets();
+    rig = std::make_unique<TPresetPanelRig>(*presets, *proc, controls);
+    root = rig->root.get();
+    tabs = rig->tabs;
+    menu = rig->menu;
+    dep = rig->dep;
+    sources = rig->sources;
+    panel = rig->panel.get();
+    list = rig->list;
+  }
+  void TearDown() override {
+    rig.reset();
+    TDialogs::SetCurrent(&dialogs);
+    EXPECT_TRUE(files.Unexpected().isEmpty()) << files.Unexpected().join("; ").toStdString();
+    EXPECT_TRUE(files.Unused().isEmpty()) << files.Unused().join("; ").toStdString();
+    XferTest::TearDown();
+  }
+
+  void Read() {
+    panel->btReadProcessorClick();
+    TakeFrames();
+  }
+  void Click(int row) { rig->Click(row); }
+  void DoubleClick(int row) { rig->DoubleClick(row); }
+  template <typename T = QWidget>
+  T* Find(const char* name) const {
+    return rig->Find<T>(name);
   }
   static QByteArray Bytes(const TProcPreset& p) {
     return QByteArray(reinterpret_cast<const char*>(p.Bytes), kPresetSize);
@@ -121,12 +171,14 @@ class PresetPanelTest : public XferTest {
   }
 
   TFileOptionsDialogs files;
-  std::unique_ptr<TPresetManager> presets;
-  std::unique_ptr<QWidget> root;
+  TPresetManager* presets = nullptr;  // the session's: one remembered index, one input
+  TProcPreset controls;
+  std::unique_ptr<TPresetPanelRig> rig;
+  QWidget* root = nullptr;
   QTabWidget* tabs = nullptr;
   QMenu* menu = nullptr;
-  std::unique_ptr<TPresetPanel> panel;
+  QCheckBox* dep = nullptr;
+  QList<QComboBox*> sources;
+  TPresetPanel* panel = nullptr;
   TPresetListBox* list = nullptr;
-  TProcPreset controls;
-  int shows = 0;
 };

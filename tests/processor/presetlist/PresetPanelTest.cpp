@@ -24,8 +24,7 @@ TEST_F(PresetPanelTest, Read_Lists18Or19LinesWithTheirMenusAndDestinations) {
   EXPECT_EQ(list->count(), 18);
   EXPECT_EQ(list->item(0)->text(), "CLASSIC         ");
   EXPECT_EQ(list->currentRow(), 0);
-  EXPECT_EQ(Find<QComboBox>("cbAnalogProc")->count(), 18);
-  EXPECT_EQ(Find<QComboBox>("cbNetworkProc")->count(), 18);
+  EXPECT_EQ(sources[0]->count(), 18);
   EXPECT_EQ(panel->DestDialog().lvPresetName()->count(), 8);
   EXPECT_EQ(panel->DestDialog().lvPresetName()->item(3)->text(), "R&B  MIX        ");
   QStringList texts;
@@ -48,6 +47,22 @@ TEST_F(PresetPanelTest, Read_Lists18Or19LinesWithTheirMenusAndDestinations) {
   EXPECT_EQ(panel->DestDialog().lvPresetName()->count(), 8);
   EXPECT_TRUE(Find<QPushButton>("btSaveProcOnair")->isEnabled());
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir :  LOUD & CLEAR   ");
+}
+
+TEST_F(PresetPanelTest, DeviceViewReset_LeavesNothingToActivateOrSave) {
+  bench.Device.Presets[19][2] = char(0x93);
+  Read();
+  panel->DeviceViewReset();
+  presets->Forget();
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_EQ(sources[0]->count(), 0);
+  EXPECT_TRUE(Find<QLineEdit>("edProcName")->text().isEmpty());
+  EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : ");
+  EXPECT_TRUE(panel->Save2()->actions().isEmpty());
+  EXPECT_EQ(panel->DestDialog().lvPresetName()->count(), 0);
+  EXPECT_FALSE(Find<QPushButton>("btSaveProcOnair")->isEnabled());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+  EXPECT_TRUE(TakeFrames().isEmpty());
 }
 
 // A slot byte that names no line (200) selects nothing; the next double click
@@ -157,18 +172,16 @@ TEST_F(PresetPanelTest, Update_SendsOnlyRealChangesAndKeepsUninterpretedBytes) {
   EXPECT_TRUE(TakeFrames().isEmpty()) << "sent once, then unchanged again";
 }
 
-TEST_F(PresetPanelTest, UpdateOnASetupTab_WritesTheWholeSetupWithTheSourceChoices) {
+TEST_F(PresetPanelTest, UpdateOnASetupTab_WritesTheWholeSetupFromTheControls) {
   Read();
   tabs->setCurrentIndex(1);
   EXPECT_FALSE(Find<QPushButton>("btSaveProcOnair")->isVisible());
-  auto* dep = Find<QCheckBox>("cbDepPresets");
-  auto* digital = Find<QComboBox>("cbDigitalProc");
-  EXPECT_FALSE(digital->isEnabled());
+  ASSERT_FALSE(sources[1]->isEnabled());
   QTest::mouseClick(dep, Qt::LeftButton, {}, QPoint(8, dep->height() / 2));
-  ASSERT_TRUE(digital->isEnabled());
-  digital->setFocus();
-  QTest::keyClick(digital, Qt::Key_Down);
-  QTest::keyClick(digital, Qt::Key_Down);
+  ASSERT_TRUE(sources[1]->isEnabled());
+  sources[1]->setFocus();
+  QTest::keyClick(sources[1], Qt::Key_Down);
+  QTest::keyClick(sources[1], Qt::Key_Down);
   QTest::mouseClick(Find<QPushButton>("cxButton9"), Qt::LeftButton);
   EXPECT_EQ(TakeFrames(), QList<QByteArray>{"020A00000083"});
   EXPECT_EQ(bench.Device.Setup[42], char(1));
@@ -183,6 +196,7 @@ TEST_F(PresetPanelTest, InputChange_FollowsTheDeviceWithoutSending) {
   bench.Device.Setup[42] = 1;
   bench.Device.Setup[39] = 6;
   Read();
+  EXPECT_EQ(presets->CurrentInput(), 0) << "the selected input until a meter reply";
   panel->InputChanged(0);  // analog: preset 0 is on air already
   EXPECT_EQ(list->currentRow(), 0);
   panel->InputChanged(1);
@@ -191,6 +205,12 @@ TEST_F(PresetPanelTest, InputChange_FollowsTheDeviceWithoutSending) {
   EXPECT_EQ(Name(Bytes(controls)), "COUNTRY         ");
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : COUNTRY          (src dep.)");
   EXPECT_TRUE(TakeFrames().isEmpty());
+
+  // The same when the meter reply reached the preset manager first.
+  presets->InputChanged(0);
+  panel->FollowOnAir();
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(Name(Bytes(controls)), "CLASSIC         ");
 }
 
 // "Load preset to OnAir" with the list not focused: the loaded file goes on
@@ -289,7 +309,7 @@ TEST_F(PresetPanelTest, LoadAllPresets_FillsUserEntriesUpToTheFirstBadOne) {
   }
   ASSERT_TRUE(pack.Save(TempPath("all.varkopack")));
   files.ExpectFile(TempPath("all.varkopack"));
-  QTest::mouseClick(root.get(), Qt::LeftButton);  // nothing focused on purpose
+  QTest::mouseClick(root, Qt::LeftButton);  // nothing focused on purpose
   QAction* loadAll = nullptr;
   for (QAction* a : menu->actions())
     if (a->objectName() == "LoadAllPresets1") loadAll = a;

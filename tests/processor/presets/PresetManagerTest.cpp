@@ -11,7 +11,7 @@ class PresetManagerTest : public XferTest {
  protected:
   void SetUp() override {
     XferTest::SetUp();
-    presets = std::make_unique<TPresetManager>(*proc, comm);
+    presets = &session.Presets();  // the session's preset operations
     ASSERT_TRUE(proc->ReadProcessor());
     presets->AfterRead();
     TakeFrames();
@@ -42,7 +42,7 @@ class PresetManagerTest : public XferTest {
     return p;
   }
 
-  std::unique_ptr<TPresetManager> presets;
+  TPresetManager* presets = nullptr;
 };
 
 TEST_F(PresetManagerTest, Activate_WritesTheSelectingSetupByteAlone) {

@@ -1,0 +1,103 @@
+// Guards the preset list inside the window: a user who double-clicks a preset, edits it, sends it
+// with "Update" and stores it with "Save Onair" must find exactly that in the device's user slot,
+// and the list must follow the input the meters report.
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "SimWindow.h"
+#include "TPresetListBox.h"
+#include "TPresetManager.h"
+#include "TSimBench.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "u_select_destproc.h"
+
+namespace {
+
+class WindowPresets : public TLumoTest {
+ protected:
+  std::unique_ptr<TForm1> Connected() {
+    auto w = ConnectedWindow(bench, TempPath("init.ini"));
+    EXPECT_TRUE(w->GotInfo());
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    w->pcRDS()->setCurrentWidget(w->findChild<QWidget*>("pgAudioProcessor"));
+    return w;
+  }
+  static void DoubleClick(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  TSimBench bench{&rt};
+};
+
+TEST_F(WindowPresets, ActivateEditUpdateSaveOnair_TheUserSlotHoldsTheEdit) {
+  auto w = Connected();
+  auto* list = w->findChild<TPresetListBox*>("lvPresetName");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 18);
+  EXPECT_EQ(list->currentRow(), 0);
+  QStringList menu;
+  for (QAction* a : w->ProcessorMenu()->actions()) menu << a->text();
+  EXPECT_TRUE(menu.contains("Save Preset to disk") && menu.contains("Load preset to OnAir") &&
+              menu.contains("Load all presets"))
+      << menu.join("|").toStdString();
+
+  DoubleClick(list, 4);
+  EXPECT_EQ(bench.Device.Presets[0].mid(3, 16), "JAZZ            ");
+  TypeIntoControl(*w, "seAGCDrive", "-3.5");
+  w->pcProcessor()->setCurrentIndex(0);
+  QTest::mouseClick(w->findChild<QPushButton*>("cxButton9"), Qt::LeftButton);
+  ASSERT_EQ(list->count(), 19);
+  EXPECT_EQ(list->currentRow(), 18);
+  auto* save = w->findChild<QPushButton*>("btSaveProcOnair");
+  ASSERT_TRUE(save->isEnabled() && save->isVisible());
+
+  auto* dlg = w->findChild<TfrmDestPreset*>();
+  ASSERT_NE(dlg, nullptr);
+  QTimer::singleShot(0, [dlg] {
+    QListWidget* dest = dlg->lvPresetName();
+    QTest::mouseClick(dest->viewport(), Qt::LeftButton, {},
+                      dest->visualItemRect(dest->item(3)).center());
+    QTest::mouseClick(dlg->findChild<QPushButton*>("btOK"), Qt::LeftButton);
+  });
+  QTest::mouseClick(save, Qt::LeftButton);
+
+  QByteArray expected = bench.Device.Presets[5];  // JAZZ as the factory holds it
+  expected[2] = 13;
+  expected[30] = char(-35);
+  expected[31] = char(0xFF);
+  EXPECT_EQ(bench.Device.Presets[14], expected);
+  EXPECT_EQ(list->item(13)->text(), "JAZZ            ") << "read back";
+  EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
+}
+
+TEST_F(WindowPresets, MeterReplyWithAnotherInput_ListFollowsWithoutSending) {
+  bench.Device.Setup[42] = 1;  // source-dependent presets
+  bench.Device.Setup[39] = 6;  // digital input: list index 6
+  auto w = Connected();
+  auto* list = w->findChild<TPresetListBox*>("lvPresetName");
+  ASSERT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(w->Session().Presets().CurrentInput(), 0);
+
+  bench.Device.Setup[46] = 1;  // the digital input goes on air
+  bench.Device.ClearRecord();
+  rt.Advance(500);
+  EXPECT_EQ(list->currentRow(), 6);
+  EXPECT_EQ(w->Session().Presets().Remembered(), 6);
+  for (const QByteArray& f : bench.Device.Frames) EXPECT_TRUE(f.startsWith("01")) << f.data();
+
+  // Forgetting the device leaves nothing listed or offered.
+  w->Session().ResetDeviceView();
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_TRUE(w->findChild<QMenu*>("Save2")->actions().isEmpty());
+}
+
+}  // namespace
