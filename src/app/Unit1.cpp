@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -42,6 +43,19 @@
 namespace {
 constexpr int kClientWidth = 695;
 constexpr int kClientHeight = 515;
+// Whether the device has what a drop-down menu is for (see ShowMenuButton).
+constexpr const char* kMenuWanted = "menuWanted";
+
+// Events of another object handed to a function; true eats the event.
+class TEventHook : public QObject {
+ public:
+  TEventHook(std::function<bool(QEvent*)> fn, QObject* parent)
+      : QObject(parent), FFn(std::move(fn)) {}
+  bool eventFilter(QObject*, QEvent* e) override { return FFn(e); }
+
+ private:
+  std::function<bool(QEvent*)> FFn;
+};
 
 // Empties whatever kind of control carries the name (list, combo, edit).
 void ClearNamed(QWidget* root, const char* name) {
@@ -265,6 +279,14 @@ void TForm1::BuildMenus() {
     menu = new QMenu(caption, this);
     QAction* a = menu->menuAction();
     a->setObjectName(QLatin1String(name));
+    // Entries added or removed later show or hide the button as well.
+    menu->installEventFilter(new TEventHook(
+        [this, a](QEvent* e) {
+          if (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionRemoved)
+            ShowMenuButton(a, a->property(kMenuWanted).toBool());
+          return false;
+        },
+        menu));
     FbarMenu->addAction(a);
     if (auto* b = qobject_cast<QToolButton*>(FbarMenu->widgetForAction(a)))
       b->setPopupMode(QToolButton::InstantPopup);
@@ -379,7 +401,19 @@ void TForm1::FormCloseQuery() {
 // ---------------------------------------------------------------------------
 // Window-wide state
 
+// A drop-down button that opens nothing is no use: it shows only while its
+// menu has entries (and the device has what the menu is for).
+void TForm1::ShowMenuButton(QAction* button, bool wanted) {
+  button->setProperty(kMenuWanted, wanted);
+  auto* menu = qobject_cast<QMenu*>(button->parent());
+  button->setVisible(wanted && menu && !menu->isEmpty());
+}
+
 void TForm1::SetControlsEnabled(bool on) {
+  // A disabled button loses the focus to the next field; the focus goes back
+  // to where it was (e.g. the "Get Info" just clicked) when the work is done.
+  if (!on && FControlsOn) FFocusBeforeBusy = QApplication::focusWidget();
+  FControlsOn = on;
   static const char* const kControls[] = {
       "gbRdsPageCmds",  "btReadCoder",    "btProgramCoder", "btInfo",     "File1",
       "AdvGlowButton3", "AdvGlowButton4", "cbSerialPort",   "gbProcCmds", "btUpdateSID"};
@@ -390,6 +424,10 @@ void TForm1::SetControlsEnabled(bool on) {
     }
     for (QWidget* w : findChildren<QWidget*>(QLatin1String(name))) w->setEnabled(on);
   }
+  if (on && FFocusBeforeBusy && FFocusBeforeBusy->isEnabled() && FFocusBeforeBusy->isVisible() &&
+      isAncestorOf(FFocusBeforeBusy))
+    FFocusBeforeBusy->setFocus();
+  if (on) FFocusBeforeBusy = nullptr;
 }
 
 void TForm1::GotInfoChanged(bool on) {
@@ -492,10 +530,8 @@ void TForm1::DeviceViewReset() {
   FConnection->ClearIdentity();
   for (QWidget* list : findChildren<QWidget*>(QStringLiteral("lvPresetName"))) SetTag(list, -1);
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageRDSGen), false);
-  FbtRdsMnu->setVisible(false);
-  FbtSystemMnu->setVisible(false);
-  FbtProcessorMnu->setVisible(false);
-  FbtPassCodeMnu->setVisible(false);
+  for (QAction* menu : {FbtRdsMnu, FbtSystemMnu, FbtProcessorMnu, FbtPassCodeMnu})
+    ShowMenuButton(menu, false);
   for (const char* name : {"lvPresetName", "edProcName", "cbAnalogProc", "cbDigitalProc",
                            "cbNetworkProc", "edProcessorIp", "edProcessorGateway", "edNetMask"})
     ClearNamed(this, name);
@@ -538,13 +574,13 @@ void TForm1::DeviceIdentified() {
       !s.IsMpx() && (s.InfoRecord().FirmwareNumber() >= 3107 || FBrillianceEnabled);
   SetNamedVisible(this, "lbBrilliance", FBrillianceVisible);
   SetNamedVisible(this, "seBrilliance", FBrillianceVisible);
-  FbtRdsMnu->setVisible(rds);
+  ShowMenuButton(FbtRdsMnu, rds);
   PlaceStationId(rds);
   const bool proc = s.HasProcessor();
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpgAudioProcessor), proc);
-  FbtProcessorMnu->setVisible(proc);
-  FbtPassCodeMnu->setVisible(proc);
-  FbtSystemMnu->setVisible(true);
+  ShowMenuButton(FbtProcessorMnu, proc);
+  ShowMenuButton(FbtPassCodeMnu, proc);
+  ShowMenuButton(FbtSystemMnu, true);
 }
 
 // ---------------------------------------------------------------------------

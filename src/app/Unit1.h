@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -169,6 +170,7 @@ class TForm1 : public QMainWindow {
   void GotInfoChanged(bool on);
   void ApplyConform32xx(bool on);
   void PlaceStationId(bool onRdsPage);
+  void ShowMenuButton(QAction* button, bool wanted);
   void FormCloseQuery();
 
   TForm1Deps FDeps;
@@ -181,6 +183,8 @@ class TForm1 : public QMainWindow {
   bool FBrillianceVisible = false;
   bool FActivated = false;
   bool FClosing = false;
+  bool FControlsOn = true;
+  QPointer<QWidget> FFocusBeforeBusy;
   int FStationIdPrevTop = 0, FStationIdPrevLeft = 0;
   int FlbStationIdPrevTop = 0, FlbStationIdPrevLeft = 0;
 

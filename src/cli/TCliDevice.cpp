@@ -44,7 +44,7 @@ bool TCliDevice::Open(const TCliConnection& c) {
   }
   FSession.SetPassCode(QString::number(c.PassCode));
   if (!FSession.Connect(s)) {
-    FError = QStringLiteral("cannot open %1").arg(c.Describe());
+    FError = QStringLiteral("cannot open %1: %2").arg(c.Describe(), FSession.ConnectError());
     return false;
   }
   FSession.Decoder().SetLineEventMode(true);

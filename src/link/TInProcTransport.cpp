@@ -57,7 +57,11 @@ TInProcSerialTransport::TInProcSerialTransport(TInProcPeer* peer, TRuntime* rt)
 
 bool TInProcSerialTransport::Open() {
   if (FLink.State() == psConnected) return true;
-  if (FLink.Refuse) return false;
+  ClearError();
+  if (FLink.Refuse) {
+    FLastError = FLink.RefuseReason;
+    return false;
+  }
   ++OpenCount;
   FLink.SetState(psConnected, false);
   if (FLink.Peer()) FLink.Peer()->HostOpened();
@@ -75,6 +79,8 @@ TInProcNetTransport::TInProcNetTransport(TInProcPeer* peer, TRuntime* rt)
 
 bool TInProcNetTransport::Open() {
   if (FLink.State() == psConnected) return true;
+  ClearError();
+  if (FLink.Refuse) FLastError = FLink.RefuseReason;
   if (FProto == protoUDP) {
     // A datagram socket is "connected" once bound.
     if (FLink.Refuse) return false;
@@ -90,6 +96,13 @@ bool TInProcNetTransport::Open() {
   FLink.SetState(psConnected, true);
   if (FLink.Peer()) FLink.Peer()->HostOpened();
   return true;
+}
+
+void TInProcNetTransport::CloseByPeer() {
+  if (FLink.State() == psClosed) return;
+  FClosedByPeer = true;
+  FLink.SetState(psClosed, true);
+  if (FLink.Peer()) FLink.Peer()->HostClosed();
 }
 
 void TInProcNetTransport::Close() {

@@ -35,8 +35,9 @@ class TInProcLink {
   void Deliver(const QByteArray& data, int delayMs);
 
   QList<QByteArray> Writes;  // every Send, as one entry
-  bool Refuse = false;       // open/connect fails
-  int ChunkSize = 1024;      // received bytes are delivered in chunks of at most this
+  bool Refuse = false;       // open/connect fails, for RefuseReason
+  QString RefuseReason = QStringLiteral("connection refused");
+  int ChunkSize = 1024;  // received bytes are delivered in chunks of at most this
 
  private:
   TTransport& FOwner;
@@ -72,6 +73,8 @@ class TInProcNetTransport : public TNetTransport {
   qint64 Send(const QByteArray& data) override { return FLink.Send(data); }
   TInProcLink& Link() { return FLink; }
   int CloseCount = 0;  // closes of an open socket
+  // The device ends the TCP connection, as when another client takes over.
+  void CloseByPeer();
 
  private:
   TInProcLink FLink;

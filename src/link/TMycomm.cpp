@@ -174,6 +174,16 @@ bool TMycomm::Active() const {
   return SerialOpen();
 }
 
+QString TMycomm::LastError() const {
+  const TTransport* t = FcommOnIP ? static_cast<TTransport*>(FNet.get()) : FSerial.get();
+  return t ? t->LastError() : QString();
+}
+
+bool TMycomm::ClosedByPeer() const {
+  const TTransport* t = FcommOnIP ? static_cast<TTransport*>(FNet.get()) : FSerial.get();
+  return t && t->ClosedByPeer();
+}
+
 bool TMycomm::Connected() const {
   return FcommOnIP && FNet && FNet->State() == psConnected;
 }

@@ -58,6 +58,10 @@ class TMycomm {
   void Close();
   bool Active() const;
   bool Connected() const;
+  // Of the transport in use: why it did not open or was lost, and whether
+  // the device closed the connection (see TTransport).
+  QString LastError() const;
+  bool ClosedByPeer() const;
 
   // Reading.
   bool ReadChar(char& ch);

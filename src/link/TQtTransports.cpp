@@ -11,6 +11,34 @@
 #include <QUdpSocket>
 
 namespace {
+// Plain reasons for the failures a user can act on; Qt's own text otherwise.
+QString SocketErrorText(QAbstractSocket::SocketError e, const QString& qtText) {
+  switch (e) {
+    case QAbstractSocket::ConnectionRefusedError:
+      return QStringLiteral("connection refused");
+    case QAbstractSocket::HostNotFoundError:
+      return QStringLiteral("host not found");
+    case QAbstractSocket::SocketTimeoutError:
+      return QStringLiteral("no answer");
+    case QAbstractSocket::AddressInUseError:
+      return QStringLiteral("port in use");
+    default:
+      return qtText.isEmpty() ? qtText : qtText.at(0).toLower() + qtText.mid(1);
+  }
+}
+
+QString SerialErrorText(QSerialPort::SerialPortError e, const QString& qtText) {
+  switch (e) {
+    case QSerialPort::DeviceNotFoundError:
+      return QStringLiteral("no such port");
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError:
+      return QStringLiteral("port busy or access denied");
+    default:
+      return qtText.isEmpty() ? qtText : qtText.at(0).toLower() + qtText.mid(1);
+  }
+}
+
 void DeliverChunks(const QByteArray& all, const std::function<void(const QByteArray&)>& sink) {
   for (qsizetype i = 0; i < all.size(); i += 1024) sink(all.mid(i, 1024));
 }
@@ -25,6 +53,7 @@ TQtSerialTransport::~TQtSerialTransport() {
 
 bool TQtSerialTransport::Open() {
   if (FPort && FPort->isOpen()) return true;
+  ClearError();
   FPort = std::make_unique<QSerialPort>();
   FPort->setPortName(FName);
   FPort->setBaudRate(FBaud);
@@ -38,6 +67,7 @@ bool TQtSerialTransport::Open() {
     if (OnData) DeliverChunks(all, OnData);
   });
   if (!FPort->open(QIODevice::ReadWrite)) {
+    FLastError = SerialErrorText(FPort->error(), FPort->errorString());
     FPort.reset();
     return false;
   }
@@ -93,6 +123,7 @@ QHostAddress TQtNetTransport::ResolvedPeer() {
 
 bool TQtNetTransport::Open() {
   Close();
+  ClearError();
   if (FProto == protoTCP) {
     FTcp = std::make_unique<QTcpSocket>();
     FTcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -101,14 +132,26 @@ bool TQtNetTransport::Open() {
       QByteArray all = FTcp->readAll();
       if (OnData) DeliverChunks(all, OnData);
     });
+    // The reason is taken wherever Qt reports it first, so that it is known
+    // when the state turns to closed.
+    auto noteError = [this] {
+      if (!FTcp || FTcp->error() == QAbstractSocket::UnknownSocketError) return;
+      if (FTcp->error() == QAbstractSocket::RemoteHostClosedError)
+        FClosedByPeer = true;
+      else
+        FLastError = SocketErrorText(FTcp->error(), FTcp->errorString());
+    };
+    QObject::connect(FTcp.get(), &QAbstractSocket::errorOccurred, noteError);
     QObject::connect(FTcp.get(), &QAbstractSocket::stateChanged,
-                     [this](QAbstractSocket::SocketState s) {
-                       if (s == QAbstractSocket::ConnectedState)
+                     [this, noteError](QAbstractSocket::SocketState s) {
+                       if (s == QAbstractSocket::ConnectedState) {
                          SetState(psConnected);
-                       else if (s == QAbstractSocket::UnconnectedState)
+                       } else if (s == QAbstractSocket::UnconnectedState) {
+                         noteError();
                          SetState(psClosed);
-                       else
+                       } else {
                          SetState(psConnecting);
+                       }
                      });
     FTcp->connectToHost(FAddress, static_cast<quint16>(FRemotePort));
     return true;
@@ -119,6 +162,7 @@ bool TQtNetTransport::Open() {
   QHostAddress local = FLocalAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : FLocalAddress;
   if (!FUdp->bind(local, static_cast<quint16>(FLocalPort),
                   QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    FLastError = SocketErrorText(FUdp->error(), FUdp->errorString());
     FUdp.reset();
     SetState(psClosed);
     return false;

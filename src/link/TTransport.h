@@ -26,6 +26,21 @@ class TTransport {
   std::function<void(const QByteArray&)> OnData;
   // Raised on the UI thread when State() changes.
   std::function<void(int oldState, int newState)> OnStateChange;
+
+  // Why the last open failed or the line was lost, as a short phrase in lower
+  // case ("connection refused"); empty when the transport does not know.
+  // Open() starts afresh.
+  const QString& LastError() const { return FLastError; }
+  // The other end closed the connection (TCP), not this program.
+  bool ClosedByPeer() const { return FClosedByPeer; }
+
+ protected:
+  void ClearError() {
+    FLastError.clear();
+    FClosedByPeer = false;
+  }
+  QString FLastError;
+  bool FClosedByPeer = false;
 };
 
 // Serial line: opened by port name or device path.

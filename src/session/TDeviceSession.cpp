@@ -84,11 +84,34 @@ bool TDeviceSession::Connect(const TSessionConnection& c) {
   else
     FComm->SetDevicePath(c.SerialPath);
   FComm->Open();
-  bool active = FComm->Active();
-  WaitForFlagPolling(TRuntime::Current(), kOpenWaitMs, active, [&] { active = FComm->Active(); });
-  if (!active) return false;
+  // An open that has already failed (refused, no such port) ends the wait; a
+  // peer that stays silent gets the whole time.
+  auto settled = [&] { return FComm->Active() || !FComm->LastError().isEmpty(); };
+  bool done = settled();
+  WaitForFlagPolling(TRuntime::Current(), kOpenWaitMs, done, [&] { done = settled(); });
+  if (!FComm->Active()) {
+    FConnectError = FComm->LastError().isEmpty() ? QStringLiteral("no answer") : FComm->LastError();
+    SetStatusText(CannotConnectText(c, FConnectError));
+    return false;
+  }
+  FConnectError.clear();
   PumpDelay(kSettleMs);
   return true;
+}
+
+QString TDeviceSession::CannotConnectText(const TSessionConnection& c, const QString& reason) {
+  QString target;
+  if (c.Kind != TSessionConnection::Serial)
+    target = QStringLiteral("%1:%2").arg(c.Host).arg(c.Port);
+  else if (!c.SerialPath.isEmpty())
+    target = c.SerialPath;
+  else
+    target = QStringLiteral("COM%1").arg(c.SerialPortNum);
+  return QStringLiteral("Cannot connect to %1: %2").arg(target, reason);
+}
+
+QString TDeviceSession::ClosedByDeviceText() {
+  return QStringLiteral("Connection closed by the device");
 }
 
 void TDeviceSession::Disconnect() {
@@ -114,6 +137,8 @@ void TDeviceSession::PortStateChanged(int newState) {
   }
   ResetDeviceView();
   Q_EMIT connectionChanged(false);
+  // Empty pages after a device hung up must not look like a fault of ours.
+  if (newState == psClosed && FComm->ClosedByPeer()) SetStatusText(ClosedByDeviceText());
 }
 
 TReadCoderResult TDeviceSession::ReadCoder(bool byUser) {

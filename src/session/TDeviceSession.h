@@ -85,7 +85,13 @@ class TDeviceSession : public QObject, public TTransferHost {
   // Closes, configures and opens the port, waits up to 5000 ms for it, then
   // keeps the pause the device needs before the first request. False when
   // the port did not open.
+  // A failed open puts its reason in the status text (CannotConnectText);
+  // ConnectError() keeps the reason ("connection refused", "no answer").
   bool Connect(const TSessionConnection& c);
+  const QString& ConnectError() const { return FConnectError; }
+  static QString CannotConnectText(const TSessionConnection& c, const QString& reason);
+  // The status text when the device ends a TCP connection.
+  static QString ClosedByDeviceText();
   // Forgets the identity and closes the port.
   void Disconnect();
   bool Connected() const;
@@ -223,6 +229,7 @@ class TDeviceSession : public QObject, public TTransferHost {
   std::unique_ptr<TProcPoller> FPoller;
 
   QString FStatus;
+  QString FConnectError;
   int FProgress = 0;
   bool FControlsEnabled = true;
   bool FLastGetFailed = false;

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 
 #include "TAppSecrets.h"
@@ -242,9 +243,18 @@ TEST_F(MainWindow, ConnectTcp_IdentifiesAndSavesSettings) {
             QList<QByteArray>{"02F0001CDF"});  // login before the read
   EXPECT_TRUE(TabShown(*w, "pgAudioProcessor"));
   EXPECT_TRUE(w->pcRDS()->isTabEnabled(1));
+  EXPECT_TRUE(Find<QAction>(*w, "btPassCodeMnu")->isVisible()) << "has its entries";
   for (const char* n : {"btPassCodeMnu", "btProcessorMnu", "btSystemMnu"}) {
-    EXPECT_TRUE(Find<QAction>(*w, n)->isVisible()) << n;
-    EXPECT_TRUE(Find<QAction>(*w, n)->isEnabled()) << n;
+    // A drop-down button that would open nothing is hidden until it has entries.
+    QAction* button = Find<QAction>(*w, n);
+    auto* menu = qobject_cast<QMenu*>(button->parent());
+    ASSERT_TRUE(menu) << n;
+    const QList<QAction*> entries = menu->actions();
+    for (QAction* a : entries) menu->removeAction(a);
+    EXPECT_FALSE(button->isVisible()) << n;
+    menu->addActions(entries.isEmpty() ? QList<QAction*>{new QAction("Entry", menu)} : entries);
+    EXPECT_TRUE(button->isVisible()) << n;
+    EXPECT_TRUE(button->isEnabled()) << n;
   }
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 
@@ -424,15 +434,75 @@ TEST_F(MainWindow, UdpWithoutAnswer_ConnectsThenReportsCommunicationError) {
   EXPECT_EQ(TIniDocument(FIni).ReadInteger("General", "CommInterface", -1), 2);
 }
 
-TEST_F(MainWindow, ConnectWhenPortNeverOpens_GivesUpSilently) {
-  WriteWholeFile(FIni, kTcpIni);
-  auto w = Make();
-  bench.Net()->Link().Refuse = true;
-  const QByteArray before = ReadWholeFile(FIni);
+TEST_F(MainWindow, ConnectWhenPortNeverOpens_SaysWhyInTheStatusBarOnly) {
+  const struct {
+    QByteArray ini;
+    QString reason;
+    QString status;
+  } cases[] = {
+      {kTcpIni, "connection refused", "Cannot connect to 127.0.0.1:54000: connection refused"},
+      {"[General]\r\nCommInterface=0\r\nSerialport=3\r\n", "port busy or access denied",
+       "Cannot connect to COM3: port busy or access denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status.toStdString());
+    WriteWholeFile(FIni, c.ini);
+    auto w = Make();
+    bench.Net()->Link().Refuse = bench.Serial()->Link().Refuse = true;
+    bench.Net()->Link().RefuseReason = bench.Serial()->Link().RefuseReason = c.reason;
+    const QByteArray before = ReadWholeFile(FIni);
+    const int64_t start = rt.TickCount();
+    w->btConnectClick(true);
+    EXPECT_LT(rt.TickCount() - start, 5000) << "a refused open is not waited for";
+    EXPECT_FALSE(w->Vacomm1().Active());
+    EXPECT_EQ(Find<QPushButton>(*w, "btConnect")->text(), "Connect");
+    EXPECT_EQ(w->StatusText(), c.status);
+    EXPECT_EQ(ReadWholeFile(FIni), before);
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+  }
+}
+
+TEST_F(MainWindow, DeviceClosesTheConnection_ViewResetAndTheUserToldWhy) {
+  auto w = Connected();
+  ASSERT_TRUE(w->GotInfo());
+  ASSERT_FALSE(w->RdsModel.RT.Rows[0].Text.isEmpty());
+  bench.Net()->CloseByPeer();  // another program took the device's one TCP client slot
+  rt.ProcessMessages(0);
+  EXPECT_EQ(w->StatusText(), "Connection closed by the device");
+  EXPECT_FALSE(w->GotInfo());
+  EXPECT_EQ(Find<QPushButton>(*w, "btConnect")->text(), "Connect");
+  EXPECT_FALSE(TabShown(*w, "pageRDSGen"));
+  EXPECT_TRUE(w->RdsModel.RT.Rows[0].Text.isEmpty());
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+
+  // The user's own "Disconnect" is no news.
+  w->btConnectClick(true);
+  ASSERT_TRUE(w->GotInfo());
+  w->SetStatusText(QString());
   w->btConnectClick(true);
   EXPECT_FALSE(w->Vacomm1().Active());
-  EXPECT_EQ(Find<QPushButton>(*w, "btConnect")->text(), "Connect");
-  EXPECT_EQ(ReadWholeFile(FIni), before);
+  EXPECT_EQ(w->StatusText(), "");
+}
+
+TEST_F(MainWindow, GetInfoAndStationIdUpdate_FocusBackOnTheClickedButton) {
+  bench.Device.ModelFlags = 0x08;  // no RDS page: the station ID is updated from here
+  auto w = Connected();
+  ASSERT_TRUE(w->GotInfo());
+  w->show();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  for (const char* name : {"btInfo", "btUpdateSID"}) {
+    SCOPED_TRACE(name);
+    auto* button = Find<QPushButton>(*w, name);
+    ASSERT_TRUE(button->isVisible());
+    if (QLatin1String(name) == QLatin1String("btUpdateSID"))
+      dialogs.Expect("Update Station ID ?", mrYes);
+    const int before = bench.Device.Frames.size();
+    QTest::mouseClick(button, Qt::LeftButton);
+    rt.ProcessMessages(0);
+    EXPECT_GT(bench.Device.Frames.size(), before) << "the device was asked";
+    EXPECT_EQ(QApplication::focusWidget(), button);
+  }
 }
 
 TEST_F(MainWindow, GetInfoWhilePortClosed_DoesNothing) {

@@ -63,9 +63,38 @@ TEST_F(TransportIntegrationTest, Tcp_BytesBothWaysAndLineEvent) {
   ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return !line.isEmpty(); }));
   EXPECT_EQ(line, QByteArray("<0100AB>"));
 
+  EXPECT_FALSE(comm.ClosedByPeer());
   dev->disconnectFromHost();  // the device drops the link: state goes to closed
   ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return !comm.Active(); }));
   EXPECT_EQ(states.back(), 8);
+  EXPECT_TRUE(comm.ClosedByPeer()) << "the user is told who ended it";
+}
+
+TEST_F(TransportIntegrationTest, OpenFailures_NameTheReason) {
+  quint16 port = 0;
+  {
+    QTcpServer gone;  // a loopback port that nobody listens on any more
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    port = gone.serverPort();
+  }
+  TMycomm comm;
+  std::vector<int> states;
+  comm.OnChangeState = [&](int, int n) { states.push_back(n); };
+  comm.SetCommOnIp(true);
+  comm.SetSocketProto(protoTCP);
+  comm.SetSocketAddress("127.0.0.1");
+  comm.SetSocketPort(port);
+  comm.Open();
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return !comm.LastError().isEmpty(); }));
+  EXPECT_EQ(comm.LastError(), "connection refused");
+  EXPECT_FALSE(comm.ClosedByPeer());
+  EXPECT_FALSE(comm.Active());
+
+  TMycomm serial;
+  serial.SetDevicePath("/dev/no-such-port-here");
+  serial.Open();
+  EXPECT_FALSE(serial.Active());
+  EXPECT_EQ(serial.LastError(), "no such port");
 }
 
 TEST_F(TransportIntegrationTest, Udp_AnswersFromDeviceOnlyForeignDatagramsDropped) {
