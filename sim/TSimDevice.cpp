@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HexUtils.h"
+#include "TSimMeters.h"
 #include "blk_frame.h"
 
 namespace {
@@ -215,31 +216,8 @@ QByteArray TSimDevice::MeterRecord() {
     r.append(QByteArray(n - r.size(), '\0'));
     return r;
   }
-  // Smooth, deterministic movement: each value follows its own slow wave.
-  auto wave = [this](double phase, double lo, double hi) {
-    double s = std::sin(MeterPolls * 0.21 + phase);
-    return static_cast<int>(lo + (hi - lo) * (s + 1.0) / 2.0);
-  };
-  QByteArray r(n, '\0');
-  int input = static_cast<uint8_t>(Setup[46]);
-  r[0] = static_cast<char>(input <= 2 ? input : 0);
-  for (int k = 0; k < 8; ++k) {
-    bool live = k >= 6 || k / 2 == 2 - (input <= 2 ? input : 0);  // outputs + input on air
-    Put16(r, 1 + 2 * k, live ? wave(k * 0.7, 600, 2000) : wave(k, 0, 40));
-  }
-  for (int b = 0; b < 6; ++b) r[17 + b] = static_cast<char>(wave(b * 1.3, 70, 128));
-  r[23] = static_cast<char>(wave(0.4, 80, 120));
-  r[24] = static_cast<char>(wave(1.9, 80, 120));
-  uint8_t flags = (MeterPolls % 25 < 3) ? 0x02 : 0x00;  // the gate opens now and then
-  if (n == 30) {
-    r[25] = static_cast<char>(wave(2.5, 100, 128));
-    r[26] = Marker(26);
-    Put16(r, 27, wave(0.9, 30, 120));  // about -26 to -20 LKFS
-    r[29] = static_cast<char>(flags);
-  } else {
-    r[25] = static_cast<char>(flags);
-  }
-  return r;
+  const int input = static_cast<uint8_t>(Setup[46]);
+  return SimMeterRecord(Clock ? Clock() : int64_t(MeterPolls) * 210, n, input <= 2 ? input : 0);
 }
 
 void TSimDevice::ClearRecord() {

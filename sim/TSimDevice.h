@@ -26,6 +26,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "TSimFaults.h"
 
@@ -87,10 +88,12 @@ class TSimDevice {
   // The meter record size the tool expects from this model.
   int MeterSize() const;
   // When not empty, sent as the meter record (cut/padded to MeterSize());
-  // otherwise the meters move on every poll.
+  // otherwise the meters move with the device's clock.
   QByteArray FixedMeters;
-  QByteArray MeterRecord();  // next meter record (advances the animation)
+  QByteArray MeterRecord();  // the meter record of this moment
   int MeterPolls = 0;
+  // The device's clock in ms, set by a front end; unset, each poll counts 210 ms.
+  std::function<int64_t()> Clock;
 
   // ---- Passcode ----
   int Passcode = 7391;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "TIniDocument.h"
+#include "TRuntime.h"
 #include "TSimDevice.h"
 #include "TSimServer.h"
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     return Fail("--bind must be a 127.x.y.z address");
 
   TSimDevice dev;
+  dev.Clock = [] { return TRuntime::Current().TickCount(); };  // meters move in real time
   int v = 0;
   if (!ParseInt(p.value("flags"), 0, 255, v, 0))  // 0x41 or 65
     return Fail("--flags must be 0..0xFF");

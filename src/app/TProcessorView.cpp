@@ -44,9 +44,9 @@ TProcessorView::TProcessorView(TForm1& w) : QObject(&w), FWin(w) {
   TDeviceSession& session = w.Session();
   connect(&session, &TDeviceSession::presetViewsCleared, this, [this] { FPanel->ClearViews(); });
   connect(&session, &TDeviceSession::setupRead, this, [this] { ShowProcessorRead(); });
-  // Each meter reply has reached the preset operations already; with
-  // source-dependent presets the list follows the input on air.
-  connect(&session, &TDeviceSession::meterReply, this, [this] { FPanel->FollowOnAir(); });
+  // After each meter reply the preset operations have taken the input on
+  // air; with source-dependent presets the list follows it.
+  connect(&session, &TDeviceSession::inputReported, this, [this] { FPanel->FollowOnAir(); });
   connect(&session, &TDeviceSession::deviceViewReset, this, [this] { FPanel->DeviceViewReset(); });
 
   QAction* load = w.SystemMenu()->addAction(QStringLiteral("Load System Configuration"));

@@ -28,6 +28,7 @@
 #include "TConnectionPage.h"
 #include "TDecoder.h"
 #include "TDialogs.h"
+#include "TMeterDisplay.h"
 #include "TMycomm.h"
 #include "TPasscode.h"
 #include "TProcessorPages.h"
@@ -169,9 +170,21 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FSession->EnablePolling();
   BuildRdsPages();
   BuildProcessorPages();
+  BuildMeters();
 }
 
 TForm1::~TForm1() = default;
+
+// The meters go into the left column of the processor page and into the
+// loudness tab's container (the tab itself when its page has none), once
+// the pages are built.
+void TForm1::BuildMeters() {
+  FMeterPanel->setFixedWidth(TMeterPanel::kBarsWidth);
+  QWidget* loudness = FpcProcessor->findChild<QWidget*>(QStringLiteral("pnLoudnessMeters"));
+  if (!loudness) loudness = FpcProcessor->findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter"));
+  FMeters = new TMeterDisplay(FMeterPanel, loudness, this);
+  connect(FSession.get(), &TDeviceSession::meterReply, FMeters, &TMeterDisplay::MeterReply);
+}
 
 // What the session reports, shown in the window.
 void TForm1::BindSession() {

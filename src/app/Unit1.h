@@ -37,6 +37,7 @@ class TConnectionPage;
 class TUpdatePage;
 class TProcessorView;
 class TRdsPages;
+class TMeterDisplay;
 
 // What the window is built with; anything left empty takes the real thing.
 struct TForm1Deps {
@@ -96,6 +97,8 @@ class TForm1 : public QMainWindow {
   ClUploader& Uploader() { return *FUploader; }
   TUpdatePage& UpdatePage() { return *FUpdatePage; }
   TRdsPages& RdsPages() { return *FRdsPages; }
+  // The meter panel, the loudness tab's meters and the loudness histogram.
+  TMeterDisplay& Meters() { return *FMeters; }
   TConnectionPage& ConnectionPage() { return *FConnection; }
   TProcessorView& ProcessorView() { return *FProcView; }
   const QString& IniPath() const { return FIniPath; }
@@ -163,6 +166,7 @@ class TForm1 : public QMainWindow {
   void BuildUpdatePage();
   void BuildRdsPages();
   void BuildProcessorPages();
+  void BuildMeters();
   void BindSession();
   void ReadStarted(int itemType);
   void DeviceIdentified();
@@ -178,6 +182,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<ClUploader> FUploader;
   TUpdatePage* FUpdatePage = nullptr;
   TRdsPages* FRdsPages = nullptr;
+  TMeterDisplay* FMeters = nullptr;
   TConnectionPage* FConnection = nullptr;
   TProcessorView* FProcView = nullptr;
   bool FBrillianceVisible = false;

@@ -364,8 +364,12 @@ void TDeviceSession::MeterReceived(const QByteArray& line, int dataStart) {
   QByteArray rec(n, '\0');
   if (!HexToBytes(line, dataStart, reinterpret_cast<uint8_t*>(rec.data()), n)) return;
   std::copy_n(rec.constData(), n, reinterpret_cast<char*>(ProcData.MeterRecord.Bytes));
-  FPresets->InputChanged(static_cast<uint8_t>(rec[0]));
+  // The meters and lamps first, then the source-dependent presets follow
+  // the input on air.
   Q_EMIT meterReply(rec);
+  const int input = static_cast<uint8_t>(rec[0]);
+  const bool changed = FPresets->InputChanged(input);
+  Q_EMIT inputReported(input, changed);
 }
 
 // ---------------------------------------------------------------------------

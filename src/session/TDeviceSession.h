@@ -16,7 +16,9 @@
 //   records read           presetViewsCleared() before a preset read,
 //                          presetsRead() and setupRead() after a processor read
 //   RDS items              rdsItemReceived(type, index), afListShown(n)
-//   meter reply            meterReply(record) (MeterRecordSize() bytes)
+//   meter reply            meterReply(record) (MeterRecordSize() bytes), then
+//                          inputReported(code, onAirChanged) after the
+//                          source-dependent presets followed the input on air
 //   device view reset      deviceViewReset() after the records were zeroed
 //   status bar             statusTextChanged, progressChanged, controlsEnabledChanged
 //   any read starting      readStarted(type)
@@ -209,6 +211,9 @@ class TDeviceSession : public QObject, public TTransferHost {
   void presetsRead();
   void setupRead();
   void meterReply(const QByteArray& record);
+  // Every meter reply: the input on air (byte 0); onAirChanged when the
+  // on-air preset entry and the remembered preset followed it.
+  void inputReported(int code, bool onAirChanged);
 
  private:
   void GetStarted(int itemType);

@@ -1,6 +1,8 @@
 // Takes the picture of the main window used in the documentation: connects to
-// a running lumotune-sim over TCP and saves the window as a PNG.
-//   lumotune-screenshot <tcp port> <output.png>
+// a running lumotune-sim over TCP and saves the window as a PNG. With a page,
+// shows "Processor Params" (processor) or its "ITU1770 Limiter" tab
+// (loudness) and lets the meters run for the given seconds first.
+//   lumotune-screenshot <tcp port> <output.png> [processor|loudness [seconds]]
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +18,10 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fputs("usage: lumotune-screenshot <tcp port> <output.png>\n", stderr);
+  const QString page = argc > 3 ? QString::fromLatin1(argv[3]) : QString();
+  if (argc < 3 || argc > 5 || !(page.isEmpty() || page == "processor" || page == "loudness")) {
+    std::fputs("usage: lumotune-screenshot <tcp port> <output.png> [processor|loudness [seconds]]\n",
+               stderr);
     return 2;
   }
   QTemporaryDir dir;
@@ -41,6 +45,12 @@ int main(int argc, char** argv) {
   if (!w.GotInfo()) {
     std::fputs("lumotune-screenshot: the device was not identified\n", stderr);
     return 1;
+  }
+  if (!page.isEmpty()) {
+    w.pcRDS()->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("pgAudioProcessor")));
+    if (page == "loudness")
+      w.pcProcessor()->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter")));
+    PumpDelay((argc > 4 ? QString::fromLatin1(argv[4]).toInt() : 10) * 1000);
   }
   return w.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }

@@ -1,0 +1,69 @@
+// CPU the connected, identified main window uses on the "Processor Params"
+// page while the meters move (bars, peak markers, lamps, and on the
+// "ITU1770 Limiter" tab the histogram), as a fraction of wall time. Meant to
+// run on a real display server (Xvfb), so painting and flushing count.
+//   bench_meters_cpu <tcp port of a running lumotune-sim> [seconds] [loudness]
+#include <time.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+
+#include "TAppSettings.h"
+#include "TQtDialogs.h"
+#include "T_Utils.h"
+#include "Unit1.h"
+
+static double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fputs("usage: bench_meters_cpu <tcp port> [seconds] [loudness]\n", stderr);
+    return 2;
+  }
+  const int seconds = argc > 2 ? atoi(argv[2]) : 60;
+  const bool loudnessTab = argc > 3 && std::strcmp(argv[3], "loudness") == 0;
+  QTemporaryDir dir;
+  const QString ini = QDir(dir.path()).filePath("init.ini");
+  TSavedConnection tcp;
+  tcp.IpAddress = QStringLiteral("127.0.0.1");
+  tcp.IpPort = QString::fromLatin1(argv[1]).toInt();
+  tcp.CommInterface = 1;
+  if (!SaveAppSettingsFile(ini, tcp)) return 1;
+  TQtDialogs dialogs;
+  TDialogs::SetCurrent(&dialogs);
+  TForm1Deps deps;
+  deps.IniPath = ini;
+  deps.Halt = [](int) {};
+  TForm1 w(std::move(deps));
+  w.show();
+  w.btConnectClick(true);
+  if (!w.GotInfo()) {
+    std::fputs("bench_meters_cpu: the device was not identified\n", stderr);
+    return 1;
+  }
+  w.pcRDS()->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("pgAudioProcessor")));
+  if (loudnessTab) {
+    auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("pcProcessor"));
+    if (tabs) tabs->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter")));
+  }
+  PumpDelay(1000);
+  const double c0 = CpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  PumpDelay(seconds * 1000);
+  const double cpu = CpuSeconds() - c0, ws = wall.nsecsElapsed() / 1e9;
+  std::printf("%.3f\n", 100.0 * cpu / ws);
+  std::fprintf(stderr, "meters moving%s: wall %.2f s, cpu %.3f s, cpu/wall %.2f %%\n",
+               loudnessTab ? " (loudness tab)" : "", ws, cpu, 100.0 * cpu / ws);
+  return 0;
+}

@@ -1,0 +1,230 @@
+#include "TBarPbox.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "TMeterTicker.h"
+
+namespace {
+// A rectangle given by two corners, the right and bottom edge excluded, in
+// either order of the corners.
+QRect Corners(int x1, int y1, int x2, int y2) {
+  const int l = std::min(x1, x2), r = std::max(x1, x2);
+  const int t = std::min(y1, y2), b = std::max(y1, y2);
+  return QRect(l, t, r - l, b - t);
+}
+}  // namespace
+
+Qzm_ProgressBarBox::Qzm_ProgressBarBox(QWidget* parent)
+    : QWidget(parent), FTicker(TMeterTicker::Shared()) {
+  resize(128, 8);
+  // The bar paints every pixel itself: no background erase before each paint.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+Qzm_ProgressBarBox::~Qzm_ProgressBarBox() {
+  FTicker->Forget(this);
+}
+
+void Qzm_ProgressBarBox::SetColor(TColor c) {
+  if (c == FColor) return;
+  FColor = c;
+  update();
+}
+void Qzm_ProgressBarBox::SetBackGround(TColor c) {
+  if (c == FbackGround) return;
+  FbackGround = c;
+  update();
+}
+void Qzm_ProgressBarBox::SetHiddenColor(TColor c) {
+  if (c == FHiddenColor) return;
+  FHiddenColor = c;
+  update();
+}
+void Qzm_ProgressBarBox::SetHidden(bool on) {
+  if (on == FHidden) return;
+  FHidden = on;
+  update();
+}
+void Qzm_ProgressBarBox::SetMin(int v) {
+  if (v == FMin) return;
+  FMin = v;
+  update();
+}
+void Qzm_ProgressBarBox::SetMax(int v) {
+  if (v == FMax) return;
+  FMax = v;
+  update();
+}
+void Qzm_ProgressBarBox::SetYOffset(int v) {
+  if (v == FYoffset) return;
+  FYoffset = v;
+  update();
+}
+void Qzm_ProgressBarBox::SetBorderWidth(int v) {
+  if (v == Fborder) return;
+  Fborder = v;
+  update();
+}
+void Qzm_ProgressBarBox::SetInverted(bool on) {
+  FInverted = on;
+  update();
+}
+
+void Qzm_ProgressBarBox::SetPosition(int v) {
+  if (v == FPosition) return;
+  if (v > FMax) v = FMax;
+  if (v < FMin) v = FMin;
+  if (FAutoDecay) {
+    if (v <= FPosition) return;  // only decay lowers it
+    FAutoDecHoldTmr = FAutoDecHoldReload;
+  }
+  if (v == FPosition) return;
+  FPosition = v;
+  update();
+}
+
+void Qzm_ProgressBarBox::SetPeak(bool on) {
+  if (on == FShowPeak) return;
+  SetTimerRunning(on);
+  FShowPeak = on;
+  update();
+}
+
+void Qzm_ProgressBarBox::SetPeakHold(int ms) {
+  FPeakHold = ms;
+  FHoldTime = ms / FTimerIntervalmS;
+}
+void Qzm_ProgressBarBox::SetAutoDecayHoldTime(int ms) {
+  FAutoDecHoldTime = ms;
+  FAutoDecHoldReload = ms / FTimerIntervalmS;
+}
+void Qzm_ProgressBarBox::SetAutoDecaySpeed(int ms) {
+  FAutoDecaySpeed = ms;
+  FAutoDecaySpeedReload = ms / FTimerIntervalmS;
+}
+
+void Qzm_ProgressBarBox::SetTimerRunning(bool on) {
+  FTicker->SetRunning(this, on);
+}
+bool Qzm_ProgressBarBox::TimerRunning() const {
+  return FTicker->Running(this);
+}
+
+void Qzm_ProgressBarBox::TimerTick() {
+  if (FAutoDecHoldTmr > 0) {
+    --FAutoDecHoldTmr;
+  } else if (FAutoDecaySpeedTmr > 0) {
+    --FAutoDecaySpeedTmr;
+  } else {
+    FAutoDecaySpeedTmr = FAutoDecaySpeedReload;
+    // Decay stops at the bottom of the range, so the position stays in Min..Max.
+    if (FAutoDecay && FPosition > 0 && FPosition > FMin) {
+      --FPosition;
+      FTicker->Invalidate(this, rect());
+    }
+  }
+  if (FHoldTmr > 0) {
+    --FHoldTmr;
+  } else if (FOldDelta > 0) {
+    --FOldDelta;
+    // Without a marker the fall changes nothing on screen.
+    if (FShowPeak) {
+      UpdatePeakStrip(FOldDelta + 1);
+      UpdatePeakStrip(FOldDelta);
+    }
+  } else {
+    SetTimerRunning(FAutoDecay);
+  }
+}
+
+void Qzm_ProgressBarBox::Along(int& L, int& T, bool& horizontal) const {
+  const int W = width(), H = height();
+  horizontal = W > H;
+  if (horizontal) {
+    L = std::max(1, W - 2 * FYoffset);
+    T = H - 2 * Fborder;
+  } else {
+    T = W - 2 * Fborder;
+    L = std::max(1, H - 2 * FYoffset);
+  }
+}
+
+void Qzm_ProgressBarBox::UpdatePeakStrip(int d) {
+  int L, T;
+  bool horizontal;
+  Along(L, T, horizontal);
+  const int Y = FYoffset;
+  const int p = FInverted ? Y + L - d : Y + d;
+  if (horizontal)
+    FTicker->Invalidate(this, QRect(p - 2, 0, 4, height()));
+  else
+    FTicker->Invalidate(this, QRect(0, p - 2, width(), 4));
+}
+
+void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  const int W = width(), H = height();
+  // The frame colour first: the rules below leave a few pixels unpainted
+  // with wide borders and on horizontal bars.
+  p.fillRect(e->rect(), BgrColor(FHiddenColor));
+  if (FHidden) return;
+  const int Y = FYoffset, B = Fborder;
+  const int64_t range = std::max<int64_t>(1, int64_t(FMax) - FMin);
+  int L, T;
+  bool horizontal;
+  Along(L, T, horizontal);
+  // The position is divided by the range without subtracting Min.
+  FCurrDelta = static_cast<int>(std::nearbyint(double(FPosition) / double(range) * L));
+  if (FOldDelta < FCurrDelta) {
+    // The peak jumps up to the new level and is held.
+    SetTimerRunning(true);
+    FHoldTmr = FHoldTime;
+    FOldDelta = FCurrDelta;
+  }
+  const int D = FCurrDelta;
+  const QColor fill = BgrColor(FColor), empty = BgrColor(FbackGround);
+  if (!horizontal) {
+    if (FInverted) {
+      p.fillRect(Corners(B, Y + L, T + 1, Y + L - D), fill);
+      p.fillRect(Corners(B, Y + L - D, T + 1, Y), empty);
+    } else {
+      p.fillRect(Corners(B, Y, T + 1, Y + D), fill);
+      p.fillRect(Corners(B, Y + D, T + 1, Y + L), empty);
+    }
+  } else if (FInverted) {
+    p.fillRect(Corners(Y + L, B, Y + L - D, T), fill);
+    p.fillRect(Corners(Y + L - D, T, Y, B), empty);
+  } else {
+    p.fillRect(Corners(Y, B, Y + D, T), fill);
+    p.fillRect(Corners(Y + D, T, Y + L, B), empty);
+  }
+  if (FShowPeak) {
+    p.setPen(QPen(fill, 2, Qt::SolidLine, Qt::FlatCap));
+    const int O = FOldDelta;
+    if (!horizontal) {
+      const int y = FInverted ? Y + L - O : Y + O;
+      p.drawLine(B, y, T - B, y);
+    } else if (FInverted) {
+      p.drawLine(Y + L - O, B, Y + L - O, T);
+    } else {
+      p.drawLine(Y + O, T, Y + O, B);
+    }
+  }
+  // End blocks and frame.
+  const QColor frame = BgrColor(FHiddenColor);
+  p.setPen(QPen(frame, B + 1, Qt::SolidLine, Qt::FlatCap));
+  if (!horizontal) {
+    p.fillRect(Corners(0, 0, W, Y), frame);
+    p.fillRect(Corners(0, H - Y, W, H), frame);
+    p.drawLine(0, Y, 0, H - Y);
+    p.drawLine(W, Y, W, H - Y);
+  } else {
+    p.fillRect(Corners(0, 0, Y, H), frame);
+    p.fillRect(Corners(W - Y, 0, W, H), frame);
+    p.drawLine(Y, 0, W - Y, 0);
+    p.drawLine(Y, H, W - Y, H);
+  }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Level bar: fills a share of its length in proportion to Position, with an
+// optional peak marker that is held and then falls one pixel per tick, and an
+// optional automatic decay (the position only rises through Position and
+// falls by itself). Painting is the only place the filled length is computed,
+// so the peak follows what was actually shown.
+
+#include <QWidget>
+#include <memory>
+
+#include "MeterColor.h"
+
+class TMeterTicker;
+
+class Qzm_ProgressBarBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Qzm_ProgressBarBox(QWidget* parent = nullptr);
+  ~Qzm_ProgressBarBox() override;
+
+  // Setters repaint only when the value changes (Inverted always).
+  TColor Color() const { return FColor; }
+  void SetColor(TColor c);
+  TColor BackGround() const { return FbackGround; }
+  void SetBackGround(TColor c);
+  TColor HiddenColor() const { return FHiddenColor; }
+  void SetHiddenColor(TColor c);
+  bool Hidden() const { return FHidden; }
+  void SetHidden(bool on);
+  // Min and Max do not re-clamp the current position.
+  int Min() const { return FMin; }
+  void SetMin(int v);
+  int Max() const { return FMax; }
+  void SetMax(int v);
+  int Position() const { return FPosition; }
+  void SetPosition(int v);
+  bool Inverted() const { return FInverted; }
+  void SetInverted(bool on);
+  bool Peak() const { return FShowPeak; }
+  void SetPeak(bool on);
+  int PeakHold() const { return FPeakHold; }  // ms
+  void SetPeakHold(int ms);
+  bool AutoDecay() const { return FAutoDecay; }
+  void SetAutoDecay(bool on) { FAutoDecay = on; }
+  int AutoDecayHoldTime() const { return FAutoDecHoldTime; }  // ms
+  void SetAutoDecayHoldTime(int ms);
+  int AutoDecaySpeed() const { return FAutoDecaySpeed; }  // ms per step
+  void SetAutoDecaySpeed(int ms);
+  int YOffset() const { return FYoffset; }
+  void SetYOffset(int v);
+  int BorderWidth() const { return Fborder; }
+  void SetBorderWidth(int v);
+
+  // Ticks (of TimerIntervalmS) start or stop reaching TimerTick.
+  void SetTimerRunning(bool on);
+  bool TimerRunning() const;
+  // One tick: auto decay, then the peak hold and fall.
+  void TimerTick();
+  int TimerIntervalmS() const { return FTimerIntervalmS; }
+
+  // State of the peak and fill, as of the last paint.
+  int CurrDelta() const { return FCurrDelta; }
+  int OldDelta() const { return FOldDelta; }
+  int HoldTmr() const { return FHoldTmr; }
+  int HoldTime() const { return FHoldTime; }  // ticks
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  // Invalidate (at the next frame) the strip the peak marker covers at delta d.
+  void UpdatePeakStrip(int d);
+  void Along(int& L, int& T, bool& horizontal) const;
+
+  std::shared_ptr<TMeterTicker> FTicker;
+  TColor FHiddenColor = 0;
+  bool FHidden = false;
+  bool FAutoDecay = false;
+  int FAutoDecaySpeed = 0;
+  int FAutoDecaySpeedTmr = 0;
+  int FAutoDecaySpeedReload = 0;
+  int FAutoDecHoldReload = 0;
+  int FAutoDecHoldTmr = 0;
+  int FAutoDecHoldTime = 0;
+  int FHoldTmr = 0;
+  int FHoldTime = 0;
+  int FPeakHold = 0;
+  int FTimerIntervalmS = 20;
+  int FOldDelta = 0;
+  int FCurrDelta = 0;
+  bool FShowPeak = false;
+  int FMax = 100;
+  int FMin = 0;
+  int FPosition = 50;
+  TColor FColor = 0xF2BC00;
+  int FYoffset = 0;
+  TColor FbackGround = 0;
+  bool FInverted = false;
+  int Fborder = 1;
+};

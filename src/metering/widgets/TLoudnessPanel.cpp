@@ -1,0 +1,137 @@
+#include "TLoudnessPanel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Histogram.h"
+#include "MeterPositions.h"
+#include "TBarPbox.h"
+#include "THistogramView.h"
+#include "Tscale.h"
+
+namespace {
+constexpr int kBarW = 11, kScaleW = 24;
+
+QFont SmallFont(const QFont& base, bool bold) {
+  QFont f = base;
+  f.setPixelSize(9);
+  f.setBold(bold);
+  return f;
+}
+
+Qzm_ProgressBarBox* NewBar(QWidget* parent, const char* name, TColor color, bool inverted) {
+  auto* b = new Qzm_ProgressBarBox(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setFixedWidth(kBarW);
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  b->SetBackGround(0x353535);
+  b->SetHiddenColor(0);
+  b->SetYOffset(8);
+  b->SetColor(color);
+  b->SetInverted(inverted);
+  return b;
+}
+
+TQzm_Scale* NewScale(QWidget* parent, const char* name, float min, float max, float step) {
+  auto* s = new TQzm_Scale(parent);
+  s->setObjectName(QLatin1String(name));
+  s->setFont(SmallFont(parent->font(), false));
+  s->setFixedWidth(kScaleW);
+  s->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  s->SetYOffset(8);
+  s->SetMin(min);
+  s->SetMax(max);
+  s->SetStepValue(step);
+  s->SetTickSize(5);
+  s->SetValueSpace(3);
+  return s;
+}
+}  // namespace
+
+TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent) : QWidget(parent), FHistogram(h) {
+  setObjectName(QStringLiteral("LoudnessPanel"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+
+  // The bar group: limiter gain reduction and short-term loudness.
+  auto* group = new QWidget(this);
+  group->setObjectName(QStringLiteral("pnLoudnessBars"));
+  group->setFixedWidth(81);
+  group->setAutoFillBackground(true);
+  QPalette pal = group->palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  pal.setColor(QPalette::WindowText, Qt::white);
+  group->setPalette(pal);
+  auto* grid = new QGridLayout(group);
+  grid->setContentsMargins(1, 2, 1, 2);
+  grid->setHorizontalSpacing(1);
+  grid->setVerticalSpacing(2);
+  auto caption = [&](const QString& text, int col) {
+    auto* l = new QLabel(text, group);
+    l->setFont(SmallFont(font(), true));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    grid->addWidget(l, 0, col, 1, 2);
+  };
+  caption(QStringLiteral("LIMITER"), 0);
+  caption(QStringLiteral("OUT dB LKFS"), 2);
+  FLimiter = NewBar(group, "pbLoudnessLimiterLevel", 0x202CFF, false);
+  FLoudness = NewBar(group, "pbInistantLoudness", 0xF2BC00, true);
+  FLoudness->SetPeak(true);
+  FLoudness->SetPeakHold(5000);
+  grid->addWidget(FLimiter, 1, 0);
+  grid->addWidget(NewScale(group, "Qzm_Scale5", -25, 0.0001f, 2.5f), 1, 1);
+  grid->addWidget(FLoudness, 1, 2);
+  grid->addWidget(NewScale(group, "Qzm_Scale4", -30, -14, 1), 1, 3);
+  grid->setRowStretch(1, 1);
+  row->addWidget(group);
+
+  // The histogram above its scale, and "Reset" under them.
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  FView = new THistogramView(FHistogram, this);
+  FView->setMinimumSize(160, 100);
+  FView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  col->addWidget(FView, 1);
+  FScale = new TQzm_Scale(this);
+  FScale->setObjectName(QStringLiteral("scLoudness"));
+  FScale->setFont(SmallFont(font(), false));
+  FScale->setFixedHeight(20);
+  FScale->SetHorizontal(true);
+  FScale->SetYOffset(1);
+  FScale->SetTickSize(5);
+  FScale->SetStepValue(2);
+  col->addWidget(FScale);
+  auto* reset = new QPushButton(QStringLiteral("Reset"), this);
+  reset->setObjectName(QStringLiteral("btResetHisto"));
+  reset->setToolTip(QStringLiteral("Start the loudness histogram again"));
+  connect(reset, &QPushButton::clicked, this, [this] { btResetHistoClick(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(reset);
+  col->addSpacing(4);
+  col->addLayout(buttons);
+  row->addLayout(col, 1);
+  ApplyHistogramRange();
+}
+
+void TLoudnessPanel::ApplyHistogramRange() {
+  // Min first: the scale refuses a Max that is not above its Min.
+  FScale->SetMin(FHistogram.ClassMin() / 10.0f);
+  FScale->SetMax(FHistogram.ClassMax() / 10.0f);
+}
+
+void TLoudnessPanel::ShowMeters(const TMeterPositions& m) {
+  if (!m.HasLoudness) return;
+  FLimiter->SetPosition(m.LoudnessLimiter);
+  FLoudness->SetPosition(m.Loudness);
+  FHistogram.AddValue(m.LoudnessLkfs * 10.0);
+  FView->Redraw();
+}
+
+void TLoudnessPanel::btResetHistoClick() {
+  FHistogram.ResetValues();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The meters of the loudness limiter: its gain reduction, the short-term
+// loudness with a held peak, and the histogram of the loudness since start
+// (or the last "Reset") above its LKFS scale.
+
+#include <QWidget>
+
+class QPushButton;
+class Qzm_ProgressBarBox;
+class TQzm_Scale;
+class THistogramView;
+class clHistogram;
+struct TMeterPositions;
+
+class TLoudnessPanel : public QWidget {
+  Q_OBJECT
+ public:
+  // h: the histogram this panel shows and counts into; it outlives the panel.
+  explicit TLoudnessPanel(clHistogram& h, QWidget* parent = nullptr);
+
+  // The histogram's class range (tenths of LKFS) onto the LKFS scale.
+  void ApplyHistogramRange();
+  // A 30-byte record: bars, then the loudness counted and the picture redrawn.
+  // Records without loudness change nothing.
+  void ShowMeters(const TMeterPositions& m);
+  // "Reset": the histogram starts again; the picture follows at the next record.
+  void btResetHistoClick();
+
+  Qzm_ProgressBarBox* pbLoudnessLimiterLevel() const { return FLimiter; }
+  Qzm_ProgressBarBox* pbInistantLoudness() const { return FLoudness; }
+  THistogramView* imHistogram() const { return FView; }
+  TQzm_Scale* scLoudness() const { return FScale; }
+
+ private:
+  clHistogram& FHistogram;
+  Qzm_ProgressBarBox* FLimiter;
+  Qzm_ProgressBarBox* FLoudness;
+  THistogramView* FView;
+  TQzm_Scale* FScale;
+};

@@ -1,0 +1,209 @@
+// Guards the meter panels: a bar in the wrong place or with the wrong
+// settings, a lamp that does not light, or a "Reset" that does not clear the
+// histogram shows the engineer something else than the device reports.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <array>
+
+#include "Histogram.h"
+#include "MeterImage.h"
+#include "MeterPositions.h"
+#include "MeterRecord.h"
+#include "TBarPbox.h"
+#include "THistogramView.h"
+#include "TLoudnessPanel.h"
+#include "TMeterDisplay.h"
+#include "TMeterPanel.h"
+#include "TestSupport.h"
+#include "Tscale.h"
+
+namespace {
+TMeterPositions Positions(const std::array<uint8_t, 30>& r, int n) {
+  return MeterPositions(DecodeMeterRecord(QByteArray(reinterpret_cast<const char*>(r.data()), n)));
+}
+TColor TextColor(QLabel* l) {
+  return ToBgr(l->palette().color(QPalette::WindowText));
+}
+}  // namespace
+
+class MeterPanelTest : public TLumoTest {};
+
+TEST_F(MeterPanelTest, BarsAndScales_PlacedAndConfiguredLeftToRight) {
+  TMeterPanel p;
+  const struct {
+    const char* name;
+    TColor color;
+    bool inverted, peak;
+  } bars[] = {{"pbNetL", 0xF2BC00, true, true},  {"pbNetR", 0xF2BC00, true, true},
+              {"pbAnaL", 0xF2BC00, true, true},  {"pbAnaR", 0xF2BC00, true, true},
+              {"pbDigL", 0xF2BC00, true, true},  {"pbDigR", 0xF2BC00, true, true},
+              {"pbAgcL", 0x61F200, true, false}, {"pbAgcH", 0x61F200, true, false},
+              {"pbB1", 0x00F2F2, false, true},   {"pbB2", 0x00F2F2, false, true},
+              {"pbB3", 0x00F2F2, false, true},   {"pbB4", 0x00F2F2, false, true},
+              {"pbB5", 0x00F2F2, false, true},   {"pbB6", 0x00F2F2, false, true},
+              {"pb_op_l", 0xF2BC00, true, true}, {"pb_op_r", 0xF2BC00, true, true}};
+  int lastX = -1;
+  for (const auto& b : bars) {
+    Qzm_ProgressBarBox* bar = p.Bar(b.name);
+    ASSERT_TRUE(bar) << b.name;
+    EXPECT_EQ(bar->size(), QSize(11, 310)) << b.name;
+    EXPECT_GT(bar->x(), lastX) << b.name;
+    lastX = bar->x();
+    EXPECT_EQ(bar->Color(), b.color) << b.name;
+    EXPECT_EQ(bar->Inverted(), b.inverted) << b.name;
+    EXPECT_EQ(bar->Peak(), b.peak) << b.name;
+    EXPECT_EQ(bar->PeakHold(), b.peak ? 500 : 0) << b.name;
+    EXPECT_EQ(bar->BackGround(), 0x353535u);
+    EXPECT_EQ(bar->HiddenColor(), 0u);
+    EXPECT_EQ(bar->BorderWidth(), 1);
+    EXPECT_EQ(bar->YOffset(), 10);
+    EXPECT_EQ(bar->Position(), 100);
+    EXPECT_FALSE(bar->AutoDecay());
+  }
+  const struct {
+    const char* name;
+    float min, max, step;
+    int tick;
+    const char* after;  // the bar just left of it
+  } scales[] = {{"Qzm_Scale3", -38, 12, 6, 4, "pbDigR"},
+                {"Qzm_Scale2", 0.01f, 25, 5, 5, "pbAgcH"},
+                {"LimScale", -25, 0.0001f, 5, 5, "pbB6"},
+                {"Qzm_Scale1", -38, 12, 6, 4, "pb_op_r"}};
+  for (const auto& s : scales) {
+    TQzm_Scale* sc = p.Scale(s.name);
+    ASSERT_TRUE(sc) << s.name;
+    EXPECT_EQ(sc->size(), QSize(24, 310)) << s.name;
+    EXPECT_EQ(sc->x(), p.Bar(s.after)->x() + 11) << s.name;
+    EXPECT_EQ(sc->y(), p.Bar(s.after)->y());
+    EXPECT_EQ(sc->Min(), s.min);
+    EXPECT_EQ(sc->Max(), s.max);
+    EXPECT_EQ(sc->StepValue(), s.step);
+    EXPECT_EQ(sc->TickSize(), s.tick);
+    EXPECT_EQ(sc->ValueSpace(), 3);
+    EXPECT_EQ(sc->YOffset(), 10);
+  }
+  EXPECT_EQ(p.Scale("Qzm_Scale3")->TickColor(), 0x383838u);
+  EXPECT_EQ(p.Scale("Qzm_Scale3")->ValueColor(), 0xC0C0C0u);
+  EXPECT_LE(p.Scale("Qzm_Scale1")->geometry().right(), TMeterPanel::kBarsWidth - 1);
+  EXPECT_EQ(p.BarsPanel()->size(), QSize(274, 310));
+  const char* lamps[][2] = {{"lbClip", "ANALOG CLIP"},
+                            {"lbNetInput", "NET"},
+                            {"lbAnaInput", "ANA"},
+                            {"lbDigInput", "DIG"},
+                            {"lbGated", "GATE"}};
+  for (auto& l : lamps) {
+    ASSERT_TRUE(p.Lamp(l[0])) << l[0];
+    EXPECT_EQ(p.Lamp(l[0])->text(), QString::fromLatin1(l[1]));
+  }
+  for (const char* c : {"INPUTS", "AGC", "LIMITERS", "OUTPUT"}) {
+    bool found = false;
+    for (QLabel* l : p.findChildren<QLabel*>()) found |= l->text() == QLatin1String(c);
+    EXPECT_TRUE(found) << c;
+  }
+}
+
+TEST_F(MeterPanelTest, ShowMeters_MovesBarsAndLightsLamps) {
+  TMeterPanel p;
+  std::array<uint8_t, 30> r{};
+  r[0] = 2;                                    // network on air
+  r[11] = 0x00, r[12] = 0x04;                  // analog right 1024
+  r[13] = 0x00, r[14] = 0x08;                  // output left 2048
+  for (int b = 0; b < 6; ++b) r[17 + b] = 64;  // 24 each
+  r[23] = 128, r[24] = 8;                      // AGC 100, 5
+  r[25] = 0x03;                                // gate and clip
+  p.ShowMeters(Positions(r, 26));
+  EXPECT_EQ(p.Bar("pbAnaR")->Position(), 87);
+  EXPECT_EQ(p.Bar("pb_op_l")->Position(), 100);
+  EXPECT_EQ(p.Bar("pbNetL")->Position(), 0);
+  EXPECT_EQ(p.Bar("pbB4")->Position(), 24);
+  EXPECT_EQ(p.Bar("pbAgcL")->Position(), 100);
+  EXPECT_EQ(p.Bar("pbAgcH")->Position(), 5);
+  EXPECT_EQ(TextColor(p.Lamp("lbGated")), 0x00FF00u);  // lime
+  EXPECT_EQ(TextColor(p.Lamp("lbClip")), 0x0000FFu);   // red
+  EXPECT_EQ(TextColor(p.Lamp("lbNetInput")), 0x00FF00u);
+  EXPECT_EQ(TextColor(p.Lamp("lbAnaInput")), 0x008000u);  // green: off
+  EXPECT_EQ(TextColor(p.Lamp("lbDigInput")), 0x008000u);
+  r[25] = 0x80;  // band values invalid; lamps off
+  r[0] = 0;
+  p.ShowMeters(Positions(r, 26));
+  for (const char* b : {"pbB1", "pbB2", "pbB3", "pbB4", "pbB5", "pbB6"})
+    EXPECT_EQ(p.Bar(b)->Position(), 0) << b;
+  EXPECT_EQ(TextColor(p.Lamp("lbGated")), 0x008000u);
+  EXPECT_EQ(TextColor(p.Lamp("lbClip")), 0x000080u);  // maroon
+  EXPECT_EQ(TextColor(p.Lamp("lbAnaInput")), 0x00FF00u);
+  EXPECT_EQ(TextColor(p.Lamp("lbNetInput")), 0x008000u);
+}
+
+TEST_F(MeterPanelTest, LoudnessPanel_CountsLoudnessAndResetClearsAtTheNextRecord) {
+  clHistogram h;
+  h.SetClassMin(-300);
+  h.SetClassMax(-140);
+  TLoudnessPanel p(h);
+  p.ApplyHistogramRange();
+  p.resize(420, 330);
+  p.show();
+  rt.RunUntilIdle(10);
+  EXPECT_EQ(p.scLoudness()->Min(), -30.0f);
+  EXPECT_EQ(p.scLoudness()->Max(), -14.0f);
+  EXPECT_EQ(p.pbInistantLoudness()->PeakHold(), 5000);
+  EXPECT_TRUE(p.pbInistantLoudness()->Peak());
+  EXPECT_FALSE(p.pbLoudnessLimiterLevel()->Peak());
+  EXPECT_EQ(p.pbLoudnessLimiterLevel()->Color(), 0x202CFFu);
+  EXPECT_EQ(p.pbLoudnessLimiterLevel()->YOffset(), 8);
+
+  std::array<uint8_t, 30> r{};
+  r[25] = 64;  // limiter 24
+  r[27] = 62;  // -23.03 LKFS
+  p.ShowMeters(Positions(r, 30));
+  EXPECT_EQ(p.pbLoudnessLimiterLevel()->Position(), 24);
+  EXPECT_EQ(p.pbInistantLoudness()->Position(), 43);
+  EXPECT_EQ(h.SamplesCounter(), 1u);
+  EXPECT_EQ(h.Count(70), 1u);  // -230
+  r[27] = 0xF0, r[28] = 0x04;  // 1264: -10 LKFS, out of the histogram, bar clamped
+  p.ShowMeters(Positions(r, 30));
+  EXPECT_EQ(p.pbInistantLoudness()->Position(), 100);
+  EXPECT_EQ(h.SamplesCounter(), 1u);
+  // A 26-byte record carries no loudness.
+  p.ShowMeters(Positions(r, 26));
+  EXPECT_EQ(p.pbInistantLoudness()->Position(), 100);
+
+  const QImage before = p.imHistogram()->Picture().copy();
+  auto* reset = p.findChild<QPushButton*>(QStringLiteral("btResetHisto"));
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(reset->text(), QStringLiteral("Reset"));
+  QTest::mouseClick(reset, Qt::LeftButton);
+  EXPECT_EQ(h.SamplesCounter(), 0u);
+  EXPECT_EQ(p.imHistogram()->Picture(), before) << "the picture changes at the next record";
+  p.ShowMeters(Positions(r, 30));  // still out of range: black with the grid only
+  const QImage& after = p.imHistogram()->Picture();
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      ASSERT_NE(PixelBgr(after, x, y), 0xFFFF00u) << x << "," << y;
+}
+
+TEST_F(MeterPanelTest, Display_PlacesPanelsAndFeedsThemFromRecords) {
+  QWidget meters, loudness;
+  TMeterDisplay d(&meters, &loudness);
+  EXPECT_EQ(d.MeterPanel()->parentWidget(), &meters);
+  EXPECT_EQ(d.LoudnessPanel()->parentWidget(), &loudness);
+  EXPECT_EQ(d.Histogram().ClassMin(), -300);
+  EXPECT_EQ(d.Histogram().ClassMax(), -140);
+  EXPECT_EQ(d.LoudnessPanel()->scLoudness()->Min(), -30.0f);
+  EXPECT_EQ(d.LoudnessPanel()->scLoudness()->Max(), -14.0f);
+
+  std::array<uint8_t, 30> r{};
+  r[0] = 1;
+  r[27] = 62;  // -23.03 LKFS
+  r[29] = 0x01;
+  d.MeterReply(QByteArray(reinterpret_cast<const char*>(r.data()), 30));
+  EXPECT_EQ(d.Histogram().SamplesCounter(), 1u);
+  EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbClip")), 0x0000FFu);
+  EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbDigInput")), 0x00FF00u);
+  // A 26-byte record: byte 25 holds the flags, nothing is counted.
+  r[25] = 0x02;
+  d.MeterReply(QByteArray(reinterpret_cast<const char*>(r.data()), 26));
+  EXPECT_EQ(d.Histogram().SamplesCounter(), 1u);
+  EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbGated")), 0x00FF00u);
+  EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbClip")), 0x000080u);
+}
