@@ -1,6 +1,10 @@
 #pragma once
-// What every fuzz target needs: one core application, a virtual runtime made
-// current (nothing waits in real time) and dialogs that answer Yes unseen.
+// What every fuzz target needs: one core application, one virtual runtime made
+// current for the whole process (nothing waits in real time, and objects built
+// once keep their timers on it) and dialogs that answer Yes unseen.
+//
+// Targets build their parser or device once and reset it for every input, so
+// an input costs the parse, not the construction of Qt objects and files.
 
 #include <QByteArray>
 #include <QString>
@@ -19,19 +23,8 @@ class TYesDialogs : public TDialogs {
   QString SaveFileName(const TFileDialogOptions&) override { return QString(); }
 };
 
-// Made once per process: QCoreApplication, the Yes dialogs.
+// Made once per process: QCoreApplication, the Yes dialogs, the runtime.
 void FuzzInitOnce();
-
-// One input's runtime; the previous current runtime comes back on destruction.
-class TFuzzRuntime {
- public:
-  TFuzzRuntime();
-  TVirtualRuntime rt;
-
- private:
-  TRuntimeScope FScope;
-};
+TVirtualRuntime& FuzzRuntime();
 
 QByteArray FuzzBytes(const uint8_t* data, size_t size);
-// A file in the process's temporary folder holding bytes (rewritten each call).
-QString FuzzTempFile(const QString& name, const QByteArray& bytes);

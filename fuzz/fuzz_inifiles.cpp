@@ -2,7 +2,10 @@
 // system files, parsed from arbitrary bytes and read into the records the
 // way the program loads them (questions answered Yes).
 //
-// Input: the file's bytes.
+// Input: byte 0 chooses the reader (bits 0-1: 0 the RDS file, 1 the system
+// setup with bits 2-3 the model, 2 a preset and the 20 entries of a pack,
+// 3 the document written back and read again); the rest is the file. The
+// program's own files stay below 32 KiB; inputs above 64 KiB are skipped.
 
 #include "FuzzSupport.h"
 #include "ProcIni.h"
@@ -10,37 +13,46 @@
 #include "TIniDocument.h"
 #include "TRdsModel.h"
 
+namespace {
+constexpr size_t kMaxInput = 1 << 16;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > kMaxInput) return 0;
   FuzzInitOnce();
-  TFuzzRuntime frt;
-  const QByteArray bytes = FuzzBytes(data, size);
+  static TRdsModel* model = new TRdsModel();
   TIniDocument ini;
-  ini.LoadFromBytes(bytes);
+  ini.LoadFromBytes(FuzzBytes(data + 1, size - 1));
 
-  TRdsModel model;
-  LoadSettings(ini, model);
-  model.Validate(false);
-
-  for (int variant = 0; variant < 4; ++variant) {
-    TProcModel pm;
-    pm.IsMpx = variant & 1;
-    pm.IsTV = variant & 2;
-    pm.Conform32xx = variant != 0;
-    pm.HasRds = true;
-    TProcSetup setup;
-    ReadSetupIni(setup, ini, pm);
+  switch (data[0] & 3) {
+    case 0:
+      // As "Load configuration" does: reset the model, then read the file.
+      model->RdsCleanup();
+      LoadSettings(ini, *model);
+      model->Validate(false);
+      break;
+    case 1: {
+      TProcModel pm;
+      pm.IsMpx = data[0] & 4;
+      pm.IsTV = data[0] & 8;
+      pm.Conform32xx = data[0] & 16;
+      pm.HasRds = true;
+      TProcSetup setup;
+      ReadSetupIni(setup, ini, pm);
+      break;
+    }
+    case 2: {
+      TProcPreset preset;
+      ReadPresetIni(preset, ini);
+      for (int k = 0; k < 20; ++k) ReadPresetIni(preset, ini, true, k);
+      break;
+    }
+    default: {
+      // The document written back must read again into the same document.
+      TIniDocument again;
+      again.LoadFromBytes(ini.ToBytes());
+      if (again.ToBytes() != ini.ToBytes()) __builtin_trap();
+    }
   }
-  TProcPreset preset;
-  ReadPresetIni(preset, ini);
-  for (int k = 0; k < 20; ++k) ReadPresetIni(preset, ini, true, k);
-
-  // The document written back must read again into the same document.
-  TIniDocument again;
-  again.LoadFromBytes(ini.ToBytes());
-  if (again.ToBytes() != ini.ToBytes()) __builtin_trap();
-
-  // The file route, as "Open" takes it.
-  TRdsModel fromFile;
-  LoadRdsFile(FuzzTempFile(QStringLiteral("fuzz.rds"), bytes), fromFile);
   return 0;
 }

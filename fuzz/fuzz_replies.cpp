@@ -48,10 +48,43 @@ class TChunkPeer : public TInProcPeer {
 
 }  // namespace
 
+// Reply lines are short (the longest item is 130 bytes, 270 characters as
+// hex); 64 chunks of that fit well within this.
+constexpr size_t kMaxInput = 1 << 15;
+
+// One device and its peer for the whole process; the port is closed and the
+// records forgotten after every input, as a new connection starts.
+struct TReplyBench {
+  TChunkPeer peer;
+  TCliDevice dev;
+  TInProcSerialTransport* transport = nullptr;
+  TReplyBench() {
+    auto t = std::make_unique<TInProcSerialTransport>(&peer, &FuzzRuntime());
+    transport = t.get();
+    dev.Comm().SetSerialTransport(std::move(t));
+    dev.Comm().SetEventChar('>');
+  }
+  void Reset() {
+    dev.Session().StopPolling();
+    dev.Session().MetersWanted = nullptr;
+    dev.Comm().Close();
+    FuzzRuntime().Advance(10);  // answers still on their way arrive at a closed port
+    peer.Chunks.clear();
+    transport->Link().Writes.clear();  // the transport's write log would grow without end
+    dev.Session().ResetDeviceView();
+    dev.Session().ClearIdentified();
+    dev.Session().ClearPasscodeRefused();
+    dev.SetError(QString());
+    dev.Rds = TRdsModel();
+    dev.Proc = TProcessorData();
+  }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 1 || size > kMaxInput) return 0;
   FuzzInitOnce();
-  TFuzzRuntime frt;
+  static TReplyBench* bench = new TReplyBench();
+  TVirtualRuntime& rt = FuzzRuntime();
   const int mode = data[0] & 7;
   const bool fix = data[0] & 8;
   QList<QByteArray> chunks = FuzzBytes(data + 1, size - 1).split('\n');
@@ -59,37 +92,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fix)
     for (auto& c : chunks) c = FixChecksums(c);
 
-  auto peer = std::make_unique<TChunkPeer>();
-  TChunkPeer* p = peer.get();
-  {
-    TCliDevice dev;
-    dev.Comm().SetSerialTransport(std::make_unique<TInProcSerialTransport>(p, &frt.rt));
-    dev.Comm().SetEventChar('>');
-    dev.Comm().Open();
-    frt.rt.Advance(1);
-    dev.Session().Decoder().SetLineEventMode(true);
-    p->Chunks = chunks.mid(1);
-    p->ToHost(chunks.first(), 0);
-    switch (mode) {
-      case 1:
-        dev.Identify(true);
-        break;
-      case 2:
-        dev.ReadAll();
-        break;
-      case 3:
-        dev.Session().AskPasscode(PasscodeLoginFrame(1234));
-        break;
-      case 4:
-        dev.StartMeters([](const QByteArray&) {});
-        frt.rt.Advance(2000);
-        break;
-      default:
-        break;
-    }
-    frt.rt.Advance(5000);
-    dev.Comm().Close();
-    frt.rt.RunUntilIdle(100000);
+  TCliDevice& dev = bench->dev;
+  TChunkPeer* p = &bench->peer;
+  dev.Comm().Open();
+  rt.Advance(1);
+  dev.Session().Decoder().SetLineEventMode(true);
+  p->Chunks = chunks.mid(1);
+  p->ToHost(chunks.first(), 0);
+  switch (mode) {
+    case 1:
+      dev.Identify(true);
+      break;
+    case 2:
+      dev.ReadAll();
+      break;
+    case 3:
+      dev.Session().AskPasscode(PasscodeLoginFrame(1234));
+      break;
+    case 4:
+      // As "meters" does, without connecting a receiver per input.
+      dev.Session().MetersWanted = [] { return true; };
+      dev.Session().EnablePolling();
+      dev.Session().StartPolling();
+      rt.Advance(2000);
+      break;
+    default:
+      // Idle: the unasked bytes reach the decoder and nothing waits.
+      rt.Advance(5);
+      break;
   }
+  if (mode != 0) rt.Advance(5000);
+  bench->Reset();
   return 0;
 }

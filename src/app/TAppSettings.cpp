@@ -9,14 +9,20 @@
 #endif
 
 namespace {
+const QString kGeneral = QStringLiteral("General");
+const QString kWindowPos = QStringLiteral("WindowPos");
+
 // Loads path; false when the file exists but cannot be read, so that nothing
 // is written over a file whose other entries we never saw.
 bool LoadForUpdate(TIniDocument& ini, const QString& path) {
   return ini.Load(path) || !QFileInfo::exists(path);
 }
 
-const QString kGeneral = QStringLiteral("General");
-const QString kWindowPos = QStringLiteral("WindowPos");
+// init.ini keeps the stored passcode: only its owner may read it.
+bool SaveSettings(TIniDocument& ini, const QString& path) {
+  ini.SetOwnerOnly(!ini.ReadString(kGeneral, QStringLiteral("PassCode")).isEmpty());
+  return ini.Save(path);
+}
 }  // namespace
 
 TExeVersion GetExeVersion() {
@@ -77,7 +83,7 @@ TAppSettings LoadAppSettingsFile(const QString& path) {
   if (ini.ValueExists(kWindowPos, QStringLiteral("V")))
     s.WindowTop = ini.ReadInteger(kWindowPos, QStringLiteral("V"), 0);
 
-  if (dirty && writable) ini.Save(path);  // a read-only folder just keeps the defaults
+  if (dirty && writable) SaveSettings(ini, path);  // a read-only folder just keeps the defaults
   return s;
 }
 
@@ -90,12 +96,12 @@ bool SaveAppSettingsFile(const QString& path, const TSavedConnection& s) {
   ini.WriteInteger(kGeneral, QStringLiteral("Serialport"), s.Serialport);
   ini.WriteInteger(kWindowPos, QStringLiteral("H"), s.WindowLeft);
   ini.WriteInteger(kWindowPos, QStringLiteral("V"), s.WindowTop);
-  return ini.Save(path);
+  return SaveSettings(ini, path);
 }
 
 bool StorePassCodeFile(const QString& path, const QString& code) {
   TIniDocument ini;
   if (!LoadForUpdate(ini, path)) return false;
   ini.WriteString(kGeneral, QStringLiteral("PassCode"), PassCodeToStored(code));
-  return ini.Save(path);
+  return SaveSettings(ini, path);
 }

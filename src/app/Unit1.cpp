@@ -617,5 +617,8 @@ void TForm1::mnuStorePasscodeClick() {
           QStringLiteral("Store current pass code to disk as your default?"),
           TDlgKind::Confirmation, mbYes | mbNo, mbNo, QString()) != mrYes)
     return;
-  StorePassCodeFile(FIniPath, FConnection->edPassCode()->text());
+  // The user asked for it: a code that did not reach the disk must be said.
+  if (!StorePassCodeFile(FIniPath, FConnection->edPassCode()->text()))
+    TDialogs::Current().MessageDlg(QStringLiteral("Could not write the file %1").arg(FIniPath),
+                                   TDlgKind::Error, mbOK);
 }

@@ -1,5 +1,6 @@
 #include "TCliArgs.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
@@ -11,16 +12,20 @@
 #include "TPasscode.h"
 
 const char* const kMainHelp =
-    "Usage: lumotune-cli CONNECTION [--passcode NNNN] COMMAND [ARGS] [OPTIONS]\n"
+    "Usage: lumotune-cli CONNECTION [PASSCODE] COMMAND [ARGS] [OPTIONS]\n"
     "Configures and watches the FM audio processor without a window.\n"
     "\n"
     "Connection (exactly one):\n"
     "  --serial COMn|DEVICE   serial port, e.g. COM3 or /dev/ttyUSB0\n"
     "  --tcp HOST[:PORT]      TCP (default port 54000)\n"
     "  --udp HOST[:PORT]      UDP (default port 54000)\n"
+    "Passcode (never printed; without one of these: the one stored in init.ini,\n"
+    "else the factory code):\n"
+    "  --passcode-file FILE   from the first line of FILE (preferred)\n"
+    "  LUMOTUNE_PASSCODE      from this environment variable (preferred)\n"
+    "  --passcode NNNN        on the command line, where other local users can\n"
+    "                         see it in the process list: prefer the two above\n"
     "Options:\n"
-    "  --passcode NNNN        device passcode (default: the one stored in init.ini,\n"
-    "                         else the factory code); never printed\n"
     "  --ini FILE             settings file to take the stored passcode from\n"
     "  --yes                  answer Yes to the questions the window would ask\n"
     "                         (empty AF lists, 87.5 MHz, older files, same passcode)\n"
@@ -35,7 +40,7 @@ const char* const kMainHelp =
     "  station-id TEXT                  write the station ID (up to 16 characters)\n"
     "  passcode change NEW              change the device passcode\n"
     "  meters [--count N] [--json]      one line per meter reply (about 5 per second)\n"
-    "  firmware update FILE.hex|PACKAGE [--verify] | firmware verify FILE.hex\n"
+    "  firmware update FILE.hex|PACKAGE [--no-verify] | firmware verify FILE.hex\n"
     "\n"
     "lumotune-cli exporter --device NAME=tcp:HOST[:PORT] [--device ...]\n"
     "                       Prometheus metrics of several devices (exporter --help)\n"
@@ -99,16 +104,19 @@ const QMap<QString, QString>& CommandHelp() {
        "lamps, and on non-MPX devices with firmware 3.2 the limiter and loudness\n"
        "in LKFS. Without --count it runs until interrupted.\n"},
       {"firmware",
-       "Usage: lumotune-cli CONNECTION firmware update FILE.hex|PACKAGE [--verify]\n"
+       "Usage: lumotune-cli CONNECTION firmware update FILE.hex|PACKAGE [--no-verify]\n"
        "       lumotune-cli CONNECTION firmware verify FILE.hex\n"
-       "The update log goes to stderr. Not over UDP.\n"},
+       "The update reads the flash back and compares it after programming unless\n"
+       "--no-verify is given (--verify is accepted: it is the default). The update\n"
+       "log goes to stderr. Not over UDP.\n"},
   };
   return h;
 }
 
 namespace {
-const QSet<QString> kValueOptions = {"serial", "tcp", "udp", "passcode", "ini", "count"};
-const QSet<QString> kFlagOptions = {"json", "yes", "verify", "help"};
+const QSet<QString> kValueOptions = {"serial",        "tcp", "udp",  "passcode",
+                                     "passcode-file", "ini", "count"};
+const QSet<QString> kFlagOptions = {"json", "yes", "verify", "no-verify", "help"};
 }  // namespace
 
 void Out(const QString& s) {
@@ -165,13 +173,33 @@ bool ParseInt(const QString& s, int lo, int hi, int& v) {
 }
 
 namespace {
-// The passcode to log in with: --passcode, else the stored one, else the
-// factory code.
+// The passcode to log in with: --passcode or --passcode-file, else
+// LUMOTUNE_PASSCODE, else the stored one, else the factory code. No message
+// repeats what was given: it may be the code itself.
 int PassCodeFrom(const TArgs& a) {
   int v = 0;
+  if (a.Values.contains("passcode") && a.Values.contains("passcode-file"))
+    throw TUsageError{QStringLiteral("give only one of --passcode and --passcode-file")};
   if (a.Values.contains("passcode")) {
     if (!ParseInt(a.Values["passcode"], 0, 9999, v))
       throw TUsageError{QStringLiteral("--passcode must be a number from 0 to 9999")};
+    return v;
+  }
+  if (a.Values.contains("passcode-file")) {
+    const QString path = a.Values["passcode-file"];
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+      throw TUsageError{QStringLiteral("cannot read the passcode file %1").arg(path)};
+    // A code is four digits: a longer first line is no passcode file.
+    const QByteArray line = f.readLine(64).trimmed();
+    if (!ParseInt(QString::fromLatin1(line), 0, 9999, v))
+      throw TUsageError{
+          QStringLiteral("the passcode file %1 must hold a number from 0 to 9999").arg(path)};
+    return v;
+  }
+  if (qEnvironmentVariableIsSet("LUMOTUNE_PASSCODE")) {
+    if (!ParseInt(qEnvironmentVariable("LUMOTUNE_PASSCODE").trimmed(), 0, 9999, v))
+      throw TUsageError{QStringLiteral("LUMOTUNE_PASSCODE must be a number from 0 to 9999")};
     return v;
   }
   const QString ini = a.Values.value("ini", DefaultIniPath());

@@ -540,7 +540,8 @@ class TRunner {
     switch (r) {
       case TPasscodeChangeResult::Changed:
         Err(QStringLiteral(
-            "the passcode stored in init.ini is unchanged; give --passcode from now on"));
+            "the passcode stored in init.ini is unchanged; give the new one from now on "
+            "(LUMOTUNE_PASSCODE, --passcode-file or --passcode)"));
         return exitOk;
       case TPasscodeChangeResult::LoginRefused:
         return Fail(QStringLiteral("the device refused the current passcode"));
@@ -584,7 +585,7 @@ class TRunner {
     if (sub != "update" && sub != "verify")
       throw TUsageError{QStringLiteral("firmware: unknown subcommand \"%1\"").arg(sub)};
     Args(3, QStringLiteral("FILE"));
-    NoOptions(sub == "update" ? std::initializer_list<const char*>{"verify"}
+    NoOptions(sub == "update" ? std::initializer_list<const char*>{"verify", "no-verify"}
                               : std::initializer_list<const char*>{});
     const QString file = A.Pos[2];
     if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
@@ -618,7 +619,10 @@ class TRunner {
       Dev->Comm().SetMonitorEvents(ceRxChar);
       return up.DoVerify() ? exitOk : Fail(QStringLiteral("verify failed"));
     }
-    up.SetAutoVerify(A.Has("verify"));
+    // Established flashing tools read back what they wrote unless told not to.
+    if (A.Has("verify") && A.Has("no-verify"))
+      throw TUsageError{QStringLiteral("give only one of --verify and --no-verify")};
+    up.SetAutoVerify(!A.Has("no-verify"));
     TFirmwareUpdate fw(up, &Dev->Comm());
     TCliDevice* dev = Dev.get();
     fw.SetLineEventMode = [dev](bool) { dev->Comm().SetMonitorEvents(ceRxChar); };

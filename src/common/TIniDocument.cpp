@@ -5,25 +5,44 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QSet>
 
 namespace {
-QByteArray Trimmed(const QByteArray& b) {
-  int s = 0, e = b.size();
+QByteArrayView Trimmed(QByteArrayView b) {
+  qsizetype s = 0, e = b.size();
   while (s < e && (b[s] == ' ' || b[s] == '\t')) ++s;
   while (e > s && (b[e - 1] == ' ' || b[e - 1] == '\t' || b[e - 1] == '\r')) --e;
-  return b.mid(s, e - s);
+  return b.sliced(s, e - s);
 }
-// ASCII letters only, as qstrnicmp compares; LoadFromBytes relies on it.
-bool SameName(const QByteArray& a, const QByteArray& b) {
-  return a.size() == b.size() && qstrnicmp(a.constData(), b.constData(), a.size()) == 0;
+// Names match without regard to the case of ASCII letters (as qstrnicmp
+// compares); other bytes match exactly.
+QByteArray Folded(const QByteArray& name) {
+  return name.toLower();
+}
+// The folded Latin-1 form of a name asked for, built in a buffer that is
+// reused, so a lookup allocates nothing (readers ask thousands per file).
+const QByteArray& FoldedLookup(const QString& name) {
+  thread_local QByteArray buf;
+  buf.resize(name.size());
+  char* out = buf.data();
+  const QChar* in = name.constData();
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t u = in[i].unicode();
+    char b = u < 256 ? static_cast<char>(u) : '?';  // as QString::toLatin1
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    out[i] = b;
+  }
+  return buf;
 }
 }  // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data) {
+bool WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly) {
   QSaveFile f(path);
   f.setDirectWriteFallback(false);
   if (!f.open(QIODevice::WriteOnly)) return false;
+  if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    f.cancelWriting();
+    return false;
+  }
   if (f.write(data) != data.size()) {
     f.cancelWriting();
     return false;
@@ -33,7 +52,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data) {
 
 bool TIniDocument::Load(const QString& path) {
   FPath = path;
-  FSections.clear();
+  Clear();
   FPreamble.clear();
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
@@ -43,51 +62,61 @@ bool TIniDocument::Load(const QString& path) {
 
 void TIniDocument::LoadFromBytes(const QByteArray& data) {
   FSections.clear();
+  FSectionAt.clear();
   FPreamble.clear();
-  // Names seen so far in the form SameName compares (ASCII letters folded); a
-  // linear search per line would make a large file take minutes to load.
-  QHash<QByteArray, int> sectionAt;
-  QList<QSet<QByteArray>> keysOf;  // per section
   TSection* cur = nullptr;
-  QSet<QByteArray>* curKeys = nullptr;
-  const QList<QByteArray> lines = data.split('\n');
-  for (const QByteArray& raw : lines) {
-    QByteArray line = Trimmed(raw);
+  // Line by line without copying the text first: only what is kept is copied.
+  for (qsizetype from = 0; from < data.size();) {
+    qsizetype end = data.indexOf('\n', from);
+    if (end < 0) end = data.size();
+    const QByteArrayView raw(data.constData() + from, end - from);
+    from = end + 1;
+    const QByteArrayView line = Trimmed(raw);
     if (line.isEmpty()) continue;
     if (line.startsWith('[')) {
       int close = line.indexOf(']');
-      QByteArray name = Trimmed(line.mid(1, close < 0 ? -1 : close - 1));
-      int at = sectionAt.value(name.toLower(), -1);
+      const QByteArray name = Trimmed(close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).toByteArray();
+      int at = FSectionAt.value(Folded(name), -1);
       if (at < 0) {
         at = static_cast<int>(FSections.size());
-        FSections.append(TSection{name, {}});
-        keysOf.append(QSet<QByteArray>());
-        sectionAt.insert(name.toLower(), at);
+        FSections.append(TSection{name, {}, {}});
+        FSectionAt.insert(Folded(name), at);
       }
       cur = &FSections[at];
-      curKeys = &keysOf[at];
       continue;
     }
     int eq = line.indexOf('=');
     TEntry e;
     if (line.startsWith(';') || line.startsWith('#') || eq <= 0) {
       e.isComment = true;
-      e.value = line;
+      e.value = line.toByteArray();
     } else {
-      e.key = Trimmed(line.left(eq));
-      e.value = Trimmed(line.mid(eq + 1));
+      e.key = Trimmed(line.first(eq)).toByteArray();
+      e.value = Trimmed(line.sliced(eq + 1)).toByteArray();
     }
     if (!cur) {
-      FPreamble.append(line);
+      FPreamble.append(line.toByteArray());
       continue;
     }
     if (!e.isComment) {
       // A repeated key: the first one wins on read, as with the Windows reader.
-      const QByteArray folded = e.key.toLower();
-      if (curKeys->contains(folded)) continue;
-      curKeys->insert(folded);
+      const QByteArray folded = Folded(e.key);
+      if (cur->keyAt.contains(folded)) continue;
+      cur->keyAt.insert(folded, static_cast<int>(cur->entries.size()));
     }
     cur->entries.append(e);
+  }
+}
+
+void TIniDocument::Reindex() {
+  FSectionAt.clear();
+  for (int i = 0; i < FSections.size(); ++i) {
+    TSection& s = FSections[i];
+    if (!FSectionAt.contains(Folded(s.name))) FSectionAt.insert(Folded(s.name), i);
+    s.keyAt.clear();
+    for (int k = 0; k < s.entries.size(); ++k)
+      if (!s.entries[k].isComment && !s.keyAt.contains(Folded(s.entries[k].key)))
+        s.keyAt.insert(Folded(s.entries[k].key), k);
   }
 }
 
@@ -111,28 +140,21 @@ QByteArray TIniDocument::ToBytes() const {
 
 bool TIniDocument::Save(const QString& path) const {
   if (path.isEmpty()) return false;
-  return WriteFileAtomically(path, ToBytes());
+  return WriteFileAtomically(path, ToBytes(), FOwnerOnly);
 }
 
 TIniDocument::TSection* TIniDocument::FindSection(const QString& section) {
-  const QByteArray name = section.toLatin1();
-  for (auto& s : FSections)
-    if (SameName(s.name, name)) return &s;
-  return nullptr;
+  const int at = FSectionAt.value(FoldedLookup(section), -1);
+  return at < 0 ? nullptr : &FSections[at];
 }
 
 const TIniDocument::TSection* TIniDocument::FindSection(const QString& section) const {
-  const QByteArray name = section.toLatin1();
-  for (const auto& s : FSections)
-    if (SameName(s.name, name)) return &s;
-  return nullptr;
+  const int at = FSectionAt.value(FoldedLookup(section), -1);
+  return at < 0 ? nullptr : &FSections[at];
 }
 
 int TIniDocument::FindKey(const TSection& s, const QString& key) {
-  const QByteArray name = key.toLatin1();
-  for (int i = 0; i < s.entries.size(); ++i)
-    if (!s.entries[i].isComment && SameName(s.entries[i].key, name)) return i;
-  return -1;
+  return s.keyAt.value(FoldedLookup(key), -1);
 }
 
 bool TIniDocument::SectionExists(const QString& section) const {
@@ -159,38 +181,44 @@ QStringList TIniDocument::Keys(const QString& section) const {
 }
 
 void TIniDocument::EraseSection(const QString& section) {
-  const QByteArray name = section.toLatin1();
-  for (int i = 0; i < FSections.size(); ++i)
-    if (SameName(FSections[i].name, name)) {
-      FSections.removeAt(i);
-      return;
-    }
+  const int at = FSectionAt.value(FoldedLookup(section), -1);
+  if (at < 0) return;
+  FSections.removeAt(at);
+  Reindex();
 }
 
 void TIniDocument::DeleteKey(const QString& section, const QString& key) {
   if (TSection* s = FindSection(section)) {
     int i = FindKey(*s, key);
-    if (i >= 0) s->entries.removeAt(i);
+    if (i < 0) return;
+    s->entries.removeAt(i);
+    Reindex();
   }
+}
+
+const QByteArray* TIniDocument::Value(const QString& section, const QString& key) const {
+  const TSection* s = FindSection(section);
+  if (!s) return nullptr;
+  const int i = FindKey(*s, key);
+  return i < 0 ? nullptr : &s->entries[i].value;
 }
 
 QByteArray TIniDocument::ReadBytes(const QString& section, const QString& key,
                                    const QByteArray& def) const {
-  const TSection* s = FindSection(section);
-  if (!s) return def;
-  int i = FindKey(*s, key);
-  return i < 0 ? def : s->entries[i].value;
+  const QByteArray* v = Value(section, key);
+  return v ? *v : def;
 }
 
 QString TIniDocument::ReadString(const QString& section, const QString& key,
                                  const QString& def) const {
-  if (!ValueExists(section, key)) return def;
-  return QString::fromLatin1(ReadBytes(section, key));
+  const QByteArray* v = Value(section, key);
+  return v ? QString::fromLatin1(*v) : def;
 }
 
 int TIniDocument::ReadInteger(const QString& section, const QString& key, int def) const {
-  if (!ValueExists(section, key)) return def;
-  QByteArray v = ReadBytes(section, key).trimmed();
+  const QByteArray* found = Value(section, key);
+  if (!found) return def;
+  QByteArray v = found->trimmed();
   bool ok = false;
   int r;
   if (v.startsWith("0x") || v.startsWith("0X"))
@@ -207,16 +235,18 @@ bool TIniDocument::ReadBool(const QString& section, const QString& key, bool def
 }
 
 double TIniDocument::ReadFloat(const QString& section, const QString& key, double def) const {
-  if (!ValueExists(section, key)) return def;
+  const QByteArray* found = Value(section, key);
+  if (!found) return def;
   bool ok = false;
-  double r = ReadBytes(section, key).trimmed().toDouble(&ok);
+  double r = found->trimmed().toDouble(&ok);
   return ok ? r : def;
 }
 
 void TIniDocument::WriteBytes(const QString& section, const QString& key, const QByteArray& value) {
   TSection* s = FindSection(section);
   if (!s) {
-    FSections.append(TSection{section.toLatin1(), {}});
+    FSections.append(TSection{section.toLatin1(), {}, {}});
+    FSectionAt.insert(Folded(section.toLatin1()), static_cast<int>(FSections.size() - 1));
     s = &FSections.last();
   }
   // Line breaks would split the entry; keep the file well-formed.
@@ -225,8 +255,10 @@ void TIniDocument::WriteBytes(const QString& section, const QString& key, const 
   int i = FindKey(*s, key);
   if (i >= 0)
     s->entries[i].value = v;
-  else
+  else {
+    s->keyAt.insert(Folded(key.toLatin1()), static_cast<int>(s->entries.size()));
     s->entries.append(TEntry{key.toLatin1(), v, false});
+  }
 }
 
 void TIniDocument::WriteString(const QString& section, const QString& key, const QString& value) {

@@ -5,6 +5,7 @@
 // file that is renamed over the target, so a failure never truncates a file.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,9 @@ class TIniDocument {
   // Writes with CRLF line ends via temp file + rename. False on failure.
   bool Save(const QString& path) const;
   bool Save() const { return Save(FPath); }
+  // A document holding a secret is written readable by its owner only (0600),
+  // also when it replaces a file that others could read.
+  void SetOwnerOnly(bool on) { FOwnerOnly = on; }
   QByteArray ToBytes() const;
   const QString& Path() const { return FPath; }
   void SetPath(const QString& p) { FPath = p; }
@@ -30,7 +34,10 @@ class TIniDocument {
   QStringList Keys(const QString& section) const;
   void EraseSection(const QString& section);
   void DeleteKey(const QString& section, const QString& key);
-  void Clear() { FSections.clear(); }
+  void Clear() {
+    FSections.clear();
+    FSectionAt.clear();
+  }
 
   // Raw 8-bit value.
   QByteArray ReadBytes(const QString& section, const QString& key,
@@ -57,15 +64,26 @@ class TIniDocument {
   struct TSection {
     QByteArray name;
     QList<TEntry> entries;
+    // Folded key name -> index into entries (the first entry of that name).
+    QHash<QByteArray, int> keyAt;
   };
   TSection* FindSection(const QString& section);
   const TSection* FindSection(const QString& section) const;
   static int FindKey(const TSection& s, const QString& key);
+  void Reindex();
+  // The stored value, or nullptr when the key is absent.
+  const QByteArray* Value(const QString& section, const QString& key) const;
 
   QString FPath;
   QList<TSection> FSections;
+  // Folded section name -> index into FSections. Readers look names up by
+  // hash, so reading a file costs the same whatever it holds besides.
+  QHash<QByteArray, int> FSectionAt;
   QList<QByteArray> FPreamble;  // lines before the first section
+  bool FOwnerOnly = false;
 };
 
-// Writes data to path through a temporary file in the same folder.
-bool WriteFileAtomically(const QString& path, const QByteArray& data);
+// Writes data to path through a temporary file in the same folder. ownerOnly:
+// the temporary file is made 0600 before the first byte goes into it, so the
+// data is never readable by others, not even for a moment.
+bool WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly = false);

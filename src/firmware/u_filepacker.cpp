@@ -60,6 +60,12 @@ void TPacker::LoadJob(const QString& filename) {
     FMainHeader = TMainHeader{};
     return;
   }
+  LoadJob(f);
+}
+
+void TPacker::LoadJob(QIODevice& f) {
+  ClearJobs();
+  FTruncated = false;
   FMainHeader = TMainHeader{};
   const QByteArray head = f.read(sizeof(TMainHeader));
   std::memcpy(&FMainHeader, head.constData(), head.size());

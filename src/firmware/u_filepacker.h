@@ -49,6 +49,8 @@ QString FieldText(const char (&field)[N]) {
   return FieldText(field, N);
 }
 
+class QIODevice;
+
 class TProgramStreams {
  public:
   TProgramStreams();
@@ -71,6 +73,8 @@ class TPacker {
   const std::vector<std::unique_ptr<TProgramStreams>>& JobList() const { return FJobList; }
 
   void LoadJob(const QString& filename);
+  // The same from an open device (read from its current position to its end).
+  void LoadJob(QIODevice& src);
   void ClearJobs();
   // The last LoadJob ran out of data in the middle of a header or an entry.
   bool Truncated() const { return FTruncated; }

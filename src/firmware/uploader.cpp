@@ -188,6 +188,15 @@ bool ClUploader::LoadFromStream(QIODevice& astram) {
 
 void ClUploader::LoadJob(const QString& Fname) {
   apacker.LoadJob(Fname);
+  JobLoaded();
+}
+
+void ClUploader::LoadJob(QIODevice& src) {
+  apacker.LoadJob(src);
+  JobLoaded();
+}
+
+void ClUploader::JobLoaded() {
   if (apacker.JobsInfo().FilesCount == 0 || apacker.JobList().empty() || apacker.Truncated()) {
     // An empty, refused or cut-short package has nothing safe to program.
     if (apacker.JobsInfo().FilesCount != 0 && apacker.Truncated())

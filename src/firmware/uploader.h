@@ -64,6 +64,7 @@ class ClUploader {
   bool LoadFile(const QString& Fname);
   bool LoadFromStream(QIODevice& astram);
   void LoadJob(const QString& Fname);
+  void LoadJob(QIODevice& src);  // a package already in memory or open
   // The update run; everything is reported in the log.
   void DoPgm();
   bool ProgramImage();
@@ -109,6 +110,7 @@ class ClUploader {
   bool ReplyNonZeroByte(uint8_t& b);  // ditto, zero bytes skipped
   void StartApplication();
   bool CheckJobEntries();
+  void JobLoaded();
   bool ImageFits();
 
   int status = 0;

@@ -1,9 +1,12 @@
 // Guards the settings file and the identity rules: a first start that loses or
 // garbles init.ini, or a device accepted or refused on the wrong firmware.
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "HexUtils.h"
 #include "TAppSecrets.h"
@@ -101,6 +104,35 @@ TEST_F(AppSettings, SaveAndStore_KeepOtherEntries) {
   EXPECT_EQ(ini.ReadInteger("WindowPos", "V", 0), 34);
   EXPECT_EQ(ini.ReadString("Other", "x"), "y");
   EXPECT_EQ(PassCodeFromStored(ini.ReadString("General", "PassCode")), QString("0042"));
+}
+
+// init.ini holds the stored passcode: whichever writer touches it leaves it
+// readable by its owner only, also over a file that was world-readable.
+TEST_F(AppSettings, EveryWriter_LeavesTheFileOwnerOnly) {
+  const QString path = TempPath("init.ini");
+  struct {
+    const char* name;
+    std::function<void()> write;
+  } const writers[] = {
+      {"first start creates it", [&] { LoadAppSettingsFile(path); }},
+      {"connection saved", [&] { ASSERT_TRUE(SaveAppSettingsFile(path, TSavedConnection{})); }},
+      {"passcode stored", [&] { ASSERT_TRUE(StorePassCodeFile(path, "1234")); }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    if (QFile::exists(path)) ::chmod(QFile::encodeName(path).constData(), 0644);
+    w.write();
+    EXPECT_EQ(FileMode(path), 0600);
+  }
+}
+
+TEST_F(AppSettings, SaveThatFails_KeepsThePreviousFile) {
+  const QByteArray before = "[General]\r\nIpAddress=10.1.1.1\r\nPassCode=0badc0de\r\n";
+  for (const TSaveFailure& f : SaveFailures(TempDir(), "init.ini", before)) {
+    EXPECT_FALSE(SaveAppSettingsFile(f.path, TSavedConnection{"10.9.9.9", 1, 1, 1, 0, 0}));
+    EXPECT_FALSE(StorePassCodeFile(f.path, "4321"));
+    ExpectPreviousKept(f);
+  }
 }
 
 TEST_F(AppSettings, UnreadableFile_NotOverwritten) {

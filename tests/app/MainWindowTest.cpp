@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -663,9 +665,20 @@ TEST_F(MainWindow, StorePassCode_WritesObscuredFieldOnYesOnly) {
   const QString stored = TIniDocument(FIni).ReadString("General", "PassCode");
   EXPECT_FALSE(ReadWholeFile(FIni).contains("0815"));
   EXPECT_EQ(PassCodeFromStored(stored), QString("0815"));
+  EXPECT_EQ(FileMode(FIni), 0600);  // the code is for its owner's eyes only
   // The next start shows it.
   auto next = Make();
   EXPECT_EQ(Find<QLineEdit>(*next, "edPassCode")->text(), "0815");
+
+  // The user asked for it: a code that could not be stored is said, and the
+  // file stays as it was.
+  QFile::remove(FIni);
+  QDir().mkpath(FIni);
+  dialogs.Expect("Store current pass code to disk as your default?", mrYes);
+  dialogs.Expect("Could not write the file " + FIni, mrOk);
+  w->mnuStorePasscodeClick();
+  EXPECT_EQ(dialogs.Shown().last().kind, TDlgKind::Error);
+  EXPECT_TRUE(QFileInfo(FIni).isDir());
 }
 
 TEST_F(MainWindow, AbortDuringPsRead_YesStopsNoContinuesProgressCountsDown) {

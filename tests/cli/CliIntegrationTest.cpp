@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <csignal>
@@ -57,8 +58,10 @@ class Cli : public TLumoTest {
     EXPECT_EQ(p.exitCode(), 0);
   }
 
-  TRun Run(const QStringList& args, int timeoutMs = 30000) {
+  TRun Run(const QStringList& args, int timeoutMs = 30000,
+           const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
     p.start(LUMO_CLI_EXE, args + QStringList{"--ini", NoIni()});
@@ -298,6 +301,64 @@ TEST_F(Cli, Meters_CountThreeGivesThreeJsonLines) {
     EXPECT_TRUE(o.contains("levels_db") && o.contains("input") && o.contains("loudness_lkfs"))
         << l.toStdString();
   }
+}
+
+// The passcode can come from places other local users cannot see (the
+// environment, a file); wherever it comes from it is never printed.
+TEST_F(Cli, PasscodeFromEnvironmentOrFile_LogsInAndIsNeverPrinted) {
+  const QString dev = StartSim({"--passcode", "4817"});
+  const QString good = TempPath("code"), bad = TempPath("bad"), nothing = TempPath("none");
+  ASSERT_TRUE(WriteWholeFile(good, "4817\n"));
+  ASSERT_TRUE(WriteWholeFile(bad, "48x7\n"));
+  auto env = [](const QString& code) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove("LUMOTUNE_PASSCODE");
+    if (!code.isNull()) e.insert("LUMOTUNE_PASSCODE", code);
+    return e;
+  };
+  struct {
+    const char* name;
+    QStringList args;
+    QString envCode;  // null: not set
+    int rc;
+  } const cases[] = {
+      {"environment", {}, "4817", 0},
+      {"file", {"--passcode-file", good}, QString(), 0},
+      {"file wins over the environment", {"--passcode-file", good}, "1111", 0},
+      {"command line still works", {"--passcode", "4817"}, QString(), 0},
+      {"wrong code in the environment", {}, "4818", 1},
+      {"environment not a code", {}, "48a7", 2},
+      {"file not a code", {"--passcode-file", bad}, QString(), 2},
+      {"no such file", {"--passcode-file", nothing}, QString(), 2},
+      {"both options", {"--passcode", "4817", "--passcode-file", good}, QString(), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRun r = Run(QStringList{"--tcp", dev} + c.args + QStringList{"info", "--json"}, 30000,
+                       env(c.envCode));
+    EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+    for (const char* code : {"4817", "4818", "48a7", "48x7"}) {
+      EXPECT_FALSE(r.out.contains(code)) << r.out.toStdString();
+      EXPECT_FALSE(r.err.contains(code)) << r.err.toStdString();
+    }
+  }
+  const TRun help = Run({"--help"});
+  EXPECT_TRUE(help.out.contains("LUMOTUNE_PASSCODE")) << help.out.toStdString();
+  EXPECT_TRUE(help.out.contains("--passcode-file FILE")) << help.out.toStdString();
+}
+
+// The update reads back what it wrote unless told not to.
+TEST_F(Cli, FirmwareUpdate_VerifiesUnlessToldNotTo) {
+  const QString hex = TempPath("fw.hex");
+  ASSERT_TRUE(WriteWholeFile(hex, HexImage(0x100, Pattern(300, 4)) + HexEof()));
+  const QString dev = StartSim();
+  for (const auto& [flags, verified] :
+       std::initializer_list<std::pair<QStringList, bool>>{{{}, true}, {{"--no-verify"}, false}}) {
+    const TRun r = Run(QStringList{"--tcp", dev, "firmware", "update", hex} + flags);
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.contains("Verifying started"), verified) << r.err.toStdString();
+  }
+  EXPECT_EQ(Run({"--tcp", dev, "firmware", "update", hex, "--verify", "--no-verify"}).rc, 2);
 }
 
 TEST_F(Cli, BadUsage_Exit2WithOneLineReason) {

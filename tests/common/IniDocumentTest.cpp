@@ -1,4 +1,6 @@
 // Guards settings and data files: keys found whatever their case, nothing lost, 8-bit bytes kept.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -60,6 +62,54 @@ TEST_F(IniDocumentTest, Save_FailureLeavesOldFileWhole) {
   EXPECT_EQ(ReadWholeFile(path), QByteArray("[General]\r\nIpPort=2\r\n"));
   // No temporary files are left behind.
   EXPECT_EQ(QDir(TempDir()).entryList(QDir::Files), QStringList{"init.ini"});
+}
+
+TEST_F(IniDocumentTest, Save_FileThatCannotBeReplacedKeepsThePreviousOne) {
+  TIniDocument ini;
+  ini.WriteInteger("General", "IpPort", 2);
+  for (const TSaveFailure& f : SaveFailures(TempDir(), "x.ini", "[General]\r\nIpPort=1\r\n")) {
+    EXPECT_FALSE(ini.Save(f.path)) << f.name.toStdString();
+    ExpectPreviousKept(f);
+  }
+}
+
+// A document holding a secret is never readable by others, also when it
+// replaces a file that was.
+TEST_F(IniDocumentTest, OwnerOnly_WrittenAndReplacedAs0600) {
+  const QString path = TempPath("secret.ini");
+  ASSERT_TRUE(WriteWholeFile(path, "[General]\r\n"));
+  ::chmod(path.toLocal8Bit().constData(), 0644);
+  TIniDocument ini(path);
+  ini.WriteString("General", "PassCode", "0011");
+  ini.SetOwnerOnly(true);
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(FileMode(path), 0600);
+  EXPECT_TRUE(ini.Save(TempPath("new.ini")));
+  EXPECT_EQ(FileMode(TempPath("new.ini")), 0600);
+  TIniDocument plain;  // an ordinary file keeps the usual mode
+  ASSERT_TRUE(plain.Save(TempPath("plain.ini")));
+  EXPECT_NE(FileMode(TempPath("plain.ini")), 0600);
+}
+
+// Lookups go through an index: removing sections and keys must leave every
+// other name found where it is, and a name written again found anew.
+TEST_F(IniDocumentTest, EraseAndDelete_LeaveTheOtherNamesFound) {
+  TIniDocument ini;
+  ini.LoadFromBytes("[A]\r\nx=1\r\ny=2\r\nz=3\r\n[B]\r\nq=4\r\n[C]\r\nr=5\r\n");
+  ini.DeleteKey("a", "X");
+  ini.EraseSection("b");
+  EXPECT_FALSE(ini.ValueExists("A", "x"));
+  EXPECT_EQ(ini.ReadInteger("A", "Y", 0), 2);
+  EXPECT_EQ(ini.ReadInteger("a", "z", 0), 3);
+  EXPECT_FALSE(ini.SectionExists("B"));
+  EXPECT_EQ(ini.ReadInteger("c", "R", 0), 5);
+  ini.WriteInteger("B", "q", 6);
+  ini.WriteInteger("A", "x", 7);
+  EXPECT_EQ(ini.ReadInteger("b", "Q", 0), 6);
+  EXPECT_EQ(ini.ReadInteger("A", "X", 0), 7);
+  EXPECT_EQ(ini.ToBytes(), "[A]\r\ny=2\r\nz=3\r\nx=7\r\n\r\n[C]\r\nr=5\r\n\r\n[B]\r\nq=6\r\n");
+  EXPECT_FALSE(ini.Load(TempPath("none.ini")));  // a failed load forgets everything
+  EXPECT_FALSE(ini.SectionExists("A"));
 }
 
 TEST_F(IniDocumentTest, Load_MissingFileIsEmpty) {

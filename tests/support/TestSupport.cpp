@@ -1,8 +1,14 @@
 #include "TestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
+#include <cstdio>
 
 void TLumoTest::SetUp() {
   FStartNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -53,4 +59,41 @@ bool WriteWholeFile(const QString& path, const QByteArray& data) {
 
 QString TestDataPath(const QString& rel) {
   return QStringLiteral(LUMO_TEST_DATA_DIR "/") + rel;
+}
+
+QList<TSaveFailure> SaveFailures(const QString& tempDir, const QString& fileName,
+                                 const QByteArray& previous) {
+  QList<TSaveFailure> r;
+  const QString inTheWay = tempDir + "/in-the-way";
+  QDir().mkpath(inTheWay + "/" + fileName);
+  r.append({QStringLiteral("a folder where the file should be"), inTheWay + "/" + fileName, {}});
+  if (::geteuid() == 0) {
+    std::printf("[   NOTE   ] running as root: the read-only folder case is left out\n");
+    return r;
+  }
+  const QString ro = tempDir + "/read-only";
+  QDir().mkpath(ro);
+  WriteWholeFile(ro + "/" + fileName, previous);
+  QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  r.append({QStringLiteral("a read-only folder"), ro + "/" + fileName, previous});
+  return r;
+}
+
+void ExpectPreviousKept(const TSaveFailure& f) {
+  SCOPED_TRACE(f.name.toStdString());
+  const QFileInfo fi(f.path);
+  QFile::setPermissions(fi.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (f.previous.isEmpty())
+    EXPECT_TRUE(fi.isDir());
+  else
+    EXPECT_EQ(ReadWholeFile(f.path), f.previous);
+  EXPECT_EQ(QDir(fi.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{fi.fileName()});
+}
+
+int FileMode(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return static_cast<int>(st.st_mode & 07777);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -48,3 +50,20 @@ class TLumoRealTimeTest : public TLumoTest {
 QByteArray ReadWholeFile(const QString& path);
 bool WriteWholeFile(const QString& path, const QByteArray& data);
 QString TestDataPath(const QString& rel);
+// The permission bits of a file (e.g. 0600); -1 when it does not exist.
+int FileMode(const QString& path);
+
+// A place where saving fileName must fail, for checking that a writer leaves
+// what was there before untouched. Folder: a folder stands where the file
+// should be (fails for root too). ReadOnly: the previous file in a folder
+// nobody may write to; not made when running as root, who writes anyway.
+struct TSaveFailure {
+  QString name;
+  QString path;         // where the writer is told to save
+  QByteArray previous;  // what the file held before (empty for the folder)
+};
+QList<TSaveFailure> SaveFailures(const QString& tempDir, const QString& fileName,
+                                 const QByteArray& previous);
+// After the failed save: the previous content (or folder) is still there and
+// no temporary file is left behind; the folder is writable again afterwards.
+void ExpectPreviousKept(const TSaveFailure& f);

@@ -289,6 +289,12 @@ TEST_F(PresetPanelTest, SavePresetToDisk_WritesTheEntryOfTheMenuItem) {
   files.ExpectFile(bad);
   files.Expect(TPresetPanel::SaveFailedText(bad), mrOk);
   panel->ProcSave1Click(0);
+  for (const TSaveFailure& f : SaveFailures(TempDir(), "kept.varko", "[Preset]\r\n")) {
+    files.ExpectFile(f.path);
+    files.Expect(TPresetPanel::SaveFailedText(f.path), mrOk);
+    panel->ProcSave1Click(0);
+    ExpectPreviousKept(f);
+  }
   panel->ProcSave1Click(9);  // no such item: nothing
 }
 

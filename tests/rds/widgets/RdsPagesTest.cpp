@@ -512,6 +512,12 @@ TEST_F(RdsPagesTest, LoadAndSaveCommands_GoThroughTheFileDialogs) {
   dialogs.Expect(TRdsPages::SaveFailedText(TempPath("no/dir/x.rds")), mrOk);
   h->pages->Save1Click();
   EXPECT_EQ(dialogs.Shown().last().kind, TDlgKind::Error);
+  for (const TSaveFailure& f : SaveFailures(TempDir(), "kept.rds", "[RDS]\r\nPI=ABCD\r\n")) {
+    dialogs.ExpectFile(f.path);
+    dialogs.Expect(TRdsPages::SaveFailedText(f.path), mrOk);
+    h->pages->Save1Click();
+    ExpectPreviousKept(f);
+  }
 
   dialogs.ExpectFile("");  // cancelled
   h->pages->Load1Click();
