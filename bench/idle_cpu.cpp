@@ -13,6 +13,7 @@
 
 #include "TAppSettings.h"
 #include "TQtDialogs.h"
+#include "TToolWindow.h"
 #include "T_Utils.h"
 #include "Unit1.h"
 
@@ -29,26 +30,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int seconds = argc > 2 ? atoi(argv[2]) : 10;
-  QTemporaryDir dir;
-  const QString ini = QDir(dir.path()).filePath("init.ini");
-  TSavedConnection tcp;
-  tcp.IpAddress = QStringLiteral("127.0.0.1");
-  tcp.IpPort = QString::fromLatin1(argv[1]).toInt();
-  tcp.CommInterface = 1;
-  if (!SaveAppSettingsFile(ini, tcp)) return 1;
-  TQtDialogs dialogs;
-  TDialogs::SetCurrent(&dialogs);
-  TForm1Deps deps;
-  deps.IniPath = ini;
-  deps.Halt = [](int) {};
-  TForm1 w(std::move(deps));
-  w.show();
-  w.btConnectClick(true);
-  if (!w.GotInfo()) {
-    std::fputs("bench_idle_cpu: the device was not identified\n", stderr);
-    return 1;
-  }
-  w.pcRDS()->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("pgAudioProcessor")));
+  TToolWindow tool;
+  if (!tool.Open(QString::fromLatin1(argv[1]).toInt(), "bench_idle_cpu")) return 1;
+  tool.ShowProcessorPage(false);
   PumpDelay(500);
   const double c0 = CpuSeconds();
   QElapsedTimer wall;

@@ -15,6 +15,7 @@
 
 #include "TAppSettings.h"
 #include "TQtDialogs.h"
+#include "TToolWindow.h"
 #include "T_Utils.h"
 #include "Unit1.h"
 
@@ -32,30 +33,9 @@ int main(int argc, char** argv) {
   }
   const int seconds = argc > 2 ? atoi(argv[2]) : 60;
   const bool loudnessTab = argc > 3 && std::strcmp(argv[3], "loudness") == 0;
-  QTemporaryDir dir;
-  const QString ini = QDir(dir.path()).filePath("init.ini");
-  TSavedConnection tcp;
-  tcp.IpAddress = QStringLiteral("127.0.0.1");
-  tcp.IpPort = QString::fromLatin1(argv[1]).toInt();
-  tcp.CommInterface = 1;
-  if (!SaveAppSettingsFile(ini, tcp)) return 1;
-  TQtDialogs dialogs;
-  TDialogs::SetCurrent(&dialogs);
-  TForm1Deps deps;
-  deps.IniPath = ini;
-  deps.Halt = [](int) {};
-  TForm1 w(std::move(deps));
-  w.show();
-  w.btConnectClick(true);
-  if (!w.GotInfo()) {
-    std::fputs("bench_meters_cpu: the device was not identified\n", stderr);
-    return 1;
-  }
-  w.pcRDS()->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("pgAudioProcessor")));
-  if (loudnessTab) {
-    auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("pcProcessor"));
-    if (tabs) tabs->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter")));
-  }
+  TToolWindow tool;
+  if (!tool.Open(QString::fromLatin1(argv[1]).toInt(), "bench_meters_cpu")) return 1;
+  tool.ShowProcessorPage(loudnessTab);
   PumpDelay(1000);
   const double c0 = CpuSeconds();
   QElapsedTimer wall;

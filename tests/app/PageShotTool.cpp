@@ -14,6 +14,7 @@
 #include "TQtDialogs.h"
 #include "TQtRuntime.h"
 #include "TSimProcess.h"
+#include "TToolWindow.h"
 #include "T_Utils.h"
 #include "Unit1.h"
 
@@ -63,28 +64,9 @@ int main(int argc, char** argv) {
                  qPrintable(sim.ErrorOutput()));
     return 1;
   }
-  QTemporaryDir dir;
-  const QString ini = QDir(dir.path()).filePath("init.ini");
-  TSavedConnection tcp;
-  tcp.IpAddress = QStringLiteral("127.0.0.1");
-  tcp.IpPort = sim.TcpPort();
-  tcp.CommInterface = 1;
-  if (!SaveAppSettingsFile(ini, tcp)) return 1;
-
-  TQtDialogs dialogs;
-  TDialogs::SetCurrent(&dialogs);
-  TForm1Deps deps;
-  deps.IniPath = ini;
-  deps.Halt = [](int) {};
-  TForm1 w(std::move(deps));
-  w.show();
-  PumpDelay(300);
-  w.btConnectClick(true);
-  PumpDelay(300);
-  if (!w.GotInfo()) {
-    std::fputs("lumotune-pageshot: the device was not identified\n", stderr);
-    return 1;
-  }
+  TToolWindow tool;
+  if (!tool.Open(sim.TcpPort(), "lumotune-pageshot", 300)) return 1;
+  TForm1& w = *tool.Window;
   int status = 0;
   for (int i = 0; i < args.size(); i += 2) {
     if (!Reveal(&w, args[i])) {

@@ -13,6 +13,7 @@
 #include "TAppSettings.h"
 #include "TQtDialogs.h"
 #include "TQtRuntime.h"
+#include "TToolWindow.h"
 #include "T_Utils.h"
 #include "Unit1.h"
 
@@ -20,36 +21,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString page = argc > 3 ? QString::fromLatin1(argv[3]) : QString();
   if (argc < 3 || argc > 5 || !(page.isEmpty() || page == "processor" || page == "loudness")) {
-    std::fputs("usage: lumotune-screenshot <tcp port> <output.png> [processor|loudness [seconds]]\n",
-               stderr);
+    std::fputs(
+        "usage: lumotune-screenshot <tcp port> <output.png> [processor|loudness [seconds]]\n",
+        stderr);
     return 2;
   }
-  QTemporaryDir dir;
-  const QString ini = QDir(dir.path()).filePath("init.ini");
-  TSavedConnection tcp;
-  tcp.IpAddress = QStringLiteral("127.0.0.1");
-  tcp.IpPort = QString::fromLatin1(argv[1]).toInt();
-  tcp.CommInterface = 1;
-  if (!SaveAppSettingsFile(ini, tcp)) return 1;
-
-  TQtDialogs dialogs;
-  TDialogs::SetCurrent(&dialogs);
-  TForm1Deps deps;
-  deps.IniPath = ini;
-  deps.Halt = [](int) {};
-  TForm1 w(std::move(deps));
-  w.show();
-  PumpDelay(300);
-  w.btConnectClick(true);
-  PumpDelay(300);
-  if (!w.GotInfo()) {
-    std::fputs("lumotune-screenshot: the device was not identified\n", stderr);
-    return 1;
-  }
+  TToolWindow tool;
+  if (!tool.Open(QString::fromLatin1(argv[1]).toInt(), "lumotune-screenshot", 300)) return 1;
+  TForm1& w = *tool.Window;
   if (!page.isEmpty()) {
-    w.pcRDS()->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("pgAudioProcessor")));
-    if (page == "loudness")
-      w.pcProcessor()->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter")));
+    tool.ShowProcessorPage(page == "loudness");
     PumpDelay((argc > 4 ? QString::fromLatin1(argv[4]).toInt() : 10) * 1000);
   }
   return w.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
