@@ -75,8 +75,12 @@ struct TReplyBench {
     dev.Session().ClearIdentified();
     dev.Session().ClearPasscodeRefused();
     dev.SetError(QString());
-    dev.Rds = TRdsModel();
-    dev.Proc = TProcessorData();
+    // Copies of empty records made once share their text, so this costs no
+    // construction per input.
+    static const TRdsModel emptyRds;
+    static const TProcessorData emptyProc;
+    dev.Rds = emptyRds;
+    dev.Proc = emptyProc;
   }
 };
 
@@ -121,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rt.Advance(5);
       break;
   }
+  // Late answers and pending timeouts still run; the keep-alive ticker does
+  // not (its 10 ms ticks would cost more than the input itself).
+  dev.Session().StopPolling();
   if (mode != 0) rt.Advance(5000);
   bench->Reset();
   return 0;

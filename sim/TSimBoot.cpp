@@ -1,5 +1,7 @@
 // The simulated device in bootloader mode: the flash and NVRAM programming
 // commands a firmware update speaks.
+#include <cstring>
+
 #include "TSimDevice.h"
 
 namespace {
@@ -58,15 +60,16 @@ void TSimDevice::BootCommand(QByteArray& out) {
       FBoot.clear();
       ++BootBlocks;
       if (Faults.LoseOrDamageBootBlock(data)) return;  // lost: no CR
+      // What lies beyond the memory is dropped, as the part would.
       if (mem == 'F') {
-        qint64 at = qint64(FBootAddr) * 2;
-        for (int i = 0; i < n; ++i)
-          if (at + i < FlashImage.size()) FlashImage[at + i] = data[i];
+        const qint64 at = qint64(FBootAddr) * 2;
+        const qint64 fit = qBound<qint64>(0, FlashImage.size() - at, qint64(n));
+        if (fit > 0) memcpy(FlashImage.data() + at, data.constData(), size_t(fit));
         FBootAddr += (n + 1) / 2;
       } else {
-        for (int i = 0; i < n; ++i)
-          if (FBootAddr + i < static_cast<uint32_t>(NvramImage.size()))
-            NvramImage[FBootAddr + i] = data[i];
+        const qint64 at = FBootAddr;
+        const qint64 fit = qBound<qint64>(0, NvramImage.size() - at, qint64(n));
+        if (fit > 0) memcpy(NvramImage.data() + at, data.constData(), size_t(fit));
         FBootAddr += n;
       }
       out += kCR;
@@ -77,16 +80,17 @@ void TSimDevice::BootCommand(QByteArray& out) {
       int n = (b(1) << 8) | b(2);
       uint8_t mem = b(3);
       FBoot.clear();
+      // Beyond the memory it reads as erased.
+      auto readOut = [&](const QByteArray& mem, qint64 at) {
+        const qint64 fit = qBound<qint64>(0, mem.size() - at, qint64(n));
+        if (fit > 0) out.append(mem.constData() + at, fit);
+        out.append(n - fit, static_cast<char>(0xFF));
+      };
       if (mem == 'F') {
-        qint64 at = qint64(FBootAddr) * 2;
-        for (int i = 0; i < n; ++i)
-          out += at + i < FlashImage.size() ? FlashImage[at + i] : static_cast<char>(0xFF);
+        readOut(FlashImage, qint64(FBootAddr) * 2);
         FBootAddr += (n + 1) / 2;
       } else if (mem == 'E') {
-        for (int i = 0; i < n; ++i)
-          out += FBootAddr + i < static_cast<uint32_t>(NvramImage.size())
-                     ? NvramImage[FBootAddr + i]
-                     : static_cast<char>(0xFF);
+        readOut(NvramImage, FBootAddr);
         FBootAddr += n;
       } else {
         out += '?';
@@ -110,7 +114,7 @@ void TSimDevice::BootCommand(QByteArray& out) {
       if (need(2)) break;
       qint64 at = qint64(FBootAddr) * 2;
       qint64 end = qMin<qint64>(FlashImage.size(), at + qint64(b(1)) * kBlockLength);
-      for (qint64 i = at; i < end; ++i) FlashImage[i] = static_cast<char>(0xFF);
+      if (end > at) memset(FlashImage.data() + at, 0xFF, size_t(end - at));
       out += kCR;
       FBoot.clear();
       return;

@@ -63,6 +63,7 @@ bool TIniDocument::Load(const QString& path) {
 void TIniDocument::LoadFromBytes(const QByteArray& data) {
   FSections.clear();
   FSectionAt.clear();
+  ForgetLastSection();
   FPreamble.clear();
   TSection* cur = nullptr;
   // Line by line without copying the text first: only what is kept is copied.
@@ -110,6 +111,7 @@ void TIniDocument::LoadFromBytes(const QByteArray& data) {
 
 void TIniDocument::Reindex() {
   FSectionAt.clear();
+  ForgetLastSection();
   for (int i = 0; i < FSections.size(); ++i) {
     TSection& s = FSections[i];
     if (!FSectionAt.contains(Folded(s.name))) FSectionAt.insert(Folded(s.name), i);
@@ -143,13 +145,21 @@ bool TIniDocument::Save(const QString& path) const {
   return WriteFileAtomically(path, ToBytes(), FOwnerOnly);
 }
 
-TIniDocument::TSection* TIniDocument::FindSection(const QString& section) {
+int TIniDocument::SectionIndex(const QString& section) const {
+  if (FLastSectionAt != kNotLooked && section == FLastSection) return FLastSectionAt;
   const int at = FSectionAt.value(FoldedLookup(section), -1);
+  FLastSection = section;
+  FLastSectionAt = at;
+  return at;
+}
+
+TIniDocument::TSection* TIniDocument::FindSection(const QString& section) {
+  const int at = SectionIndex(section);
   return at < 0 ? nullptr : &FSections[at];
 }
 
 const TIniDocument::TSection* TIniDocument::FindSection(const QString& section) const {
-  const int at = FSectionAt.value(FoldedLookup(section), -1);
+  const int at = SectionIndex(section);
   return at < 0 ? nullptr : &FSections[at];
 }
 
@@ -181,7 +191,7 @@ QStringList TIniDocument::Keys(const QString& section) const {
 }
 
 void TIniDocument::EraseSection(const QString& section) {
-  const int at = FSectionAt.value(FoldedLookup(section), -1);
+  const int at = SectionIndex(section);
   if (at < 0) return;
   FSections.removeAt(at);
   Reindex();
@@ -247,6 +257,7 @@ void TIniDocument::WriteBytes(const QString& section, const QString& key, const 
   if (!s) {
     FSections.append(TSection{section.toLatin1(), {}, {}});
     FSectionAt.insert(Folded(section.toLatin1()), static_cast<int>(FSections.size() - 1));
+    ForgetLastSection();
     s = &FSections.last();
   }
   // Line breaks would split the entry; keep the file well-formed.

@@ -37,6 +37,7 @@ class TIniDocument {
   void Clear() {
     FSections.clear();
     FSectionAt.clear();
+    ForgetLastSection();
   }
 
   // Raw 8-bit value.
@@ -69,6 +70,12 @@ class TIniDocument {
   };
   TSection* FindSection(const QString& section);
   const TSection* FindSection(const QString& section) const;
+  int SectionIndex(const QString& section) const;
+  static constexpr int kNotLooked = -2;
+  void ForgetLastSection() const {
+    FLastSection.clear();
+    FLastSectionAt = kNotLooked;
+  }
   static int FindKey(const TSection& s, const QString& key);
   void Reindex();
   // The stored value, or nullptr when the key is absent.
@@ -79,6 +86,11 @@ class TIniDocument {
   // Folded section name -> index into FSections. Readers look names up by
   // hash, so reading a file costs the same whatever it holds besides.
   QHash<QByteArray, int> FSectionAt;
+  // Readers ask for the same section hundreds of times in a row; the last
+  // answer (an index or -1) is remembered by the exact name asked for until
+  // a section is added or removed. A document is read by one thread at a time.
+  mutable QString FLastSection;
+  mutable int FLastSectionAt = kNotLooked;
   QList<QByteArray> FPreamble;  // lines before the first section
   bool FOwnerOnly = false;
 };

@@ -5,11 +5,8 @@
 
 class TVirtualTimer : public TRuntimeTimer {
  public:
-  explicit TVirtualTimer(TVirtualRuntime& rt) : FRt(rt), FAlive(std::make_shared<bool>(true)) {}
-  ~TVirtualTimer() override {
-    *FAlive = false;
-    Stop();
-  }
+  explicit TVirtualTimer(TVirtualRuntime& rt) : FRt(rt) {}
+  ~TVirtualTimer() override { Stop(); }
   void SetInterval(int ms) override {
     FInterval = ms;
     if (FEnabled) Arm();
@@ -26,44 +23,42 @@ class TVirtualTimer : public TRuntimeTimer {
   bool Enabled() const override { return FEnabled; }
 
  private:
+  // The queued tick is always cancelled before the timer goes away, so it
+  // may hold the bare pointer (small enough for std::function's own buffer:
+  // a tick allocates nothing but its queue node).
   void Stop() {
-    if (FSeq) FRt.Cancel(FSeq);
-    FSeq = 0;
+    if (FArmed) FRt.Cancel(FKey);
+    FArmed = false;
   }
   void Arm() {
     Stop();
-    std::weak_ptr<bool> alive = FAlive;
-    FSeq = FRt.Schedule(FRt.TickCount() + (FInterval > 0 ? FInterval : 1), [this, alive] {
-      if (alive.expired() || !*alive.lock()) return;
-      FSeq = 0;
+    FKey = FRt.Schedule(FRt.TickCount() + (FInterval > 0 ? FInterval : 1), [this] {
+      FArmed = false;
       if (!FEnabled) return;
       Arm();  // next tick is due one interval after this one
       if (OnTimer) OnTimer();
     });
+    FArmed = true;
   }
 
   TVirtualRuntime& FRt;
-  std::shared_ptr<bool> FAlive;
   int FInterval = 1000;
   bool FEnabled = false;
-  uint64_t FSeq = 0;
+  bool FArmed = false;
+  TVirtualRuntime::TKey FKey{};
 };
 
 TVirtualRuntime::TVirtualRuntime() = default;
 TVirtualRuntime::~TVirtualRuntime() = default;
 
-uint64_t TVirtualRuntime::Schedule(int64_t due, std::function<void()> fn) {
-  uint64_t seq = ++FSeq;
-  FQueue.emplace(TKey{due, seq}, std::move(fn));
-  FDueOf[seq] = due;
-  return seq;
+TVirtualRuntime::TKey TVirtualRuntime::Schedule(int64_t due, std::function<void()> fn) {
+  const TKey key{due, ++FSeq};
+  FQueue.emplace(key, std::move(fn));
+  return key;
 }
 
-void TVirtualRuntime::Cancel(uint64_t seq) {
-  auto it = FDueOf.find(seq);
-  if (it == FDueOf.end()) return;
-  FQueue.erase(TKey{it->second, seq});
-  FDueOf.erase(it);
+void TVirtualRuntime::Cancel(const TKey& key) {
+  FQueue.erase(key);
 }
 
 int64_t TVirtualRuntime::NextDue() const {
@@ -84,7 +79,6 @@ bool TVirtualRuntime::RunDue() {
   while (!FQueue.empty() && FQueue.begin()->first.due <= FNow) {
     auto it = FQueue.begin();
     auto fn = std::move(it->second);
-    FDueOf.erase(it->first.seq);
     FQueue.erase(it);
     ran = true;
     fn();

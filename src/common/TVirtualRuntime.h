@@ -40,8 +40,8 @@ class TVirtualRuntime : public TRuntime {
     uint64_t seq;
     bool operator<(const TKey& o) const { return due != o.due ? due < o.due : seq < o.seq; }
   };
-  uint64_t Schedule(int64_t due, std::function<void()> fn);
-  void Cancel(uint64_t seq);
+  TKey Schedule(int64_t due, std::function<void()> fn);
+  void Cancel(const TKey& key);  // nothing when it already ran
   // Run every event due at or before FNow; true when at least one ran.
   bool RunDue();
   bool PumpQt();
@@ -50,5 +50,4 @@ class TVirtualRuntime : public TRuntime {
   uint64_t FSeq = 0;
   bool FPumpQt = true;
   std::map<TKey, std::function<void()>> FQueue;
-  std::map<uint64_t, int64_t> FDueOf;  // seq -> due, for cancelling
 };

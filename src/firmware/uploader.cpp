@@ -257,22 +257,47 @@ void ClUploader::DoPgm() {
   auto resetOf = [&](size_t i) {
     return jobs[i]->Header().FileTarget == tgSubsys ? kResetSubsys : kResetMain;
   };
+  // The images of the entries from..end that go to the bootloader reset.
+  auto sameTarget = [&](const QString& reset, size_t from) {
+    std::vector<std::pair<int, TSegmentList>> r;
+    std::vector<uint8_t> buf(256);
+    for (size_t j = from; j < jobs.size(); ++j) {
+      if (resetOf(j) != reset) continue;
+      r.emplace_back(int(j), TSegmentList());
+      QBuffer& s = jobs[j]->Stream();
+      if (s.seek(0)) ParseHexText(s, r.back().second, buf.data());
+      s.seek(0);
+    }
+    return r;
+  };
+  // Only a bootloader knows its flash size. Each processor other than the
+  // first one is asked before anything is erased, so a package with an entry
+  // that does not fit is refused while every processor keeps its firmware.
+  std::vector<QString> asked{resetOf(0)};
+  for (size_t i = 1; i < jobs.size(); ++i) {
+    const QString reset = resetOf(i);
+    if (std::find(asked.begin(), asked.end(), reset) != asked.end()) continue;
+    asked.push_back(reset);
+    ResetString = reset;
+    FSameTarget = sameTarget(reset, i);
+    const bool fits = CheckTargetFits();
+    FSameTarget.clear();
+    if (!fits) {
+      Report(QStringLiteral("Errors in programming, update procedure ended"));
+      return;
+    }
+    Report(QStringLiteral("Waiting 5 secs for next job"));
+    Wait(5000);
+  }
   for (size_t i = 0; i < jobs.size(); ++i) {
     ParseHex(QString(), true, &jobs[i]->Stream());
     ResetString = resetOf(i);
     // The first exchange with a bootloader learns its flash size: every entry
     // bound for it must fit before anything is erased, or none is programmed.
-    FSameTarget.clear();
     bool first = true;
     for (size_t j = 0; j < i; ++j) first = first && resetOf(j) != ResetString;
-    for (size_t j = i + 1; first && j < jobs.size(); ++j) {
-      if (resetOf(j) != ResetString) continue;
-      std::vector<uint8_t> buf(256);
-      FSameTarget.emplace_back(int(j), TSegmentList());
-      QBuffer& s = jobs[j]->Stream();
-      if (s.seek(0)) ParseHexText(s, FSameTarget.back().second, buf.data());
-      s.seek(0);
-    }
+    FSameTarget.clear();
+    if (first) FSameTarget = sameTarget(ResetString, i + 1);
     const bool ok = ProgramImage();
     FSameTarget.clear();
     if (!ok) {
@@ -286,6 +311,16 @@ void ClUploader::DoPgm() {
   }
 }
 
+// Enters the bootloader, checks the package's entries for it against its
+// flash and starts the application again; nothing is erased.
+bool ClUploader::CheckTargetFits() {
+  if (!EnterBootloader()) return false;
+  const bool fits = EntriesFit();
+  FPgmStatus = IDLING;
+  StartApplication();
+  return fits;
+}
+
 // Every segment, not only the first: a part of the image left out would be
 // reported as programmed.
 bool ClUploader::ImageFits() {
@@ -296,6 +331,12 @@ bool ClUploader::ImageFits() {
         QStringLiteral("Address %1 does not fit in the flash of %2 bytes").arg(at).arg(FMaxSize));
     return false;
   }
+  return EntriesFit();
+}
+
+bool ClUploader::EntriesFit() {
+  if (FMaxSize == 0) return true;
+  uint32_t at = 0;
   for (const auto& [entry, list] : FSameTarget) {
     if (list.FirstAddressFrom(FMaxSize, at)) {
       Report(QStringLiteral("Job %1: address %2 does not fit in the flash of %3 bytes")
@@ -314,7 +355,9 @@ void ClUploader::StartApplication() {
   ExecuteFW();
 }
 
-bool ClUploader::ProgramImage() {
+// Restarts the processor named by ResetString into its bootloader and learns
+// its flash size (FMaxSize, 0 when it does not tell).
+bool ClUploader::EnterBootloader() {
   if (!MyComm) return false;
   bool reached = true;
   if (MyComm->CommOnIp() && !MyComm->Connected()) {
@@ -355,6 +398,11 @@ bool ClUploader::ProgramImage() {
     Report(QStringLiteral(" will use blind programming"));
     FMaxSize = 0;
   }
+  return true;
+}
+
+bool ClUploader::ProgramImage() {
+  if (!EnterBootloader()) return false;
   if (!ImageFits()) {
     Report(QStringLiteral("Loaded file exceeds target size"));
     FPgmStatus = IDLING;

@@ -112,6 +112,9 @@ class ClUploader {
   bool CheckJobEntries();
   void JobLoaded();
   bool ImageFits();
+  bool EntriesFit();  // the FSameTarget images against FMaxSize
+  bool EnterBootloader();
+  bool CheckTargetFits();
 
   int status = 0;
   std::vector<uint8_t> HexBuf;

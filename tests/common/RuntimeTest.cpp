@@ -62,6 +62,29 @@ TEST_F(RuntimeTest, Timers_DisableInsideTickStopsFurtherTicks) {
   EXPECT_EQ(n, 2);
 }
 
+// A timer may be destroyed by its own tick or by another timer's tick: its
+// queued tick goes with it (a run under AddressSanitizer shows any stale use).
+TEST_F(RuntimeTest, Timers_DestroyedInsideATickNeverFireAgain) {
+  std::unique_ptr<TRuntimeTimer> self = rt.CreateTimer(), victim = rt.CreateTimer(),
+                                 killer = rt.CreateTimer();
+  int selfTicks = 0, victimTicks = 0;
+  self->SetInterval(10);
+  self->OnTimer = [&] {
+    ++selfTicks;
+    self.reset();
+  };
+  victim->SetInterval(30);
+  victim->OnTimer = [&] { ++victimTicks; };
+  killer->SetInterval(25);
+  killer->OnTimer = [&] { victim.reset(); };
+  for (auto* t : {self.get(), victim.get(), killer.get()}) t->SetEnabled(true);
+  rt.Advance(1000);
+  EXPECT_EQ(selfTicks, 1);
+  EXPECT_EQ(victimTicks, 0);
+  killer.reset();
+  EXPECT_EQ(rt.PendingEvents(), 0u);
+}
+
 TEST_F(RuntimeTest, Sleep_BlocksWithoutHandlingEvents) {
   bool ran = false;
   rt.Post(10, [&] { ran = true; });

@@ -10,6 +10,8 @@ const QString kConfirm = QStringLiteral("This operation will update your equipme
 const QString kUdp =
     QStringLiteral("Firmware update not allowed through UDP.\r\nPlease use serial COM port or TCP");
 
+constexpr int kSimBlockLength = TSimDevice::kBlockLength;
+
 class UpdateRunTest : public UploaderFixture {
  protected:
   QString WriteFile(const QString& name, const QByteArray& data) {
@@ -208,29 +210,56 @@ TEST_F(UpdateRunTest, ThreeEntryPackage_RestartsEachProcessorAndWaitsBetween) {
                                   QString::number(e[2].Data.size()) + " bytes loaded"}));
   ASSERT_EQ(up->Loaded(), tyJob);
   log.clear();
-  QList<QByteArray> flashAfter;
   const int64_t t0 = rt.TickCount();
   up->DoPgm();
-  EXPECT_EQ(Restarts(), QList<QByteArray>({"551B1B0000", "551C1C0000", "551B1B0000"}));
-  EXPECT_EQ(log.count("Waiting 5 secs for next job"), 2);
-  EXPECT_EQ(log.count("Executing firmware"), 3);
+  // The subsystem is asked for its flash size first (and left running), then
+  // every entry is programmed in order.
+  EXPECT_EQ(Restarts(),
+            QList<QByteArray>({"551C1C0000", "551B1B0000", "551C1C0000", "551B1B0000"}));
+  const QStringList probe = log.mid(0, log.indexOf("Waiting 5 secs for next job"));
+  EXPECT_TRUE(probe.contains("Max Flash size is 131072 bytes"));
+  EXPECT_FALSE(probe.contains("Erasing"));
+  EXPECT_EQ(probe.last(), "Executing firmware");
+  EXPECT_EQ(log.count("Waiting 5 secs for next job"), 3);
+  EXPECT_EQ(log.count("Executing firmware"), 4);
   EXPECT_EQ(log.count("Chip erased"), 3);
-  EXPECT_GE(rt.TickCount() - t0, 10000);
+  EXPECT_GE(rt.TickCount() - t0, 15000);
   // Each entry erased the chip, so the flash holds the last image.
   ExpectFlashHoldsImage();
   EXPECT_EQ(up->SegmentList[0].Address, 0x12000u);
 }
 
-TEST_F(UpdateRunTest, FailingSecondEntry_EndsTheRunBeforeTheThird) {
+// An entry for the second processor that does not fit its flash ends the run
+// before the first processor is touched: no processor is left with a new
+// firmware next to an old one.
+TEST_F(UpdateRunTest, EntryBeyondTheOtherProcessorsFlash_RefusedBeforeAnyErase) {
+  const QByteArray before = Dev().FlashImage;
   QList<TPkgEntry> e = ThreeEntries();
   e[1].Data = HexImage(0x1FFF0, Pattern(64)) + HexEof();  // beyond the flash
   up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
   log.clear();
   up->DoPgm();
-  EXPECT_EQ(Restarts(), QList<QByteArray>({"551B1B0000", "551C1C0000"}));
-  EXPECT_EQ(log.count("Waiting 5 secs for next job"), 1);
+  EXPECT_EQ(Restarts(), QList<QByteArray>{"551C1C0000"});
+  EXPECT_TRUE(log.contains("Job 2: address 131072 does not fit in the flash of 131072 bytes"));
   EXPECT_EQ(log.last(), "Errors in programming, update procedure ended");
-  EXPECT_EQ(log.count("Enter programming mode"), 2);
+  EXPECT_EQ(Dev().Erases, 0);
+  EXPECT_EQ(Dev().FlashImage, before);
+  EXPECT_FALSE(Dev().InBootloader);
+  EXPECT_EQ(up->PgmStatus(), IDLING);
+}
+
+TEST_F(UpdateRunTest, FailingSecondEntry_EndsTheRunBeforeTheThird) {
+  // The first block of the second entry is stored damaged; verify finds it.
+  up->SetAutoVerify(true);
+  up->LoadJob(WriteFile("job.pgm", MakePackage(ThreeEntries())));
+  const int firstEntryBlocks = (700 + kSimBlockLength - 1) / kSimBlockLength;
+  Dev().Faults.DamageBootBlock = firstEntryBlocks + 1;
+  log.clear();
+  up->DoPgm();
+  EXPECT_EQ(Restarts(), QList<QByteArray>({"551C1C0000", "551B1B0000", "551C1C0000"}));
+  EXPECT_EQ(log.count("Chip erased"), 2);
+  EXPECT_TRUE(log.contains("Verify failed"));
+  EXPECT_EQ(log.last(), "Errors in programming, update procedure ended");
   EXPECT_EQ(up->PgmStatus(), IDLING);
 }
 

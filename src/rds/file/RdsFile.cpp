@@ -1,6 +1,7 @@
 #include "RdsFile.h"
 
 #include <QFileInfo>
+#include <array>
 #include <cctype>
 
 #include "AnsiText.h"
@@ -26,13 +27,39 @@ constexpr uint32_t kDefaultPi = 0x5000;
 const char kBlank = ' ';
 const char kLeadMark = '\xFF';
 
-QString Key(const char* stem, int n) {
-  return QLatin1String(stem) + QString::number(n);
-}
-QString AfKey(int list, const char* field, int k = -1) {
-  QString key = QStringLiteral("AF_List_%1_").arg(list) + QLatin1String(field);
-  if (k >= 0) key += QString::number(k);
-  return key;
+// The numbered key names, made once: reading a file asks for about 1,400 of
+// them, and building each name anew cost more than the lookup itself.
+struct TKeyNames {
+  struct TAfNames {
+    QString count, name;
+    std::array<QString, kAfFreqs> freq, freqName;
+  };
+  std::array<QString, kRdsEntries> psText, psDuration, psEnabled, rtText, rtDuration;
+  std::array<TAfNames, kRdsEntries> af;
+};
+
+const TKeyNames& Names() {
+  static const TKeyNames names = [] {
+    TKeyNames k;
+    auto key = [](const char* stem, int n) { return QLatin1String(stem) + QString::number(n); };
+    for (int n = 0; n < kRdsEntries; ++n) {
+      k.psText[n] = key("PSN_String", n);
+      k.psDuration[n] = key("PSN_Duration", n);
+      k.psEnabled[n] = key("PSN_Enabled", n);
+      k.rtText[n] = key("Rtext", n);
+      k.rtDuration[n] = key("RT", n);
+      const QString list = QStringLiteral("AF_List_%1_").arg(n);
+      TKeyNames::TAfNames& af = k.af[n];
+      af.count = list + QLatin1String("FreqsCount");
+      af.name = list + QLatin1String("ListName");
+      for (int f = 0; f < kAfFreqs; ++f) {
+        af.freq[f] = list + QLatin1String("Freq_") + QString::number(f);
+        af.freqName[f] = list + QLatin1String("Name_") + QString::number(f);
+      }
+    }
+    return k;
+  }();
+  return names;
 }
 
 // An empty duration cell is written (and left) as "0"; a cell that is not a
@@ -77,10 +104,11 @@ void SaveSettings(TIniDocument& ini, TRdsModel& model) {
   ini.WriteInteger(kVersion, QStringLiteral("FileVersionMin"), kRdsFileVersionMin);
   ini.WriteBytes(kRds, QStringLiteral("StationID"), ToAnsi(model.Flags.StationId));
 
+  const TKeyNames& K = Names();
   for (int n = 0; n < kRdsEntries; ++n) {
     TRdsTextRow& row = model.PS.Rows[n];
-    WriteText(ini, Key("PSN_String", n), row.Text);
-    ini.WriteInteger(kRds, Key("PSN_Duration", n), DurationForFile(row));
+    WriteText(ini, K.psText[n], row.Text);
+    ini.WriteInteger(kRds, K.psDuration[n], DurationForFile(row));
   }
 
   // Recount; the question may be asked, but a file keeps every list at its
@@ -88,11 +116,12 @@ void SaveSettings(TIniDocument& ini, TRdsModel& model) {
   model.Validate(true);
   for (int n = 0; n < kRdsEntries; ++n) {
     const TAfList& l = model.AfLists[n];
-    ini.WriteInteger(kRds, AfKey(n, "FreqsCount"), l.Count());
-    ini.WriteBytes(kRds, AfKey(n, "ListName"), ToAnsi(l.ListName));
+    const TKeyNames::TAfNames& af = K.af[n];
+    ini.WriteInteger(kRds, af.count, l.Count());
+    ini.WriteBytes(kRds, af.name, ToAnsi(l.ListName));
     for (int k = 0; k < kAfFreqs; ++k) {
-      ini.WriteInteger(kRds, AfKey(n, "Freq_", k), l.Codes[k + 1]);
-      ini.WriteBytes(kRds, AfKey(n, "Name_", k), ToAnsi(l.FreqNames[k]));
+      ini.WriteInteger(kRds, af.freq[k], l.Codes[k + 1]);
+      ini.WriteBytes(kRds, af.freqName[k], ToAnsi(l.FreqNames[k]));
     }
   }
 
@@ -100,8 +129,8 @@ void SaveSettings(TIniDocument& ini, TRdsModel& model) {
   ini.WriteBytes(kRds, QStringLiteral("PI"), ToAnsi(model.Flags.PI));
   for (int n = 0; n < kRdsEntries; ++n) {
     TRdsTextRow& row = model.RT.Rows[n];
-    WriteText(ini, Key("Rtext", n), row.Text);
-    ini.WriteInteger(kRds, Key("RT", n), DurationForFile(row));
+    WriteText(ini, K.rtText[n], row.Text);
+    ini.WriteInteger(kRds, K.rtDuration[n], DurationForFile(row));
   }
 
   const TRdsFlags& f = model.Flags;
@@ -124,24 +153,25 @@ TRdsLoadResult LoadSettings(const TIniDocument& ini, TRdsModel& model) {
   TRdsFlags& f = model.Flags;
   f.StationId = FromAnsi(ini.ReadBytes(kRds, QStringLiteral("StationID")));
 
+  const TKeyNames& K = Names();
   const QByteArray eightBlanks(kPsLength, kBlank);
   for (int n = 0; n < kRdsEntries; ++n) {
     TRdsTextRow& row = model.PS.Rows[n];
-    row.Text = ReadText(ini, Key("PSN_String", n), eightBlanks);
-    row.Duration = QString::number(ini.ReadInteger(kRds, Key("PSN_Duration", n), kDefaultDuration));
-    if (ini.ReadBool(kRds, Key("PSN_Enabled", n), false)) row.Duration = QStringLiteral("0");
+    row.Text = ReadText(ini, K.psText[n], eightBlanks);
+    row.Duration = QString::number(ini.ReadInteger(kRds, K.psDuration[n], kDefaultDuration));
+    if (ini.ReadBool(kRds, K.psEnabled[n], false)) row.Duration = QStringLiteral("0");
   }
 
   for (int n = 0; n < kRdsEntries; ++n) {
     TAfList& l = model.AfLists[n];
+    const TKeyNames::TAfNames& af = K.af[n];
     // Only the low byte counts; masking first keeps a huge number from overflowing.
-    l.Codes[0] = static_cast<uint8_t>(kAfCountBase +
-                                      (ini.ReadInteger(kRds, AfKey(n, "FreqsCount"), 0) & 0xFF));
-    l.ListName = FromAnsi(ini.ReadBytes(kRds, AfKey(n, "ListName")).left(kMaxName));
+    l.Codes[0] = static_cast<uint8_t>(kAfCountBase + (ini.ReadInteger(kRds, af.count, 0) & 0xFF));
+    l.ListName = FromAnsi(ini.ReadBytes(kRds, af.name).left(kMaxName));
     for (int k = 0; k < kAfFreqs; ++k) {
-      const int code = ini.ReadInteger(kRds, AfKey(n, "Freq_", k), kAfEmpty) & 0xFF;
+      const int code = ini.ReadInteger(kRds, af.freq[k], kAfEmpty) & 0xFF;
       l.Codes[k + 1] = model.IsValidAfCode(code) ? code : kAfEmpty;
-      l.FreqNames[k] = FromAnsi(ini.ReadBytes(kRds, AfKey(n, "Name_", k)).left(kMaxName));
+      l.FreqNames[k] = FromAnsi(ini.ReadBytes(kRds, af.freqName[k]).left(kMaxName));
     }
   }
 
@@ -153,8 +183,8 @@ TRdsLoadResult LoadSettings(const TIniDocument& ini, TRdsModel& model) {
 
   for (int n = 0; n < kRdsEntries; ++n) {
     TRdsTextRow& row = model.RT.Rows[n];
-    row.Text = ReadText(ini, Key("Rtext", n), QByteArray());
-    row.Duration = QString::number(ini.ReadInteger(kRds, Key("RT", n), kDefaultDuration));
+    row.Text = ReadText(ini, K.rtText[n], QByteArray());
+    row.Duration = QString::number(ini.ReadInteger(kRds, K.rtDuration[n], kDefaultDuration));
   }
 
   f.TP = ini.ReadBool(kRds, QStringLiteral("TP"), false);
