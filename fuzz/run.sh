@@ -42,10 +42,15 @@ one() {
   [ "$t" = inifiles ] && extra+=(-dict="$root/fuzz/inifiles.dict")
   rm -rf "$out" && mkdir -p "$out/new"
   (cd "$build/findings" &&
-    nice -n 19 "$build/fuzz/fuzz_$t" -jobs=1 -runs="$runs" -max_total_time="$cap" -timeout=10 \
+    nice -n 19 "$build/fuzz/fuzz_$t" -runs="$runs" -max_total_time="$cap" -timeout=10 \
       -rss_limit_mb=2048 -detect_leaks=0 -print_final_stats=1 "${extra[@]}" \
       "$out/new" "$root/fuzz/corpus/$t" >"$out/log" 2>&1) || true
-  "$build/fuzz/fuzz_$t" -merge=1 "${extra[@]}" "$root/fuzz/corpus/$t" "$out/new" >"$out/merge.log" 2>&1
+  # Minimise: keep only the inputs that add coverage, old and new together.
+  mkdir -p "$out/min"
+  if "$build/fuzz/fuzz_$t" -merge=1 "$out/min" "$root/fuzz/corpus/$t" "$out/new" \
+    >"$out/merge.log" 2>&1 && [ -n "$(ls -A "$out/min")" ]; then
+    rm -rf "$root/fuzz/corpus/$t" && cp -r "$out/min" "$root/fuzz/corpus/$t"
+  fi
   local n s rss files kb
   n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log")
   s=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/log")
