@@ -289,6 +289,25 @@ TEST_F(Cli, FirmwareUpdateUnderFaults_FailsLoudlyOrRecovers) {
   }
 }
 
+// A package whose entry for the second processor does not fit its flash is
+// refused after asking that processor, before any processor is erased.
+TEST_F(Cli, FirmwarePackage_EntryBeyondTheOtherFlash_NothingErased) {
+  QList<TPkgEntry> e(2);
+  e[0].Data = HexImage(0x100, Pattern(600, 1)) + HexEof();
+  e[1].Data = HexImage(0x1FF00, Pattern(512, 2)) + HexEof();
+  e[1].Target = tgSubsys;
+  const QString state = TempPath("fw.state"), pkg = TempPath("fw.pgm");
+  ASSERT_TRUE(WriteWholeFile(pkg, MakePackage(e)));
+  const QString dev = StartSim({"--state", state});
+  const TRun r = Run({"--tcp", dev, "firmware", "update", pkg});
+  EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(": Job 2: address 131072 does not fit in the flash of 131072 bytes\n"))
+      << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("Erasing")) << r.err.toStdString();
+  StopSim();
+  EXPECT_EQ(LoadState(state).FlashImage, TSimDevice().FlashImage);
+}
+
 TEST_F(Cli, Meters_CountThreeGivesThreeJsonLines) {
   const QString dev = StartSim({"--flags", "0x01"});  // non-MPX, firmware 3.2: loudness too
   const TRun r = Ok({"--tcp", dev, "meters", "--count", "3", "--json"});
