@@ -132,7 +132,8 @@ bool ClUploader::ReplyNonZeroByte(uint8_t& b) {
 // ---- loading
 
 int ClUploader::ParseHex(const QString& FileName, bool FromStream, QIODevice* Stream) {
-  std::fill(HexBuf.begin(), HexBuf.end(), 0xFF);
+  // HexBuf takes one record at a time and only what was just written is
+  // read back, so it needs no clearing (1 MiB per load otherwise).
   int result;
   uint32_t overlap = 0;
   if (FromStream && Stream) {
