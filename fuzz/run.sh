@@ -3,10 +3,12 @@
 # cap), merges what adds coverage into fuzz/corpus/<target>/ and prints one
 # table row per target: inputs, inputs per second, corpus, peak memory.
 #
-# Usage: fuzz/run.sh [-n INPUTS] [-t SECONDS] [-j PARALLEL] [target ...]
+# Usage: fuzz/run.sh [-n INPUTS] [-t SECONDS] [-j PARALLEL] [-x] [target ...]
 #   -n  inputs per target (default 10000000)
 #   -t  time cap per target in seconds (default 5400)
 #   -j  targets run at the same time (default 1)
+#   -x  measure only: the corpus is read, never changed
+#       (inputs per second alone: fuzz/run.sh -x -t 30)
 #   targets: replies firmware inifiles sim (default: all four)
 # Findings (crash-*, timeout-*, oom-*) are left in build-fuzz/findings/.
 set -euo pipefail
@@ -14,11 +16,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=10000000
 cap=5400
 par=1
-while getopts "n:t:j:" o; do
+merge=1
+while getopts "n:t:j:x" o; do
   case $o in
     n) runs=$OPTARG ;;
     t) cap=$OPTARG ;;
     j) par=$OPTARG ;;
+    x) merge=0 ;;
     *) exit 2 ;;
   esac
 done
@@ -47,7 +51,7 @@ one() {
       "$out/new" "$root/fuzz/corpus/$t" >"$out/log" 2>&1) || true
   # Minimise: keep only the inputs that add coverage, old and new together.
   mkdir -p "$out/min"
-  if "$build/fuzz/fuzz_$t" -merge=1 "$out/min" "$root/fuzz/corpus/$t" "$out/new" \
+  if [ "$merge" = 1 ] && "$build/fuzz/fuzz_$t" -merge=1 "$out/min" "$root/fuzz/corpus/$t" "$out/new" \
     >"$out/merge.log" 2>&1 && [ -n "$(ls -A "$out/min")" ]; then
     rm -rf "$root/fuzz/corpus/$t" && cp -r "$out/min" "$root/fuzz/corpus/$t"
   fi
