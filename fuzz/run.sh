@@ -60,7 +60,7 @@ one() {
   s=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/log")
   rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$out/log")
   files=$(find "$root/fuzz/corpus/$t" -type f | wc -l)
-  kb=$(du -sk "$root/fuzz/corpus/$t" | cut -f1)
+  kb=$(du -sk --apparent-size "$root/fuzz/corpus/$t" | cut -f1)
   local crash
   crash=$(grep -cE "^(==[0-9]+==ERROR|SUMMARY: |.*deadly signal|ALARM: )" "$out/log" || true)
   printf '| `fuzz_%s` | %s | %s | %s files, %s KB | %s MB | %s |\n' \
