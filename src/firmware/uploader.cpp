@@ -15,6 +15,9 @@
 
 namespace {
 constexpr int kBufSize = 1 << 20;
+// One HEX record's data at a time (at most 255 bytes); only what a record
+// just wrote is read back, so it is never cleared.
+constexpr int kRecordBufSize = 256;
 constexpr int kRetries = 10;
 constexpr uint8_t CR = 0x0D;
 // After a resynchronisation the bootloader answers every filler byte with "?";
@@ -25,7 +28,7 @@ constexpr int kDrainMaxMs = 3000;
 
 // ---------------------------------------------------------------- uploader
 
-ClUploader::ClUploader() : HexBuf(kBufSize, 0xFF), InBuf(kBufSize, 0xFF) {
+ClUploader::ClUploader() : HexBuf(kRecordBufSize, 0xFF), InBuf(kBufSize, 0xFF) {
   MyTimer = TRuntime::Current().CreateTimer();
   MyTimer->SetInterval(1000);
   MyTimer->OnTimer = [this] {
@@ -132,8 +135,6 @@ bool ClUploader::ReplyNonZeroByte(uint8_t& b) {
 // ---- loading
 
 int ClUploader::ParseHex(const QString& FileName, bool FromStream, QIODevice* Stream) {
-  // HexBuf takes one record at a time and only what was just written is
-  // read back, so it needs no clearing (1 MiB per load otherwise).
   int result;
   uint32_t overlap = 0;
   if (FromStream && Stream) {
@@ -218,14 +219,16 @@ void ClUploader::JobLoaded() {
 
 // Every entry must hold a complete image before the device is touched: a run
 // that stops half way leaves the device with mixed firmware.
+// The images are kept for the flash-size checks of the run.
 bool ClUploader::CheckJobEntries() {
-  std::vector<uint8_t> buf(256);
   const auto& jobs = apacker.JobList();
+  FEntryImages.clear();
+  FEntryImages.resize(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
-    TSegmentList scratch;
+    TSegmentList& scratch = FEntryImages[i];
     QBuffer& s = jobs[i]->Stream();
     uint32_t overlap = 0;
-    int r = s.seek(0) ? ParseHexText(s, scratch, buf.data(), &overlap) : phReadError;
+    int r = s.seek(0) ? ParseHexText(s, scratch, HexBuf.data(), &overlap) : phReadError;
     s.seek(0);
     if (r == phOverlap)
       Report(QStringLiteral("Job %1 (%2): records overlap at address %3")
@@ -258,17 +261,11 @@ void ClUploader::DoPgm() {
   auto resetOf = [&](size_t i) {
     return jobs[i]->Header().FileTarget == tgSubsys ? kResetSubsys : kResetMain;
   };
-  // The images of the entries from..end that go to the bootloader reset.
+  // The entries from..end that go to the bootloader reset.
   auto sameTarget = [&](const QString& reset, size_t from) {
-    std::vector<std::pair<int, TSegmentList>> r;
-    std::vector<uint8_t> buf(256);
-    for (size_t j = from; j < jobs.size(); ++j) {
-      if (resetOf(j) != reset) continue;
-      r.emplace_back(int(j), TSegmentList());
-      QBuffer& s = jobs[j]->Stream();
-      if (s.seek(0)) ParseHexText(s, r.back().second, buf.data());
-      s.seek(0);
-    }
+    std::vector<int> r;
+    for (size_t j = from; j < jobs.size(); ++j)
+      if (resetOf(j) == reset) r.push_back(int(j));
     return r;
   };
   // Only a bootloader knows its flash size. Each processor other than the
@@ -338,8 +335,8 @@ bool ClUploader::ImageFits() {
 bool ClUploader::EntriesFit() {
   if (FMaxSize == 0) return true;
   uint32_t at = 0;
-  for (const auto& [entry, list] : FSameTarget) {
-    if (list.FirstAddressFrom(FMaxSize, at)) {
+  for (const int entry : FSameTarget) {
+    if (FEntryImages[entry].FirstAddressFrom(FMaxSize, at)) {
       Report(QStringLiteral("Job %1: address %2 does not fit in the flash of %3 bytes")
                  .arg(entry + 1)
                  .arg(at)

@@ -112,7 +112,7 @@ class ClUploader {
   bool CheckJobEntries();
   void JobLoaded();
   bool ImageFits();
-  bool EntriesFit();  // the FSameTarget images against FMaxSize
+  bool EntriesFit();  // the FSameTarget entries' images against FMaxSize
   bool EnterBootloader();
   bool CheckTargetFits();
 
@@ -128,7 +128,9 @@ class ClUploader {
   bool IP_conn = false;
   TPgmStatus FPgmStatus = IDLING;
   int64_t FPrescribedMs = 0;
-  // During a package run: the images of the later entries that go to the same
-  // bootloader, checked against its flash with the current one before erasing.
-  std::vector<std::pair<int, TSegmentList>> FSameTarget;
+  // During a package run: the image of every entry (read by CheckJobEntries)
+  // and the entries bound for the bootloader in hand, checked against its
+  // flash before anything is erased.
+  std::vector<TSegmentList> FEntryImages;
+  std::vector<int> FSameTarget;
 };
