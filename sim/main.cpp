@@ -14,6 +14,7 @@
 #include "TIniDocument.h"
 #include "TRuntime.h"
 #include "TSimDevice.h"
+#include "TSimFactory.h"
 #include "TSimServer.h"
 
 namespace {
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
        "Loopback address to serve on, 127.x.y.z only (default 127.0.0.1). Use e.g. "
        "127.0.0.2 for UDP when the tool runs on the same machine.",
        "ADDR", "127.0.0.1"},
-      {"flags", "Model flags: 0x01 RDS encoder, 0x08 TV, 0x40 MPX (default 0x41).", "0xNN", "0x41"},
+      {"flags", "Model flags: 0x01 RDS encoder, 0x08 TV, 0x40 MPX (default 0x41); each model starts with its own factory data.", "0xNN", "0x41"},
       {"firmware", "System firmware version (default 3.2.0.0).", "A.B.C.D", "3.2.0.0"},
       {"passcode", "Device passcode 0..9999 (default 7391).", "NNNN", "7391"},
       {"baud", "Throttle answers to this baud rate, 10 bits per byte (default: none).", "N"},
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
     if (!ok || part < 0 || part > 255) return Fail("--firmware parts must be 0..255");
     dev.Firmware[i] = static_cast<uint8_t>(part);
   }
+  // Each model serves the data a device of that model holds; a state file
+  // replaces it below.
+  LoadFactoryData(dev);
 
   QString statePath = p.value("state");
   if (!statePath.isEmpty() && QFile::exists(statePath)) {

@@ -36,6 +36,7 @@
 #include "TRdsPages.h"
 #include "TRdsTransfer.h"
 #include "TUpdatePage.h"
+#include "TWheelGuard.h"
 #include "T_Utils.h"
 #include "WindowFrames.h"
 #include "u_serial_enum.h"
@@ -112,6 +113,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidth, kClientHeight);
+  TWheelGuard::Install();
 
   BuildMenus();
   FpcRDS = Named<QTabWidget>(this, "pcRDS");

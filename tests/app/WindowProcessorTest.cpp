@@ -17,6 +17,7 @@
 #include "TProcessorPages.h"
 #include "TProcessorView.h"
 #include "TSimBench.h"
+#include "TSimFactory.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
@@ -39,12 +40,14 @@ QByteArray Bytes(const uint8_t* p, int n) {
 
 class WindowProcessor : public TLumoTest {
  protected:
-  // A fresh device of the model, the window connected to it.
-  std::unique_ptr<TForm1> Connected(const TModelCase& m) {
+  // A fresh device of the model (with that model's factory data when asked),
+  // the window connected to it.
+  std::unique_ptr<TForm1> Connected(const TModelCase& m, bool factoryData = false) {
     TSimDevice fresh;
     std::swap(bench.Device, fresh);
     bench.Device.ModelFlags = m.flags;
     bench.Device.Firmware = m.firmware;
+    if (factoryData) LoadFactoryData(bench.Device);
     auto w = ConnectedWindow(bench, TempPath("init.ini"));
     EXPECT_TRUE(w->GotInfo()) << m.name;
     return w;
@@ -110,7 +113,7 @@ TEST_F(WindowProcessor, ChangeOnEachTabThenUpdate_OnlyTheIntendedBytesChange) {
 TEST_F(WindowProcessor, SystemFileSaveChangeLoadUpdate_RestoresTheDevice) {
   for (const TModelCase& m : kModels) {
     SCOPED_TRACE(m.name);
-    auto w = Connected(m);
+    auto w = Connected(m, true);
     const QByteArray original = bench.Device.Setup;
     const QString path = TempPath(QStringLiteral("sim_%1.varkosys").arg(m.name));
     dialogs.ExpectFile(path);

@@ -33,9 +33,15 @@ void TPresetLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& o,
   p->save();
   p->fillRect(o.rect, ColorFromBgr(fill));
   p->setPen(Qt::white);
-  p->setFont(o.font);
+  QFont font = o.font;
+  const bool notOnDevice = i.data(kNotOnDeviceRole).toBool();
+  font.setItalic(notOnDevice);
+  p->setFont(font);
   p->drawText(o.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
               i.data(Qt::DisplayRole).toString());
+  if (notOnDevice)
+    p->drawText(o.rect.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                QStringLiteral("file"));
   p->restore();
 }
 

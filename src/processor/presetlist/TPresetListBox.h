@@ -27,6 +27,9 @@ class TPresetLineDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   static constexpr int kItemHeight = 13;
+  // A line whose values were loaded from a file and are not on the device
+  // (bool): drawn in italics with a marker at its end.
+  static constexpr int kNotOnDeviceRole = Qt::UserRole + 1;
   void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override;
   QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override;
 };

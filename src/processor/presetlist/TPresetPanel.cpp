@@ -21,7 +21,8 @@
 
 namespace {
 constexpr int kSetupSourceDep = 42;
-constexpr int kSetupInput = 46;  // the selected audio input
+constexpr int kSetupInput = 46;        // the selected audio input
+constexpr int kSetupFirstSource = 38;  // analog, digital, network choices
 constexpr int kPackPresets = 9;
 
 QLayout* LayoutOf(QWidget* w) {
@@ -163,10 +164,14 @@ void TPresetPanel::FillPresetLists() {
     if (QComboBox* c = SourceCombo(i)) c->clear();
   FSave2->clear();
 
-  // The other two choices take the analog one's items when the setup is shown.
   const QStringList names = FPresets.ListNames();
   FList->addItems(names);
-  if (QComboBox* analog = SourceCombo(0)) analog->addItems(names);
+  MarkLoadedEntries();
+  for (int i = 0; i < 3; ++i)
+    if (QComboBox* c = SourceCombo(i)) c->addItems(names);
+  // A refilled list would otherwise select its first name, and the next
+  // "Update" of the setup would put that preset on air.
+  ShowSourceChoices();
   FDest->SetNames(FPresets.DestinationNames());
   const QStringList texts = FPresets.SaveMenuTexts();
   for (int k = 0; k < texts.size(); ++k) {
@@ -175,6 +180,40 @@ void TPresetPanel::FillPresetLists() {
   }
   FList->setUpdatesEnabled(true);
   SelectRemembered();
+}
+
+void TPresetPanel::ShowSourceChoices() {
+  const TProcSetup& setup = Data().SetupRecord;
+  for (int i = 0; i < 3; ++i) {
+    QComboBox* c = SourceCombo(i);
+    if (!c) continue;
+    const int index = setup.Bytes[kSetupFirstSource + i];
+    c->setCurrentIndex(index < c->count() ? index : -1);
+  }
+  cbDepPresetsClick();
+}
+
+// Entries a preset pack put into the table are not on the device: the line
+// says so, in words for a screen reader too.
+void TPresetPanel::MarkLoadedEntries() {
+  for (int row = 0; row < FList->count(); ++row) {
+    const bool loaded = FPresets.LoadedFromFile(row + 1);
+    QListWidgetItem* item = FList->item(row);
+    item->setData(TPresetLineDelegate::kNotOnDeviceRole, loaded);
+    item->setToolTip(loaded ? NotOnDeviceText() : QString());
+    item->setData(Qt::AccessibleDescriptionRole, loaded ? NotOnDeviceText() : QString());
+  }
+}
+
+QString TPresetPanel::NotOnDeviceText() {
+  return QStringLiteral("Loaded from a file, not on the device");
+}
+
+QString TPresetPanel::SendLoadedQuestion(const QString& name) {
+  return QStringLiteral(
+             "\"%1\" was loaded from a file; the device holds its own preset in this slot.\r\n"
+             "Send the loaded values as the on-air preset?")
+      .arg(name.trimmed());
 }
 
 void TPresetPanel::ClearViews() {
@@ -237,7 +276,19 @@ void TPresetPanel::lvPresetNameDblClick() {
   // The writes below keep handling events: no second activation meanwhile.
   FActivating = true;
   FList->SetReadOnly(true);
-  ShowPreset(Data().PresetTable[a + 1], a);
+  if (FPresets.LoadedFromFile(a + 1)) {
+    ActivateLoaded(a);
+  } else {
+    ShowPreset(Data().PresetTable[a + 1], a);
+    ActivateStored(a);
+  }
+  FList->SetReadOnly(false);
+  FActivating = false;
+}
+
+// The device puts its own stored preset on air; that is what the controls
+// show.
+void TPresetPanel::ActivateStored(int a) {
   switch (FPresets.Activate(a)) {
     case TPresetManager::TActivate::Done: {
       const int input = FPresets.CurrentInput();
@@ -251,8 +302,21 @@ void TPresetPanel::lvPresetNameDblClick() {
       ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
       break;
   }
-  FList->SetReadOnly(false);
-  FActivating = false;
+}
+
+// A slot of a loaded pack holds values the device does not have: putting
+// the slot on air would play the device's own preset under the file's name.
+// The file's values go on air only as the modified preset, after a question.
+void TPresetPanel::ActivateLoaded(int a) {
+  const TProcPreset loaded = Data().PresetTable[a + 1];
+  const bool yes = TDialogs::Current().MessageDlg(SendLoadedQuestion(PresetName(loaded)),
+                                                  TDlgKind::Confirmation, mbYes | mbNo) == mrYes;
+  if (yes && FPresets.LoadToOnAir(loaded)) {
+    FillPresetLists();
+  } else {
+    SelectRemembered();
+  }
+  ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
 }
 
 bool TPresetPanel::PresetsTabShown() const {
@@ -263,7 +327,10 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
   if (bySender && !PresetsTabShown()) {
     TProcSetup& setup = Data().SetupRecord;
     if (Hooks.SetupFromControls) Hooks.SetupFromControls();
-    FProc.WriteProcData(itSetup, 0, setup, kSetupSize);
+    // A new choice for the input on air (or for all inputs) makes the
+    // device switch presets: the list and the controls follow, so that the
+    // next preset "Update" starts from what is really on air.
+    if (FProc.WriteProcData(itSetup, 0, setup, kSetupSize) && FPresets.FollowSetup()) FollowOnAir();
     return;
   }
   // Start from the on-air entry so that what the controls do not show
@@ -359,12 +426,15 @@ void TPresetPanel::LoadAllPresets1Click() {
   if (path.isEmpty()) return;
   TIniDocument ini;
   ini.Load(path);
-  int loaded = 0;
-  for (; loaded < kPackPresets; ++loaded) {
+  QList<TProcPreset> pack;
+  for (int k = 0; k < kPackPresets; ++k) {
     TProcPreset p;
-    if (!ReadPresetIni(p, ini, true, loaded)) break;
-    Data().PresetTable[kFirstUserEntry + loaded] = p;
+    if (!ReadPresetIni(p, ini, true, k)) break;
+    pack << p;
   }
   // Entries taken before a bad one stay; the lists must show them.
-  if (loaded > 0) FillPresetLists();
+  if (FPresets.LoadPack(pack) > 0) {
+    FillPresetLists();
+    ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
+  }
 }

@@ -97,12 +97,19 @@ class TPresetPanel : public QObject {
   QMenu* Save2() const { return FSave2; }
 
   static QString OnAirText(const TProcPreset& p, bool sourceDependent);
+  static QString NotOnDeviceText();
+  static QString SendLoadedQuestion(const QString& name);
   static QString SaveFailedText(const QString& path);
 
  private:
   void Build(const TPresetPanelSetup& s);
   bool PresetsTabShown() const;
   void SelectRemembered();
+  // The three source choices show the setup record's bytes 38-40.
+  void ShowSourceChoices();
+  void MarkLoadedEntries();
+  void ActivateStored(int listIndex);
+  void ActivateLoaded(int listIndex);
   TProcessorData& Data() const;
   bool SourceDependent() const;
   QComboBox* SourceCombo(int input) const {

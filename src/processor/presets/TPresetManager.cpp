@@ -1,7 +1,9 @@
 #include "TPresetManager.h"
 
 #include <cstring>
+#include <optional>
 
+#include "ProcFields.h"
 #include "TMycomm.h"
 #include "T_Utils.h"
 #include "blk_frame.h"
@@ -58,8 +60,10 @@ TPresetManager::TActivate TPresetManager::Activate(int a) {
   TProcSetup& setup = Data().SetupRecord;
   setup.Bytes[offset] = static_cast<uint8_t>(a);
   if (!FProc.WriteProcData(itSetup, offset, setup, 1)) return TActivate::Failed;
+  // The device plays what it holds in that slot, whatever a pack put into
+  // the table.
   TProcPreset& onAir = Data().PresetTable[kOnAirEntry];
-  onAir = Data().PresetTable[a + 1];
+  onAir = DeviceEntry(a + 1);
   if (onAir.SlotByte() > 0) --onAir.SlotByte();
   FRemembered = a;
   return TActivate::Done;
@@ -89,6 +93,12 @@ bool TPresetManager::LoadToOnAir(const TProcPreset& p) {
   TProcPreset& modified = Data().PresetTable[kModifiedEntry];
   const TProcPreset formerModified = modified;
   const int formerRemembered = FRemembered;
+  const auto formerDevice = FDeviceEntries.find(kModifiedEntry);
+  std::optional<TProcPreset> packModified;
+  if (formerDevice != FDeviceEntries.end()) {
+    packModified = formerDevice->second;
+    FDeviceEntries.erase(formerDevice);
+  }
   modified = p;
   modified.SlotByte() = kModifiedSlot;
   FRemembered = -1;  // forces the activation
@@ -98,6 +108,7 @@ bool TPresetManager::LoadToOnAir(const TProcPreset& p) {
     // Nothing reached the device: the table keeps what the device holds.
     modified = formerModified;
     FRemembered = formerRemembered;
+    if (packModified) FDeviceEntries.emplace(kModifiedEntry, *packModified);
     return false;
   }
   return SendOnAir(p, true) == TUpdate::Sent;
@@ -125,11 +136,66 @@ bool TPresetManager::InputChanged(int input) {
   const int p = s.Bytes[kSetupFirstSource + input];
   if (p == FRemembered || s.Bytes[kSetupSourceDep] == 0 || p >= ListCount()) return false;
   FRemembered = p;
-  Data().PresetTable[kOnAirEntry] = Data().PresetTable[p + 1];
+  Data().PresetTable[kOnAirEntry] = DeviceEntry(p + 1);
   return true;
 }
 
 void TPresetManager::AfterRead() {
+  FDeviceEntries.clear();
   const int slot = Data().PresetTable[kOnAirEntry].Bytes[TProcPreset::kSlotOffset];
   FRemembered = slot < ListCount() ? slot : -1;
+}
+
+void TPresetManager::Forget() {
+  FRemembered = -1;
+  FDeviceEntries.clear();
+}
+
+bool TPresetManager::LoadedFromFile(int entry) const {
+  return FDeviceEntries.count(entry) != 0;
+}
+
+const TProcPreset& TPresetManager::DeviceEntry(int entry) const {
+  const auto it = FDeviceEntries.find(entry);
+  return it != FDeviceEntries.end() ? it->second : Data().PresetTable[entry];
+}
+
+namespace {
+// The name and every field a preset file holds; the bytes the program does
+// not interpret are the device's alone.
+bool SameAsFileHolds(const TProcPreset& a, const TProcPreset& b) {
+  constexpr int kName = TProcPreset::kNameOffset;
+  if (std::memcmp(a.Bytes + kName, b.Bytes + kName, TProcPreset::kNameWidth) != 0) return false;
+  for (const TProcField& f : PresetFields())
+    if (f.Kind != TFieldKind::Text && GetFieldValue(a.Bytes, f) != GetFieldValue(b.Bytes, f))
+      return false;
+  return true;
+}
+}  // namespace
+
+int TPresetManager::LoadPack(const QList<TProcPreset>& pack) {
+  int taken = 0;
+  for (const TProcPreset& p : pack) {
+    const int entry = kFirstUserEntry + taken;
+    if (entry > kModifiedEntry) break;
+    if (entry == kModifiedEntry && ModifiedListed()) break;  // the device's own stays
+    ++taken;
+    if (SameAsFileHolds(DeviceEntry(entry), p)) {
+      // The pack holds what the device holds: the device's own record stays.
+      Data().PresetTable[entry] = DeviceEntry(entry);
+      FDeviceEntries.erase(entry);
+      continue;
+    }
+    if (!LoadedFromFile(entry)) FDeviceEntries.emplace(entry, Data().PresetTable[entry]);
+    Data().PresetTable[entry] = p;
+  }
+  return taken;
+}
+
+bool TPresetManager::FollowSetup() {
+  const int p = Data().SetupRecord.Bytes[SelectionOffset()];
+  if (p == FRemembered || p >= ListCount()) return false;
+  FRemembered = p;
+  Data().PresetTable[kOnAirEntry] = DeviceEntry(p + 1);
+  return true;
 }

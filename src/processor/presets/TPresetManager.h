@@ -4,8 +4,10 @@
 // the on-air preset into a user slot, and following the input on air. The
 // processor page adds the list, its focus rules and the controls on top.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <map>
 
 #include "TProcTransfer.h"
 #include "u_processor.h"
@@ -61,10 +63,28 @@ class TPresetManager {
   // remembered index follow (nothing is sent). True when they changed.
   bool InputChanged(int input);
 
-  // After a read: the remembered index is taken from entry 0's slot byte.
+  // A preset pack (up to 9 presets, user presets 1-8 then the modified
+  // one) taken into the table; nothing is sent. A pack preset that differs
+  // from the device's is marked as loaded from a file. The modified preset
+  // is taken only while the device has none (it stays unlisted then, as a
+  // pack's modified preset is not on the device): one the device has is
+  // kept. Returns the number of pack presets taken.
+  int LoadPack(const QList<TProcPreset>& pack);
+  // Table entry holds values loaded from a file, not the device's.
+  bool LoadedFromFile(int entry) const;
+  // What the device holds in that entry, as last read.
+  const TProcPreset& DeviceEntry(int entry) const;
+
+  // After a setup write: when it changed the byte that selects the preset
+  // on air, the device has switched to that preset, and entry 0 and the
+  // remembered index follow (nothing is sent). True when they changed.
+  bool FollowSetup();
+
+  // After a read: the remembered index is taken from entry 0's slot byte,
+  // and the table holds the device's presets again.
   void AfterRead();
   int Remembered() const { return FRemembered; }
-  void Forget() { FRemembered = -1; }
+  void Forget();
   int CurrentInput() const { return FCurrInput; }
   void SetCurrentInput(int input) { FCurrInput = input; }
 
@@ -78,4 +98,6 @@ class TPresetManager {
   TMycomm& FComm;
   int FRemembered = -1;
   int FCurrInput = kNoInput;
+  // The device's own presets where a pack replaced them in the table.
+  std::map<int, TProcPreset> FDeviceEntries;
 };

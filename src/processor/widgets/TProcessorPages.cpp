@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -28,6 +29,7 @@ namespace {
 // showing it and pressing "Update".
 constexpr const char* kRawProp = "lumoRaw";
 constexpr const char* kShownProp = "lumoShown";
+constexpr const char* kOutOfRangeProp = "lumoOutOfRange";
 constexpr int kRdsTag = 255;
 
 int TagOf(const QObject* o) {
@@ -63,6 +65,27 @@ const TProcField* ControlField(const char* name) {
     for (const TProcField& f : table)
       if (f.Control && qstrcmp(f.Control, name) == 0) return &f;
   return nullptr;
+}
+
+// A stored value outside the control's range is shown as the nearest limit;
+// the control says so, or the user would take the limit for the device's value.
+void MarkOutOfRange(QDoubleSpinBox* se, double stored) {
+  const double half = 0.5 * std::pow(10.0, -se->decimals());
+  const bool outside = stored < se->minimum() - half || stored > se->maximum() + half;
+  if (!outside && !se->property(kOutOfRangeProp).toBool()) return;
+  se->setProperty(kOutOfRangeProp, outside);
+  if (!outside) {
+    se->setToolTip(QString());
+    se->setAccessibleDescription(QString());
+    se->setPalette(QPalette());
+    return;
+  }
+  const QString text = TProcessorPages::OutOfRangeText(stored, se->decimals());
+  se->setToolTip(text);
+  se->setAccessibleDescription(text);
+  QPalette pal = se->palette();
+  pal.setColor(QPalette::Base, QColor(255, 214, 150));
+  se->setPalette(pal);
 }
 
 void Remember(QWidget* w, int raw, const QVariant& shown) {
@@ -418,8 +441,10 @@ void TProcessorPages::ShowField(const uint8_t* rec, const TProcField& f) {
   if (!w) return;
   const int v = GetFieldValue(rec, f);
   if (auto* se = qobject_cast<QDoubleSpinBox*>(w)) {
-    se->setValue(ToDisplayed(f, v, FModel));
+    const double stored = ToDisplayed(f, v, FModel);
+    se->setValue(stored);
     Remember(se, v, se->value());
+    MarkOutOfRange(se, stored);
   } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
     if (f.ControlMask)
       cb->setChecked(v & f.ControlMask);
@@ -519,9 +544,12 @@ void TProcessorPages::SetupToControls(const TProcSetup& setup) {
 }
 
 void TProcessorPages::SetupFromControls(TProcSetup& target) const {
-  // Table order: the SDI fields come before the MPX ones, so on a model with
-  // both the MPX meaning of the shared bytes is what gets sent.
-  for (const TProcField& f : SetupFields()) TakeField(target.Bytes, f);
+  // The SDI controls first: on a model with both, the MPX meaning of the
+  // bytes they share (43-45, 57, 99) is what gets sent.
+  for (const TProcField& f : SetupFields())
+    if (f.TakeWhen == TModelCond::Tv) TakeField(target.Bytes, f);
+  for (const TProcField& f : SetupFields())
+    if (f.TakeWhen != TModelCond::Tv) TakeField(target.Bytes, f);
 }
 
 void TProcessorPages::cbAudioBackupEnabledClick() {
@@ -544,6 +572,11 @@ TFileDialogOptions SystemFileOptions(const QString& title) {
   return o;
 }
 }  // namespace
+
+QString TProcessorPages::OutOfRangeText(double stored, int decimals) {
+  return QStringLiteral("the device holds %1, outside this control's range")
+      .arg(QString::number(stored, 'f', decimals));
+}
 
 QString TProcessorPages::SaveFailedText(const QString& path) {
   return QStringLiteral("Could not write the file %1").arg(path);

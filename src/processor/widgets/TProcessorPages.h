@@ -87,6 +87,8 @@ class TProcessorPages : public QObject {
   // written (cancelled or failed; a failure is reported).
   bool btSaveSysConfigClick(TProcSetup& record);
   static QString SaveFailedText(const QString& path);
+  // Tooltip of a control whose stored value lies outside its range.
+  static QString OutOfRangeText(double stored, int decimals);
 
   // ---- developer export ----
   // The controls taken over a copy of base, as one clipboard line.
