@@ -33,6 +33,8 @@ TEST_F(WindowProcessorIntegration, UpdateOnEachKindOfTab_OnlyThoseBytesOnTheDevi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     const QString state = TempPath(QStringLiteral("sim%1.state").arg(c.flags));
+    // The simulator's plain tables: the first factory preset on air.
+    WriteWholeFile(state, TSimDevice().SaveState());
     ASSERT_TRUE(
         sim.Start({"--tcp", "0", "--flags", c.flags, "--firmware", c.firmware, "--state", state}))
         << sim.ErrorOutput().toStdString();

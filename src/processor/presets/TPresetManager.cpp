@@ -178,7 +178,8 @@ int TPresetManager::LoadPack(const QList<TProcPreset>& pack) {
   for (const TProcPreset& p : pack) {
     const int entry = kFirstUserEntry + taken;
     if (entry > kModifiedEntry) break;
-    if (entry == kModifiedEntry && ModifiedListed()) break;  // the device's own stays
+    // The modified preset on air stays: it is what the device plays.
+    if (entry == kModifiedEntry && ModifiedListed() && FRemembered == kModifiedListIndex) break;
     ++taken;
     if (SameAsFileHolds(DeviceEntry(entry), p)) {
       // The pack holds what the device holds: the device's own record stays.

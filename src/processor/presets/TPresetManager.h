@@ -65,10 +65,10 @@ class TPresetManager {
 
   // A preset pack (up to 9 presets, user presets 1-8 then the modified
   // one) taken into the table; nothing is sent. A pack preset that differs
-  // from the device's is marked as loaded from a file. The modified preset
-  // is taken only while the device has none (it stays unlisted then, as a
-  // pack's modified preset is not on the device): one the device has is
-  // kept. Returns the number of pack presets taken.
+  // from the device's is marked as loaded from a file. The pack's modified
+  // preset (slot byte 0: not listed) is taken unless the device has its
+  // modified preset on air, which is kept. Returns the number of pack
+  // presets taken.
   int LoadPack(const QList<TProcPreset>& pack);
   // Table entry holds values loaded from a file, not the device's.
   bool LoadedFromFile(int entry) const;

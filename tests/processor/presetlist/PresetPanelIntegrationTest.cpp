@@ -1,6 +1,7 @@
 // Guards the preset workflow a user runs against the device over a real link (lumotune-sim over
 // loopback TCP, real time): what was edited and stored must be exactly what the device holds, and a
 // preset file must put the same sound on air on another device.
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -43,7 +44,10 @@ class PresetPanelIntegration : public TLumoRealTimeTest {
     TLumoRealTimeTest::TearDown();
   }
   // Starts a simulator that keeps its state in file; returns its port.
+  // The device starts from the simulator's plain tables (no modified preset,
+  // the first factory preset on air) unless the state file already exists.
   int StartSim(const QString& state) {
+    if (!QFile::exists(state)) WriteWholeFile(state, TSimDevice().SaveState());
     return sim.Start({"--tcp", "0", "--state", state}) ? sim.TcpPort() : -1;
   }
   // The device's tables as it saved them on exit.
