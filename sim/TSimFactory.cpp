@@ -35,26 +35,26 @@ QByteArray FactoryPreset(int entry, int listIndex, const QByteArray& name, bool 
   p[1] = 0;
   p[2] = static_cast<char>(listIndex);
   p.replace(3, 16, Padded(name, 16));
-  Put(p, 19, (e * 5) % 25 - 11);  // multiband drive, -11..13 dB
-  Put(p, 20, 60 + e * 6);         // multiband release %
-  Put(p, 21, e % 2);              // denoiser
-  for (int b = 0; b < 6; ++b) Put(p, 22 + b, ((e + b) * 7) % 80 - 50);  // -5.0..2.9 dB
-  Put16(p, 28, -58 + e * 2);                                            // gate level dB
-  Put16(p, 30, -95 + e * 13);                                           // AGC drive, -9.5..16.2 dB
+  Put(p, 19, (e * 5) % 25 - 11);                                        // multiband drive dB
+  Put(p, 20, 40 + (e * 13) % 161);                                      // multiband release %
+  Put(p, 21, e % 2);                                                    // denoiser
+  for (int b = 0; b < 6; ++b) Put(p, 22 + b, ((e + b) * 7) % 91 - 60);  // band thresholds
+  Put16(p, 28, -60 + (e * 7) % 41);                                     // gate level dB
+  Put16(p, 30, -120 + (e * 37) % 321);                                  // AGC drive x 10
   p[32] = Marker(32);
   p[33] = Marker(33);
-  Put16(p, 34, 45 + e * 8);   // AGC release %
-  Put(p, 36, (e * 11) % 97);  // band link %
+  Put16(p, 34, 40 + (e * 23) % 161);  // AGC release %
+  Put(p, 36, (e * 11) % 101);         // band link %
   p[37] = Marker(37);
-  Put(p, 38, (e * 17) % 101);      // brilliance %
-  Put(p, 39, (e * 9) % 110 - 55);  // bass EQ, -5.5..5.4 dB
-  Put(p, 40, 25 + e * 6);          // bass EQ frequency Hz
-  Put(p, 41, 75 + e * 6);          // bass EQ Q x 100
-  Put(p, 42, e % 3);               // punch
+  Put(p, 38, (e * 17) % 101);       // brilliance %
+  Put(p, 39, (e * 9) % 121 - 60);   // bass EQ x 10
+  Put(p, 40, 20 + (e * 17) % 131);  // bass EQ frequency Hz
+  Put(p, 41, 70 + (e * 19) % 131);  // bass EQ Q x 100
+  Put(p, 42, e % 3);                // punch
   for (int o = 43; o <= 46; ++o) p[o] = Marker(o);
-  Put16(p, 47, -115 + e * 7);                  // bass clip threshold, -11.5..2.8 dB
+  Put16(p, 47, -120 + (e * 29) % 151);         // bass clip threshold x 10
   Put(p, 49, e % 9);                           // bass clip softness
-  Put(p, 50, (e * 7) % (mpx ? 70 : 85) - 55);  // final clip drive
+  Put(p, 50, (e * 7) % (mpx ? 76 : 91) - 60);  // final clip drive x 10
   return p;
 }
 

@@ -148,6 +148,9 @@ TEST_F(WindowSendsChosen, OneStepOfEachControl_ChangesExactlyItsField) {
                            .Conform32xx = m.firmware[1] >= 2,
                            .HasRds = bool(m.flags & 0x01)};
     ASSERT_EQ(w->findChild<TPresetListBox*>("lvPresetName")->currentRow(), 18);
+    for (QDoubleSpinBox* se : w->pcProcessor()->findChildren<QDoubleSpinBox*>())
+      EXPECT_TRUE(se->toolTip().isEmpty())
+          << "factory data in range: " << se->objectName().toStdString();
     const QByteArray setup = bench.Device.Setup, presets = AllPresets();
     bench.Device.ClearRecord();
     for (int tab = 0; tab < w->pcProcessor()->count(); ++tab) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TSimDevice.h"
+#include "TSimFactory.h"
 #include "TestSupport.h"
 #include "blk_frame.h"
 
@@ -241,4 +242,40 @@ TEST_F(SimDeviceTest, State_SavesAndLoadsBack) {
   EXPECT_EQ(other.FlashImage, dev.FlashImage);
   EXPECT_EQ(other.Setup, dev.Setup);
   EXPECT_FALSE(other.LoadState("not a state file"));
+}
+
+// Each model serves data of its own: the shared setup bytes hold what they
+// mean on that model, the source-dependent presets sit on three different
+// slots, user presets differ from the factory ones, an edited preset is on air.
+TEST(SimFactory, EachModel_HoldsItsOwnVariedData) {
+  struct {
+    uint8_t flags;
+    uint8_t minor;
+    int byte43, byte58, byte99, byte101;
+  } cases[] = {
+      {0x01, 1, 0, 0, 0, 0},
+      {0x01, 2, 0, 240, 0, 1},  // loudness -24.0, input filter on
+      {0x41, 1, 72, 93, 0, 0},
+      {0x41, 2, 72, 93, 1, 35},    // pilot 7.2, audio 93 %, filter and MPX limit
+      {0x08, 2, 120, 240, 85, 1},  // SDI delay 120 ms, aux delay 85 ms
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags * 10 + c.minor);
+    TSimDevice d;
+    d.ModelFlags = c.flags;
+    d.Firmware = {3, c.minor, 0, 0};
+    LoadFactoryData(d);
+    EXPECT_EQ(uint8_t(d.Setup[43]), c.byte43);
+    EXPECT_EQ(uint8_t(d.Setup[58]), c.byte58);
+    EXPECT_EQ(uint8_t(d.Setup[99]), c.byte99);
+    if (c.minor == 2) EXPECT_EQ(uint8_t(d.Setup[101]), c.byte101);
+    const int a = uint8_t(d.Setup[38]), b = uint8_t(d.Setup[39]), n = uint8_t(d.Setup[40]);
+    EXPECT_TRUE(a && b && n && a != b && b != n && a != n);
+    EXPECT_EQ(d.Setup[42], 1);
+    EXPECT_EQ(uint8_t(d.Setup[38 + uint8_t(d.Setup[46])]), 18) << "the input on air plays MOD";
+    EXPECT_EQ(uint8_t(d.Presets[19][2]), 0x93);
+    EXPECT_EQ(d.Presets[0].mid(3), d.Presets[19].mid(3));
+    EXPECT_EQ(d.Presets[0][2], 18);
+    for (int e = 11; e <= 18; ++e) EXPECT_NE(d.Presets[e].mid(19), d.Presets[e - 10].mid(19));
+  }
 }

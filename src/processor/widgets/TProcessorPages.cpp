@@ -69,9 +69,11 @@ const TProcField* ControlField(const char* name) {
 
 // A stored value outside the control's range is shown as the nearest limit;
 // the control says so, or the user would take the limit for the device's value.
-void MarkOutOfRange(QDoubleSpinBox* se, double stored) {
+// Only where the byte means this field on this model: elsewhere the hidden
+// control merely carries the byte.
+void MarkOutOfRange(QDoubleSpinBox* se, double stored, bool meant) {
   const double half = 0.5 * std::pow(10.0, -se->decimals());
-  const bool outside = stored < se->minimum() - half || stored > se->maximum() + half;
+  const bool outside = meant && (stored < se->minimum() - half || stored > se->maximum() + half);
   if (!outside && !se->property(kOutOfRangeProp).toBool()) return;
   se->setProperty(kOutOfRangeProp, outside);
   if (!outside) {
@@ -444,7 +446,7 @@ void TProcessorPages::ShowField(const uint8_t* rec, const TProcField& f) {
     const double stored = ToDisplayed(f, v, FModel);
     se->setValue(stored);
     Remember(se, v, se->value());
-    MarkOutOfRange(se, stored);
+    MarkOutOfRange(se, stored, Applies(f.Cond, FModel));
   } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
     if (f.ControlMask)
       cb->setChecked(v & f.ControlMask);
