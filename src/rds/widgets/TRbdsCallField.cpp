@@ -18,7 +18,10 @@ TRbdsCallField::TRbdsCallField(QWidget* parent, QLineEdit* edPI) : QObject(paren
   FLabel->setBuddy(FedCall);
   FNote = new QLabel(parent);
   FNote->setObjectName(QStringLiteral("lbCallNote"));
-  FNote->setGeometry(pi.x(), pi.bottom() + 6, 460, 24);
+  // Below the PI and the call letters, clear of the flag check boxes.
+  FNote->setGeometry(pi.x(), pi.bottom() + 6, FedCall->geometry().right() - pi.x(), 50);
+  FNote->setWordWrap(true);
+  FNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   connect(FedCall, &QLineEdit::textEdited, this, &TRbdsCallField::CallEdited);
   connect(FedPI, &QLineEdit::textChanged, this, [this] { PiChanged(); });
