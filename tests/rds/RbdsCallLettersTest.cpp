@@ -19,16 +19,25 @@ const TCallCase kCalls[] = {
     {"KZZZ", 0x54A7},  // last K call
     {"WAAA", 0x54A8},  // first W call
     {"WZZZ", 0x994F},  // last four-letter call
-    {"WXYZ", 0x93ED}, {"KGTV", 0x21DB},   {"KBYU", 0x1528}, {"KIAI", 0x2528}, {"WAEY", 0x5528},
-    {"WYLC", 0x9528}, {"KYHS", 0xA528},  // 5028: second digit 0
-    {"KABJ", 0xA123},                    // 1023
-    {"KZTO", 0xAF54},                    // 5400: ends in 00
-    {"WWPK", 0xA950},                    // 9050
-    {"KGBO", 0xAFA2},                    // 2000: both moves
-    {"KEX", 0x9950},                     // first three-letter call
-    {"KYW", 0x996B},  {"WBZ", 0x996D},    {"WWL", 0x9989},  {"WRC", 0x99B9},  // last three-letter
-                                                                              // call
-    {"wxyz", 0x93ED}, {" KGTV ", 0x21DB},  // case and blanks around do not matter
+    {"WXYZ", 0x93ED},
+    {"KGTV", 0x21DB},
+    {"KBYU", 0x1528},
+    {"KIAI", 0x2528},
+    {"WAEY", 0x5528},
+    {"WYLC", 0x9528},
+    {"KYHS", 0xA528},  // 5028: second digit 0
+    {"KABJ", 0xA123},  // 1023
+    {"KZTO", 0xAF54},  // 5400: ends in 00
+    {"WWPK", 0xA950},  // 9050
+    {"KGBO", 0xAFA2},  // 2000: both moves
+    {"KEX", 0x9950},   // first three-letter call
+    {"KYW", 0x996B},
+    {"WBZ", 0x996D},
+    {"WWL", 0x9989},
+    {"WRC", 0x99B9},  // last three-letter
+                      // call
+    {"wxyz", 0x93ED},
+    {" KGTV ", 0x21DB},  // case and blanks around do not matter
 };
 
 TEST(RbdsCallLetters, WorkedExamples_GiveTheirPiAndDecodeBack) {
