@@ -99,6 +99,13 @@ bool SaveAppSettingsFile(const QString& path, const TSavedConnection& s) {
   return SaveSettings(ini, path);
 }
 
+bool SaveUsPtyFile(const QString& path, bool on) {
+  TIniDocument ini;
+  if (!LoadForUpdate(ini, path)) return false;
+  ini.WriteBool(kGeneral, QStringLiteral("US_PTY"), on);
+  return SaveSettings(ini, path);
+}
+
 bool StorePassCodeFile(const QString& path, const QString& code) {
   TIniDocument ini;
   if (!LoadForUpdate(ini, path)) return false;

@@ -50,5 +50,9 @@ struct TSavedConnection {
 // False when the file could not be written (callers ignore it).
 bool SaveAppSettingsFile(const QString& path, const TSavedConnection& s);
 
+// Writes the North American (RBDS) mode as US_PTY, the key start-up reads.
+// False on failure.
+bool SaveUsPtyFile(const QString& path, bool on);
+
 // Writes the passcode entry ("Store PassCode to disk"). False on failure.
 bool StorePassCodeFile(const QString& path, const QString& code);

@@ -246,6 +246,11 @@ void TForm1::BuildRdsPages() {
   FRdsPages = new TRdsPages(s, this);
   FRdsPages->AttachMenus(FRdsMenu, FFile1);
   FRdsPages->Hooks.PageCommand = [this](int tag) { btReadClick(tag); };
+  // Like the other settings, a file that cannot be written keeps its value.
+  FRdsPages->Hooks.RbdsModeChanged = [this](bool on) {
+    UsPty = on;
+    SaveUsPtyFile(FIniPath, on);
+  };
   FRdsPages->Hooks.ProgramCoder = [this] {
     RdsTransfer().ProgramCoder();
     FRdsPages->Refresh();

@@ -34,6 +34,8 @@ const char* const kMainHelp =
     "Commands:\n"
     "  info [--json]                    identity, model flags, supported or not\n"
     "  rds read|write|diff FILE.rds     RDS encoder to/from/against an RDS configuration file\n"
+    "  rds pi --call CALL | --decode PI North American (RBDS) PI from call letters and\n"
+    "                                   back; needs no connection\n"
     "  setup read|write|diff FILE.varkosys   system setup to/from/against a system file\n"
     "  preset list|read|onair|activate|store ...   presets on the device\n"
     "  backup DIR | restore DIR         RDS, system setup and user presets\n"
@@ -62,7 +64,15 @@ const QMap<QString, QString>& CommandHelp() {
        "questions about empty AF lists or 87.5 MHz need --yes.\n"
        "diff: prints each RDS setting where the file and the device differ (field,\n"
        "file value, device value); exit 0 equal, 1 different, 2 bad file or usage,\n"
-       "3 the device could not be read.\n"},
+       "3 the device could not be read.\n"
+       "\n"
+       "Usage: lumotune-cli rds pi --call CALL\n"
+       "       lumotune-cli rds pi --decode PI\n"
+       "North American stations (RBDS) derive the PI from their call letters (K or W\n"
+       "and three letters, or a three-letter call). --call prints the PI as four\n"
+       "hexadecimal digits; --decode prints the call letters of a PI of 1 to 4\n"
+       "hexadecimal digits. Needs no connection. Exit 2 with the reason when the call\n"
+       "letters or the PI have no counterpart.\n"},
       {"setup",
        "Usage: lumotune-cli CONNECTION setup read FILE.varkosys\n"
        "       lumotune-cli CONNECTION setup write FILE.varkosys [--yes]\n"
@@ -114,8 +124,8 @@ const QMap<QString, QString>& CommandHelp() {
 }
 
 namespace {
-const QSet<QString> kValueOptions = {"serial",        "tcp", "udp",  "passcode",
-                                     "passcode-file", "ini", "count"};
+const QSet<QString> kValueOptions = {"serial", "tcp",   "udp",  "passcode", "passcode-file",
+                                     "ini",    "count", "call", "decode"};
 const QSet<QString> kFlagOptions = {"json", "yes", "verify", "no-verify", "help"};
 }  // namespace
 

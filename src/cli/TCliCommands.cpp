@@ -19,6 +19,7 @@
 #include "TCliDiff.h"
 #include "TCliExporter.h"
 #include "TCliMeters.h"
+#include "TCliRbds.h"
 #include "TIniDocument.h"
 #include "TMycomm.h"
 #include "TPasscode.h"
@@ -676,6 +677,9 @@ int RunCli(const QStringList& args) {
     if (a.Pos.isEmpty() && !a.Has("help")) return exitUsage;
     return exitOk;
   }
+  if (IsRdsPiCommand(a)) return RunRdsPi(a);
+  if (a.Values.contains("call") || a.Values.contains("decode"))
+    return Usage(QStringLiteral("--call and --decode belong to rds pi"));
   TCliDialogs dialogs(a.Has("yes"));
   TDialogs::SetCurrent(&dialogs);
   int rc = exitDevice;

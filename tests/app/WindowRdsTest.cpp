@@ -1,11 +1,14 @@
 // Guards the window's RDS commands end to end: what connecting reads, what the buttons send, what
 // the pages show.
 #include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
 #include "SimWindow.h"
+#include "TIniDocument.h"
 #include "TRdsPages.h"
 #include "TSimBench.h"
 #include "TestSupport.h"
@@ -91,4 +94,43 @@ TEST_F(WindowRds, StationIdUpdate_OnDeviceWithoutRdsWritesSetupBytes) {
   Click(*w, "btUpdateSID");
   EXPECT_EQ(bench.Device.Frames, QList<QByteArray>{"020A00050011"});
   EXPECT_EQ(bench.Device.Setup.mid(5, 16), QByteArray("SITE 42         "));
+}
+
+TEST_F(WindowRds, RbdsMode_KeptInInitIniAndTypedCallLettersReachTheDevice) {
+  const QString ini = TempPath("init.ini");
+  {
+    auto w = Connected();
+    auto* rbds = w->findChild<QCheckBox*>("cbRbds");
+    ASSERT_NE(rbds, nullptr);
+    EXPECT_FALSE(rbds->isChecked());
+    rbds->click();
+    EXPECT_TRUE(TIniDocument(ini).ReadBool("General", "US_PTY", false));
+    EXPECT_EQ(TIniDocument(ini).ReadString("General", "IpAddress"), "127.0.0.1");  // kept
+  }
+  // The next start reads the mode back; the device's PI shows as call letters.
+  bench.Device.Flags[0] = char(0xED);
+  bench.Device.Flags[1] = char(0x93);
+  bench.Device.Flags[3] = 9;
+  TForm1Deps d;
+  d.IniPath = ini;
+  d.Serial = bench.MakeSerialTransport();
+  d.Net = bench.MakeNetTransport();
+  d.EnumPorts = [] { return QStringList(); };
+  d.Halt = [](int) {};
+  auto w = std::make_unique<TForm1>(std::move(d));
+  w->FormActivate();
+  w->btConnectClick(true);
+  EXPECT_TRUE(w->findChild<QCheckBox*>("cbRbds")->isChecked());
+  EXPECT_EQ(w->findChild<QComboBox*>("cbPTY")->currentText(), "09: Top 40");
+  auto* call = w->findChild<QLineEdit*>("edCallLetters");
+  ASSERT_FALSE(call->isHidden());
+  EXPECT_EQ(call->text(), "WXYZ");
+
+  TypeIntoControl(*w, "edCallLetters", "kgtv");
+  EXPECT_EQ(call->text(), "KGTV");
+  EXPECT_EQ(w->findChild<QLineEdit*>("edPI")->text(), "21DB");
+  dialogs.Expect("Write current parameters?", mrYes);
+  Click(*w, "btWrite");
+  EXPECT_EQ(bench.Device.Flags.left(2), QByteArray("\xDB\x21", 2));
+  EXPECT_EQ(uint8_t(bench.Device.Flags[3]), 9);
 }

@@ -27,6 +27,7 @@
 #include "RdsFile.h"
 #include "RdsTextGrid.h"
 #include "TDialogs.h"
+#include "TRbdsCallField.h"
 #include "TRdsModel.h"
 #include "uCountryCodes.h"
 
@@ -163,6 +164,19 @@ void TRdsPages::BuildFlags() {
   FcbCompressed = check("cbCompressed", QStringLiteral("Compressed"), 140, &TRdsFlags::Compressed);
   FcbRtEnabled =
       check("cbRtEnabled", QStringLiteral("Enable Radiotext"), 168, &TRdsFlags::RtEnabled);
+
+  // A setting of the program, not of the encoder: kept in init.ini only.
+  FCallField = new TRbdsCallField(FgbFlags, FedPI);
+  FcbRbds = Named<QCheckBox>(FgbFlags, "cbRbds");
+  FcbRbds->setText(QStringLiteral("North American (RBDS): PI from call letters"));
+  FcbRbds->setGeometry(10, 236, 330, 24);
+  FRbds = FSetup.UsPty;
+  FcbRbds->setChecked(FRbds);
+  FCallField->SetShown(FRbds);
+  connect(FcbRbds, &QCheckBox::toggled, this, [this](bool on) {
+    SetRbdsMode(on);
+    if (Hooks.RbdsModeChanged) Hooks.RbdsModeChanged(on);
+  });
 
   connect(FedPI, &QLineEdit::textChanged, this, [this](const QString& t) { FModel.Flags.PI = t; });
   connect(FcbPTY, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -421,6 +435,23 @@ void TRdsPages::cbCoverageChange() {
   const int country = FcbCountryCode->currentIndex();
   const int digit = country >= 0 ? FcbCountryCode->itemData(country).toInt() : 0;
   FedPI->setText(PiWithCoverage(FedPI->text(), i, digit));
+}
+
+void TRdsPages::SetRbdsMode(bool on) {
+  FRbds = on;
+  {
+    const QSignalBlocker block(FcbRbds);
+    FcbRbds->setChecked(on);
+  }
+  const int pty = FcbPTY->currentIndex();
+  {
+    // Only the names change; the model keeps its index.
+    const QSignalBlocker block(FcbPTY);
+    FcbPTY->clear();
+    FcbPTY->addItems(PtyItems(on));
+    FcbPTY->setCurrentIndex(pty);
+  }
+  FCallField->SetShown(on);
 }
 
 // ---------------------------------------------------------------------------

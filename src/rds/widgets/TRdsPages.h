@@ -27,6 +27,7 @@ class TAfDelegate;
 class TAfGridModel;
 class TAsciiKeyFilter;
 class TRdsModel;
+class TRbdsCallField;
 class TRdsTextGridModel;
 
 // The commands whose work belongs to the device transfer.
@@ -34,6 +35,8 @@ struct TRdsPagesHooks {
   // "Read" (tag 0), "Write" (tag 1), "Write Modified" / "Write Current" (tag 128).
   std::function<void(int buttonTag)> PageCommand;
   std::function<void()> ProgramCoder;
+  // The user switched the North American (RBDS) mode; the window stores it.
+  std::function<void(bool on)> RbdsModeChanged;
 };
 
 struct TRdsPagesSetup {
@@ -44,7 +47,7 @@ struct TRdsPagesSetup {
   QGroupBox* gbRdsGeneralCmds = nullptr;  // "All RDS parameters"; may be null
   QLineEdit* edStationID = nullptr;       // owned by the window
   TRdsModel* Model = nullptr;
-  bool UsPty = false;
+  bool UsPty = false;  // North American (RBDS) mode at start
   bool AsciiSafe = true;
   // What a save writes after the RDS sections.
   std::function<const TProcSetup&()> SetupRecord;
@@ -87,6 +90,10 @@ class TRdsPages : public QObject {
   void Remove1Click();
   void cbCountryCodeChange();
   void cbCoverageChange();
+  // North American (RBDS) mode: programme type names from the RBDS table and
+  // the call letters beside the PI. The selected programme type stays.
+  void SetRbdsMode(bool on);
+  bool RbdsMode() const { return FRbds; }
 
   // ---- parts, for tests and the window ----
   QTableView* grPS() const { return FgrPS; }
@@ -118,6 +125,7 @@ class TRdsPages : public QObject {
   TRdsModel& FModel;
   bool FAsciiSafe = true;
   bool FUpdating = false;
+  bool FRbds = false;
 
   QWidget* FpageFlags = nullptr;
   QWidget* FpagePS = nullptr;
@@ -140,6 +148,8 @@ class TRdsPages : public QObject {
   QCheckBox* FcbArtificialHead = nullptr;
   QCheckBox* FcbCompressed = nullptr;
   QCheckBox* FcbRtEnabled = nullptr;
+  QCheckBox* FcbRbds = nullptr;
+  TRbdsCallField* FCallField = nullptr;
 
   TAsciiKeyFilter* FKeyFilter = nullptr;
   QTableView* FgrPS = nullptr;

@@ -36,6 +36,17 @@ int main(int argc, char** argv) {
       if (grid->isVisible()) grid->setCurrentIndex(grid->model()->index(row, 0));
     rt.ProcessMessages(0);
     if (!h.root->grab().save(dir + "/" + file + ".png")) return 1;
+    if (QLatin1String(page) != QLatin1String("pageFlags")) continue;
+    // North American mode: the PI shows its call letters.
+    const QString pi = model.Flags.PI;
+    h.pages->SetRbdsMode(true);
+    model.Flags.PI = QStringLiteral("93ED");
+    h.pages->Refresh();
+    rt.ProcessMessages(0);
+    if (!h.root->grab().save(dir + "/rds-flags-rbds.png")) return 1;
+    h.pages->SetRbdsMode(false);
+    model.Flags.PI = pi;
+    h.pages->Refresh();
   }
   return 0;
 }

@@ -692,7 +692,7 @@ TEST_F(RdsPagesTest, Cosmetics_BoldHeadersFitAndTheCountryListScrolls) {
 }
 
 TEST_F(RdsPagesTest, InputControls_AreNamedByTheirLabelsOrAnAccessibleName) {
-  for (const char* name : {"cbPTY", "cbCountryCode", "cbCoverage", "edPI"}) {
+  for (const char* name : {"cbPTY", "cbCountryCode", "cbCoverage", "edPI", "edCallLetters"}) {
     SCOPED_TRACE(name);
     QWidget* field = h->Find(name);
     ASSERT_TRUE(field);
