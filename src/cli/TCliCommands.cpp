@@ -277,6 +277,8 @@ class TRunner {
   }
   int RdsDiff(const QString& file) {
     if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    // Bad input is told as such before a device is asked.
+    if (const QString why = RdsFileProblem(file); !why.isEmpty()) return Err(why), exitUsage;
     TQuietDialogs quiet(true);  // a check changes nothing: no question matters
     TDialogs::SetCurrent(&quiet);
     TRdsModel fromFile;
@@ -294,8 +296,8 @@ class TRunner {
     return Differences(diffs);
   }
   int SetupDiff(const QString& file) {
+    if (const QString why = SetupFileProblem(file); !why.isEmpty()) return Err(why), exitUsage;
     const TIniDocument ini(file);
-    if (ini.Sections().isEmpty()) return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
     if (!Identified() || !NeedProcessor()) return DeviceFail(), exitNotRead;
     if (!Dev->ProcXfer.ReadProcSetup())
       return Fail(QStringLiteral("the setup did not arrive")), exitNotRead;
