@@ -224,15 +224,20 @@ class TRunner {
     if (Dlg.Declined().size() > before) return Declined();
     return exitOk;
   }
-  int ProgramRds() {
+  // Empty when the RDS encoder took the model, else why not.
+  QString ProgramRdsError() {
     // The command itself is the answer to "Transfer current dataset to RDS?".
     TCliDialogs yes(true);
     TDialogs::SetCurrent(&yes);
     const bool ok = Dev->RdsXfer.ProgramCoder();
     TDialogs::SetCurrent(&Dlg);
-    return ok ? exitOk
-              : Fail(QStringLiteral("programming the RDS encoder failed: %1")
-                         .arg(yes.Shown().value(yes.Shown().size() - 1)));
+    return ok ? QString()
+              : QStringLiteral("programming the RDS encoder failed: %1")
+                    .arg(yes.Shown().value(yes.Shown().size() - 1));
+  }
+  int ProgramRds() {
+    const QString why = ProgramRdsError();
+    return why.isEmpty() ? exitOk : Fail(why);
   }
   int RdsWrite(const QString& file) {
     if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
@@ -273,6 +278,8 @@ class TRunner {
   }
   int RdsDiff(const QString& file) {
     if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
+    // Bad input is told as such before a device is asked.
+    if (const QString why = RdsFileProblem(file); !why.isEmpty()) return Err(why), exitUsage;
     TQuietDialogs quiet(true);  // a check changes nothing: no question matters
     TDialogs::SetCurrent(&quiet);
     TRdsModel fromFile;
@@ -290,8 +297,8 @@ class TRunner {
     return Differences(diffs);
   }
   int SetupDiff(const QString& file) {
+    if (const QString why = SetupFileProblem(file); !why.isEmpty()) return Err(why), exitUsage;
     const TIniDocument ini(file);
-    if (ini.Sections().isEmpty()) return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
     if (!Identified() || !NeedProcessor()) return DeviceFail(), exitNotRead;
     if (!Dev->ProcXfer.ReadProcSetup())
       return Fail(QStringLiteral("the setup did not arrive")), exitNotRead;
@@ -386,8 +393,8 @@ class TRunner {
       if (!ParseInt(A.Pos[2], 0, 7, n))
         throw TUsageError{QStringLiteral("USERSLOT must be 0 to 7")};
       if (!ReadProcessor()) return DeviceFail();
-      return Dev->Presets.StoreOnAir(n) ? exitOk
-                                        : Fail(QStringLiteral("reading back the presets failed"));
+      // A failed store was shown as an error (printed) with what the slot holds.
+      return Dev->Presets.StoreOnAir(n) ? exitOk : exitDevice;
     }
     throw TUsageError{QStringLiteral("preset: unknown subcommand \"%1\"").arg(sub)};
   }
@@ -429,6 +436,49 @@ class TRunner {
     return x.ToBytes() == y.ToBytes();
   }
 
+  // What a restore has written so far, part by part in the order written,
+  // so that a failure tells what the device holds from the backup and what
+  // it still holds from before.
+  class TRestoreParts {
+   public:
+    explicit TRestoreParts(bool rds) {
+      if (rds) FParts.append({QStringLiteral("RDS data"), QString()});
+      FParts.append({QStringLiteral("user presets"), QString()});
+      FParts.append({QStringLiteral("setup"), QString()});
+      FParts.append({QStringLiteral("preset on air"), QStringLiteral("not selected")});
+    }
+    void Set(const QString& part, const QString& state) {
+      for (auto& p : FParts)
+        if (p.first == part) p.second = state;
+    }
+    // "RDS data: written; user presets: not written; ..."
+    QString Text() const {
+      QStringList t;
+      for (const auto& p : FParts)
+        t << p.first + QStringLiteral(": ") +
+                 (p.second.isEmpty() ? QStringLiteral("not written") : p.second);
+      return t.join(QStringLiteral("; "));
+    }
+
+   private:
+    QList<QPair<QString, QString>> FParts;
+  };
+  static QString NotWritten(const QString& why) {
+    return QStringLiteral("not written (%1)").arg(why);
+  }
+  // USER 1..k written, the rest not.
+  static QString PresetsPartly(int stored, const QString& why) {
+    if (stored == 0) return NotWritten(why);
+    const QString done = stored == 1 ? QStringLiteral("USER 1 written")
+                                     : QStringLiteral("USER 1-%1 written").arg(stored);
+    const QString rest = stored == TPresetManager::kUserSlots - 1
+                             ? QStringLiteral("USER 8 and the modified preset")
+                         : stored == TPresetManager::kUserSlots
+                             ? QStringLiteral("the modified preset")
+                             : QStringLiteral("USER %1-8 and the modified preset").arg(stored + 1);
+    return QStringLiteral("%1, %2 not (%3)").arg(done, rest, why);
+  }
+
   int Restore() {
     Args(2, QStringLiteral("DIR"));
     NoOptions({"yes"});
@@ -450,34 +500,66 @@ class TRunner {
     if (!Dev->Open(ConnectionFrom(A)) || !Dev->Identify() || !NeedProcessor()) return DeviceFail();
     if (hasRds && !Dev->HasRdsGenerator())
       return Fail(QStringLiteral("the device has no RDS encoder"));
-    if (hasRds) {
+    if (hasRds)
       if (int e = LoadRds(d.filePath(kBackupRds))) return e;
-      if (int e = ProgramRds()) return e;
+
+    TRestoreParts parts(hasRds);
+    auto failed = [&](const QString& part, const QString& state) {
+      parts.Set(part, state);
+      bar.Clear();
+      return Fail(QStringLiteral("restore failed: %1").arg(parts.Text()));
+    };
+    const QString kRdsPart = QStringLiteral("RDS data"),
+                  kPresetsPart = QStringLiteral("user presets"),
+                  kSetupPart = QStringLiteral("setup"),
+                  kOnAirPart = QStringLiteral("preset on air");
+    if (hasRds) {
+      const QString why = ProgramRdsError();
+      // Program Coder writes item by item: a failure may leave part of it written.
+      if (!why.isEmpty())
+        return failed(kRdsPart, QStringLiteral("not completely written (%1)").arg(why));
+      parts.Set(kRdsPart, QStringLiteral("written"));
     }
     if (!Dev->ProcXfer.ReadProcessor())
-      return Fail(QStringLiteral("the presets or the setup did not arrive"));
+      return failed(kPresetsPart,
+                    NotWritten(QStringLiteral("the presets or the setup did not arrive")));
     Dev->Presets.AfterRead();
     // User presets reach their slots the way the window stores them: sent as
-    // on-air preset, then stored. The modified preset goes last. Sending on air
-    // always leaves a listed modified preset; a device cannot drop it again.
+    // on-air preset, then stored (and checked). The modified preset goes last.
+    // Sending on air always leaves a listed modified preset; a device cannot
+    // drop it again.
     for (int k = 0; k < TPresetManager::kUserSlots; ++k) {
       bar.Set(k * 100 / 9);
       if (Dev->Presets.SendOnAir(pack[k], true) != TPresetManager::TUpdate::Sent)
-        return Fail(QStringLiteral("sending user preset %1 failed").arg(k));
-      Dev->Comm().WriteText(TPresetManager::StoreFrame(k));
-      PumpDelay(200);
+        return failed(kPresetsPart,
+                      PresetsPartly(k, QStringLiteral("sending USER %1 failed").arg(k + 1)));
+      if (!Dev->Presets.StoreOnAir(k))
+        return failed(kPresetsPart, PresetsPartly(k, Dev->Presets.StoreError()));
     }
     if (Dev->Presets.SendOnAir(pack[8], true) != TPresetManager::TUpdate::Sent)
-      return Fail(QStringLiteral("sending the modified preset failed"));
-    // Storing is not acknowledged: only reading back shows it happened.
+      return failed(kPresetsPart,
+                    PresetsPartly(TPresetManager::kUserSlots, QStringLiteral("sending it failed")));
+    // What a preset file holds of each preset, read back once more.
     if (!Dev->ProcXfer.ReadProcessor())
-      return Fail(QStringLiteral("the presets or the setup did not arrive"));
+      return failed(
+          kPresetsPart,
+          QStringLiteral("sent, but not read back (the presets or the setup did not arrive)"));
     for (int k = 0; k < TPresetManager::kUserSlots; ++k)
       if (!SameAsFile(Dev->Proc.PresetTable[kFirstUserEntry + k], pack[k]))
-        return Fail(QStringLiteral("user preset %1 was not stored").arg(k));
+        return failed(kPresetsPart,
+                      QStringLiteral("written, but USER %1 differs from the backup").arg(k + 1));
     if (!SameAsFile(Dev->Proc.PresetTable[kModifiedEntry], pack[8]))
-      return Fail(QStringLiteral("the modified preset did not arrive"));
-    if (int e = ApplySetupFile(d.filePath(kBackupSys))) return e;
+      return failed(kPresetsPart,
+                    QStringLiteral("written, but the modified preset differs from the backup"));
+    parts.Set(kPresetsPart, QStringLiteral("written"));
+    if (int e = ApplySetupFile(d.filePath(kBackupSys))) {
+      parts.Set(kSetupPart, NotWritten(e == exitDevice ? QStringLiteral("writing the setup failed")
+                                                       : QStringLiteral("see above")));
+      bar.Clear();
+      Err(QStringLiteral("restore failed: %1").arg(parts.Text()));
+      return e;
+    }
+    parts.Set(kSetupPart, QStringLiteral("written"));
     // The setup selects the preset on air; a single-byte write makes the
     // device take it (a whole-setup write keeps an edited on-air preset).
     Dev->Presets.AfterRead();
@@ -485,7 +567,7 @@ class TRunner {
     const int sel = Dev->Proc.SetupRecord.Bytes[Dev->Presets.SelectionOffset()];
     if (sel < Dev->Presets.ListCount() &&
         Dev->Presets.Activate(sel) == TPresetManager::TActivate::Failed)
-      return Fail(QStringLiteral("putting list index %1 on air failed").arg(sel));
+      return failed(kOnAirPart, QStringLiteral("list index %1 not put on air").arg(sel));
     return exitOk;
   }
 

@@ -29,6 +29,12 @@ QList<TFieldDiff> DiffRds(TRdsModel& fromFile, TRdsModel& device);
 bool DiffSetup(const TIniDocument& file, const TProcSetup& device, const TProcModel& model,
                QList<TFieldDiff>& out);
 
+// Whether a file can be what the diff commands compare, judged before any
+// device is asked: text without control characters, with the section that
+// holds the settings. Empty when it can, else why not (naming the file).
+QString RdsFileProblem(const QString& path);
+QString SetupFileProblem(const QString& path);
+
 // "FIELD  file "A"  device "B"", one line each; leading blanks of the 8-bit
 // texts shown as blanks.
 QString DiffText(const QList<TFieldDiff>& diffs);

@@ -51,21 +51,24 @@ void TDecoder::Decode(const QByteArray& text) {
 }
 
 void TDecoder::DecodeLine(const QByteArray& line) {
+  // A complete line ("<" to ">") that is refused still tells the waiting
+  // read that the device has answered (see TGetter::LineRefused); the rest
+  // of a line cut off earlier does not.
   const int n = static_cast<int>(line.size());
   if (n < 2 || line.front() != '<' || line.back() != '>') return;
   const int sum = HexPairAt(line, n - 2);
-  if (sum < 0 || sum != XorChecksum(line.left(n - 3))) return;
+  if (sum < 0 || sum != XorChecksum(line.left(n - 3))) return FGetter.LineRefused();
 
   TReplyLine r;
   r.line = line;
   r.rc = HexPairAt(line, 2);
   r.type = HexPairAt(line, 4);
-  if (r.rc < 0 || r.type < 0) return;
+  if (r.rc < 0 || r.type < 0) return FGetter.LineRefused();
 
   if (r.rc == rcRead) {
     if (n >= kMinIndexedLine) {
       r.index = HexPairAt(line, 6);
-      if (r.index < 0) return;
+      if (r.index < 0) return FGetter.LineRefused();
       // Any indexed answer decides the waiting read, also one of another type.
       const int want = FGetter.ItemGetNumber();
       FGetter.SetItemGetStatus(r.type == FGetter.ItemGetType() && (want == -1 || r.index == want));

@@ -6,6 +6,12 @@
 
 #include "TRuntime.h"
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 namespace {
 const QByteArray kText = "text/plain; charset=utf-8";
 const QByteArray kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
@@ -50,6 +56,8 @@ THttpMetricsServer::THttpMetricsServer(std::function<QByteArray()> body, const T
 
 THttpMetricsServer::~THttpMetricsServer() {
   FServer.close();
+  // Sockets still closing belong to the listening server and go with it.
+  for (QTcpSocket* s : FServer.findChildren<QTcpSocket*>()) s->disconnect(this);
   for (QTcpSocket* s : FOpen.keys()) {
     s->disconnect(this);
     s->abort();
@@ -86,15 +94,31 @@ bool THttpMetricsServer::ParseListen(const QString& text, QHostAddress& address,
   return true;
 }
 
+int THttpMetricsServer::OpenFrom(const QHostAddress& a) const {
+  int n = 0;
+  for (const TRequest& r : FOpen)
+    if (r.Peer.isEqual(a, QHostAddress::ConvertV4MappedToIPv4)) ++n;
+  return n;
+}
+
 void THttpMetricsServer::Accept() {
   while (QTcpSocket* s = FServer.nextPendingConnection()) {
-    if (FOpen.size() >= FLimits.MaxConnections) {
-      s->write(Plain(503, "Service Unavailable"));
-      s->disconnectFromHost();
-      connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    const QHostAddress peer = s->peerAddress();
+    if (FOpen.size() >= FLimits.MaxConnections || OpenFrom(peer) >= FLimits.MaxPerAddress) {
+      // A flood of connections is not worth an answer each.
+      if (FTurnedAway >= FLimits.MaxConnections) {
+        s->abort();
+        s->deleteLater();
+        continue;
+      }
+      ++FTurnedAway;
+      connect(s, &QObject::destroyed, this, [this] { --FTurnedAway; });
+      CloseAfter(s, Plain(503, "Service Unavailable"));
       continue;
     }
-    FOpen.insert(s, TRequest());
+    TRequest r;
+    r.Peer = peer;
+    FOpen.insert(s, r);
     connect(s, &QTcpSocket::readyRead, this, [this, s] { Read(s); });
     connect(s, &QTcpSocket::disconnected, this, [this, s] {
       if (FOpen.remove(s)) s->deleteLater();
@@ -131,16 +155,37 @@ void THttpMetricsServer::Finish(QTcpSocket* s, const QByteArray& response) {
     it->Answered = true;
     it->Head.clear();
   }
+  CloseAfter(s, response);
+}
+
+void THttpMetricsServer::CloseAfter(QTcpSocket* s, const QByteArray& response) {
+  // Closing with unread input would reset the connection, and a reset can
+  // take the answer with it: input is read and dropped until the client
+  // closes, and only our sending side is shut once the answer is out.
+  s->readAll();
+  connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
+  connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+  auto shutWhenWritten = [s] {
+    if (s->bytesToWrite() > 0 || s->property("lumoShut").toBool()) return;
+    s->setProperty("lumoShut", true);
+#ifdef Q_OS_WIN
+    ::shutdown(static_cast<SOCKET>(s->socketDescriptor()), SD_SEND);
+#else
+    ::shutdown(static_cast<int>(s->socketDescriptor()), SHUT_WR);
+#endif
+  };
+  connect(s, &QTcpSocket::bytesWritten, s, shutWhenWritten);
   s->write(response);
-  s->disconnectFromHost();  // after the answer is written
+  s->flush();
+  shutWhenWritten();
   // A client that does not take its answer does not keep the place either.
   QPointer<THttpMetricsServer> self(this);
   QPointer<QTcpSocket> guard(s);
-  TRuntime::Current().Post(FLimits.RequestTimeoutMs, [self, guard] {
-    if (self && guard && self->FOpen.remove(guard.data())) {
-      guard->abort();
-      guard->deleteLater();
-    }
+  TRuntime::Current().Post(FLimits.LingerMs, [self, guard] {
+    if (!guard) return;
+    if (self) self->FOpen.remove(guard.data());
+    guard->abort();
+    guard->deleteLater();
   });
 }
 

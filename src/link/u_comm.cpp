@@ -1,5 +1,8 @@
 #include "u_comm.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "HexUtils.h"
 #include "TMycomm.h"
 #include "TRuntime.h"
@@ -13,12 +16,31 @@ QByteArray Hex2(int v) {
 }
 }  // namespace
 
+void TGetter::WaitForAnswer(TMycomm& acomm) {
+  TRuntime& rt = TRuntime::Current();
+  const int64_t start = rt.TickCount();
+  auto left = [&] { return FWaitTime - static_cast<int>(std::llabs(rt.TickCount() - start)); };
+  // The answer is decoded inside the waits and sets FItemStatus.
+  WaitForFlag(rt, FWaitTime, FWake);
+  while (!FItemStatus && FRefused && left() > 0) {
+    // A refused reply: wait until nothing more arrives (a good answer may
+    // still follow), then give the command its next try.
+    FRefused = false;
+    FWake = false;
+    const int pending = acomm.ReadBufUsed();
+    WaitForFlag(rt, std::min(kQuietMs, left()), FWake);
+    if (!FWake && acomm.ReadBufUsed() == pending) return;  // quiet
+    if (!FWake) FRefused = true;                           // a line still arriving: keep listening
+  }
+}
+
 void TGetter::TryItem(TMycomm& acomm, const QByteArray& payload) {
   const QByteArray frame = FrameCommand(payload);
   for (int tries = 0; tries < Frepeats;) {
+    FRefused = false;
+    FWake = false;
     acomm.WriteText(frame);
-    // The answer is decoded inside this wait and sets FItemStatus.
-    WaitForFlag(FWaitTime, FItemStatus);
+    WaitForAnswer(acomm);
     TRuntime::Current().Sleep(FSleepTime);
     if (FItemStatus) return;
     ++tries;

@@ -30,7 +30,20 @@ class TGetter {
   void SetItemGetNumber(int n) { FItemNumber = n; }
   bool ItemGetStatus() const { return FItemStatus; }
   // Set by the reply decoder when an answer arrives.
-  void SetItemGetStatus(bool on) { FItemStatus = on; }
+  void SetItemGetStatus(bool on) {
+    FItemStatus = on;
+    if (on) FWake = true;
+  }
+  // Told by the reply decoder of a complete reply line it refused (frame or
+  // checksum wrong): the device has answered, only not usably, so the
+  // command may go again as soon as the line is quiet instead of after the
+  // whole wait. The tries and what is sent stay the same.
+  void LineRefused() {
+    FRefused = true;
+    FWake = true;
+  }
+  // How long the line must stay quiet after a refused reply.
+  static constexpr int kQuietMs = 100;
   int ItemWaitTimeMilliSecs() const { return FWaitTime; }
   void SetItemWaitTimeMilliSecs(int ms) { FWaitTime = ms; }
   int ItemSleepTimeAfterReadmS() const { return FSleepTime; }
@@ -47,6 +60,9 @@ class TGetter {
  private:
   // Up to Frepeats tries of one command; leaves the outcome in FItemStatus.
   void TryItem(TMycomm& acomm, const QByteArray& payload);
+  // Up to FWaitTime for the answer to one command; less when a refused reply
+  // arrived and nothing more followed for kQuietMs.
+  void WaitForAnswer(TMycomm& acomm);
 
   bool Fabort = false;
   bool FCanAbort = false;
@@ -54,6 +70,8 @@ class TGetter {
   int FTypeToGet = -1;
   int FItemNumber = -1;
   bool FItemStatus = false;
+  bool FRefused = false;  // a refused reply line since the command went out
+  bool FWake = false;     // an answer or a refused line: look again
   int FWaitTime = 2000;
   int FSleepTime = 50;
 };

@@ -81,3 +81,34 @@ TEST_F(CliDiff, SameThenOneChangedPsAndParameter_ExitCodesAndFieldsNamed) {
     EXPECT_FALSE(r.err.isEmpty());
   }
 }
+
+// A file that is not what the command compares is bad input (2), whether a
+// device is there or not: it must never read as "differs" or "not read".
+TEST_F(CliDiff, RandomOrForeignFile_Exit2BeforeAnyDevice) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
+  const QString tcp = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+  QByteArray noise;
+  uint32_t x = 0x2545F491;
+  for (int i = 0; i < 4096; ++i) noise.append(char((x = x * 1664525 + 1013904223) >> 24));
+  const QString random = TempPath("random.bin"), sys = TempPath("site.varkosys");
+  WriteWholeFile(random, noise);
+  ASSERT_EQ(Cli({"--tcp", tcp, "setup", "read", sys}).rc, 0);
+  const struct {
+    const char* command;
+    QString file;
+    const char* why;
+  } kCases[] = {
+      {"rds", random, "is not a text file"},
+      {"setup", random, "is not a text file"},
+      {"rds", sys, "is not an RDS file"},
+  };
+  for (const auto& k : kCases) {
+    for (const QString& device : {tcp, QStringLiteral("127.0.0.1:1")}) {
+      const TRun r = Cli({"--tcp", device, k.command, "diff", k.file});
+      EXPECT_EQ(r.rc, 2) << k.command << " " << qPrintable(device + " " + r.err);
+      EXPECT_TRUE(r.err.contains(k.why)) << qPrintable(r.err);
+      EXPECT_TRUE(r.out.isEmpty());
+    }
+  }
+}

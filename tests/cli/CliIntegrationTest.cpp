@@ -15,7 +15,9 @@
 
 #include "FirmwareTestUtil.h"
 #include "ProcIni.h"
+#include "TFrameDropProxy.h"
 #include "TIniDocument.h"
+#include "TQtRuntime.h"
 #include "TSimDevice.h"
 #include "TestSupport.h"
 
@@ -65,7 +67,11 @@ class Cli : public TLumoTest {
     QElapsedTimer t;
     t.start();
     p.start(LUMO_CLI_EXE, args + QStringList{"--ini", NoIni()});
-    EXPECT_TRUE(p.waitForFinished(timeoutMs));
+    // Events are handled meanwhile, for a proxy in this process.
+    TQtRuntime qt;
+    while (p.state() != QProcess::NotRunning && t.elapsed() < timeoutMs) qt.ProcessMessages(20);
+    EXPECT_EQ(p.state(), QProcess::NotRunning);
+    if (p.state() != QProcess::NotRunning) p.kill(), p.waitForFinished(2000);
     TRun r;
     r.ms = t.elapsed();
     r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -200,6 +206,78 @@ TEST_F(Cli, BackupThenRestore_FreshDeviceEndsInTheSameState) {
     EXPECT_EQ(PresetAsFile(A.Presets[e]), PresetAsFile(B.Presets[e])) << "entry " << e;
   EXPECT_EQ(A.Presets[0][2], B.Presets[0][2]) << "the same list index on air";
   EXPECT_TRUE(PresetAsFile(B.Presets[13]).contains("MY STORED"));
+}
+
+// A store line lost on the way is not a success: the slot is read back, the
+// store sent once more, and a second loss fails naming what the slot holds.
+TEST_F(Cli, PresetStoreLineLost_StoredAgainOrExit1WithWhatTheSlotHolds) {
+  const QString dev = StartSim();
+  const QString preset = TempPath("x.varko");
+  Ok({"--tcp", dev, "preset", "read", "4", preset});
+  TIniDocument p(preset);
+  p.WriteString("ProcParams", "Name", "TO STORE");
+  ASSERT_TRUE(p.Save(preset));
+  Ok({"--tcp", dev, "preset", "onair", preset});
+  const QString before = Ok({"--tcp", dev, "preset", "list"}).out.split('\n').value(13);
+  ASSERT_FALSE(before.contains("TO STORE"));
+  const QString held = before.mid(5).trimmed();  // "13   NAME"
+
+  const quint16 port = dev.section(':', 1).toUShort();
+  {
+    TFrameDropProxy lose(port, "02098", 2);
+    const TRun r = Run({"--tcp", lose.Address(), "preset", "store", "3"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("USER 4 was not stored: the device still holds \"%1\" there").arg(held)))
+        << r.err.toStdString();
+    EXPECT_EQ(lose.Dropped(), 2);
+    EXPECT_EQ(Ok({"--tcp", dev, "preset", "list"}).out.split('\n').value(13), before);
+  }
+  {
+    TFrameDropProxy lose(port, "02098", 1);
+    const TRun r = Run({"--tcp", lose.Address(), "preset", "store", "3"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(lose.Dropped(), 1);
+    EXPECT_TRUE(
+        Ok({"--tcp", dev, "preset", "list"}).out.split('\n').value(13).contains("TO STORE"));
+  }
+}
+
+// A restore that stops part-way says what it wrote and what it did not.
+TEST_F(Cli, RestoreSetupWriteFails_ListsWhatWasWrittenAndExits1) {
+  const QString stateA = TempPath("a.state"), stateB = TempPath("b.state");
+  const QString dir = TempPath("backup"), rds = TempPath("x.rds"), sys = TempPath("x.varkosys");
+  const QString devA = StartSim({"--state", stateA});
+  Ok({"--tcp", devA, "rds", "read", rds});
+  TIniDocument r(rds);
+  r.WriteString("RDSSettings", "PSN_String0", "RESTORED");
+  ASSERT_TRUE(r.Save(rds));
+  Ok({"--tcp", devA, "rds", "write", rds, "--yes"});
+  Ok({"--tcp", devA, "setup", "read", sys});
+  TIniDocument s(sys);
+  s.WriteInteger("ProcSetup", "Dep_Preset_Anlg", 5);
+  ASSERT_TRUE(s.Save(sys));
+  Ok({"--tcp", devA, "setup", "write", sys});
+  Ok({"--tcp", devA, "backup", dir});
+  StopSim();
+
+  const QString devB = StartSim({"--state", stateB});
+  {
+    // Every attempt of the whole-setup write is lost.
+    TFrameDropProxy lose(devB.section(':', 1).toUShort(), "020A0000", 1000);
+    const TRun run = Run({"--tcp", lose.Address(), "restore", dir, "--yes"}, 120000);
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_TRUE(run.err.contains(
+        "restore failed: RDS data: written; user presets: written; setup: not written (writing "
+        "the setup failed); preset on air: not selected"))
+        << run.err.toStdString();
+    EXPECT_GT(lose.Dropped(), 0);
+  }
+  StopSim();
+  const TSimDevice A = LoadState(stateA), B = LoadState(stateB);
+  EXPECT_EQ(A.Ps[0], B.Ps[0]) << "the RDS data did arrive";
+  EXPECT_EQ(PresetAsFile(A.Presets[11]), PresetAsFile(B.Presets[11])) << "so did the presets";
+  EXPECT_NE(A.Setup, B.Setup) << "the setup did not";
 }
 
 // Intel HEX text for data at address (16 bytes per record).

@@ -31,6 +31,12 @@ class HttpServer : public TLumoRealTimeTest {
     }
     return got + c.readAll();
   }
+  // The server lets a connection go once its client has closed as well.
+  bool AllClosed() {
+    const int64_t end = qt.TickCount() + 1000;
+    while (FServer->OpenConnections() > 0 && qt.TickCount() < end) qt.ProcessMessages(10);
+    return FServer->OpenConnections() == 0;
+  }
   static QByteArray Status(const QByteArray& response) {
     return response.left(response.indexOf("\r\n"));
   }
@@ -77,7 +83,7 @@ TEST_F(HttpServer, ScrapeOverSocket_WholeAnswerThenClosed) {
   EXPECT_EQ(Status(r), "HTTP/1.1 200 OK");
   EXPECT_TRUE(r.endsWith("\r\n\r\n" + Body)) << r.constData();
   EXPECT_TRUE(r.contains("Content-Length: " + QByteArray::number(Body.size())));
-  EXPECT_EQ(FServer->OpenConnections(), 0);
+  EXPECT_TRUE(AllClosed());
 }
 
 TEST_F(HttpServer, OversizedOrIdleRequest_Clean4xxAndStillServing) {
@@ -101,7 +107,7 @@ TEST_F(HttpServer, OversizedOrIdleRequest_Clean4xxAndStillServing) {
   EXPECT_LT(qt.TickCount() - t0, 2000);
 
   EXPECT_EQ(Status(Exchange("GET /metrics HTTP/1.1\r\n\r\n")), "HTTP/1.1 200 OK");
-  EXPECT_EQ(FServer->OpenConnections(), 0);
+  EXPECT_TRUE(AllClosed());
 }
 
 TEST_F(HttpServer, TooManyOpenConnections_503UntilOneCloses) {
@@ -115,12 +121,71 @@ TEST_F(HttpServer, TooManyOpenConnections_503UntilOneCloses) {
   while (FServer->OpenConnections() < 2 && qt.TickCount() < end) qt.ProcessMessages(10);
   ASSERT_EQ(FServer->OpenConnections(), 2);
 
-  EXPECT_EQ(Status(Exchange("GET /metrics HTTP/1.1\r\n\r\n", 1000)),
-            "HTTP/1.1 503 Service Unavailable");
+  // Every one turned away gets its 503, not a reset that may swallow it.
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(Status(Exchange("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", 1000)),
+              "HTTP/1.1 503 Service Unavailable")
+        << i;
   // The idle ones time out and free their places.
   Collect(a, 2000);
   Collect(b, 2000);
   EXPECT_EQ(Status(Exchange("GET /metrics HTTP/1.1\r\n\r\n")), "HTTP/1.1 200 OK");
+}
+
+// Slow clients that trickle their requests and come back when timed out must
+// not keep the scraper out: with the default limits every scrape is answered
+// within 2 s.
+TEST_F(HttpServer, TwentySlowClients_EveryScrapeAnsweredWithin2s) {
+  Start();
+  struct TSlow {
+    std::unique_ptr<QTcpSocket> s;
+    int64_t next = 0;
+  };
+  std::vector<TSlow> slow(20);
+  int reconnects = 0;
+  auto keepSlow = [&] {
+    const int64_t now = qt.TickCount();
+    for (TSlow& c : slow) {
+      if (!c.s || c.s->state() == QAbstractSocket::UnconnectedState) {
+        if (c.s) ++reconnects;
+        c.s = std::make_unique<QTcpSocket>();
+        c.s->connectToHost(QHostAddress::LocalHost, FServer->Port());
+        c.s->write("GET /metrics HTTP/1.1\r\n");
+        c.next = now + 300;
+      } else if (now >= c.next) {
+        c.s->readAll();
+        c.s->write("X-Slow: 1\r\n");  // a header every 300 ms, never the end
+        c.next = now + 300;
+      }
+    }
+  };
+  const int64_t settle = qt.TickCount() + 300;
+  while (qt.TickCount() < settle) keepSlow(), qt.ProcessMessages(10);
+  ASSERT_GE(FServer->OpenConnections(), 20);
+
+  int scrapes = 0;
+  const int64_t end = qt.TickCount() + 6000;
+  while (qt.TickCount() < end) {
+    QTcpSocket scraper;
+    scraper.connectToHost(QHostAddress::LocalHost, FServer->Port());
+    scraper.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const int64_t t0 = qt.TickCount();
+    QByteArray got;
+    while (scraper.state() != QAbstractSocket::UnconnectedState && qt.TickCount() - t0 < 2000) {
+      keepSlow();
+      qt.ProcessMessages(5);
+      got += scraper.readAll();
+    }
+    got += scraper.readAll();
+    ++scrapes;
+    EXPECT_EQ(Status(got), "HTTP/1.1 200 OK") << "scrape " << scrapes;
+    EXPECT_TRUE(got.endsWith(Body)) << "scrape " << scrapes;
+    EXPECT_LT(qt.TickCount() - t0, 2000) << "scrape " << scrapes;
+    const int64_t pause = qt.TickCount() + 200;
+    while (qt.TickCount() < pause) keepSlow(), qt.ProcessMessages(10);
+  }
+  EXPECT_GE(scrapes, 20);
+  EXPECT_GE(reconnects, 20) << "the slow clients were timed out and came back";
 }
 
 TEST(HttpListen, AddressForms_ParsedOrRefused) {

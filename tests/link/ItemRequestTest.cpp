@@ -134,3 +134,63 @@ TEST_F(ItemRequest, AbortWhileNotAbortable_AsksNothing) {
   getter.GetItem(comm, {}, 4, 1);
   EXPECT_EQ(events.last(), "end 4 1");
 }
+
+// A reply refused for its checksum costs the time until the line is quiet,
+// not the whole 2 s wait; the tries and the commands sent stay the same.
+TEST_F(ItemRequest, RefusedReply_RepeatedOnceTheLineIsQuiet) {
+  auto bad = [](int index) {
+    QByteArray l = MakeReplyLine(1, 2, index, QByteArray(26, '4'));
+    l[l.size() - 2] = l[l.size() - 2] == '0' ? '1' : '0';
+    return l;
+  };
+  const QByteArray good = MakeReplyLine(1, 2, 0, QByteArray(26, '4'));
+  const struct {
+    const char* name;
+    int badReplies;  // answers refused before a good one (5: never good)
+    int followUpMs;  // a good line this long after the refused one (0: none)
+    bool ok;
+    int commands;
+    int gapMs;  // between commands
+  } kCases[] = {
+      {"one refused, then good", 1, 0, true, 2, 40 + TGetter::kQuietMs + 50},
+      {"always refused: five tries as before", 5, 0, false, 5, 40 + TGetter::kQuietMs + 50},
+      {"refused, the good line follows within the quiet time", 1, 60, true, 1, 0},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    peer.Reset();
+    events.clear();
+    int asked = 0;
+    peer.On(ReadFrame(2, 0), {}).Then([&] {
+      if (++asked > k.badReplies) return peer.Send(good, 40);
+      peer.Send(bad(0), 40);
+      if (k.followUpMs > 0) peer.Send(good, 40 + k.followUpMs);
+    });
+    getter.GetItem(comm, {}, 2, 1);
+
+    EXPECT_EQ(events.last(), QString("end 2 %1").arg(k.ok));
+    const QList<int64_t> t = peer.TimesOf(ReadFrame(2, 0));
+    ASSERT_EQ(t.size(), k.commands);
+    for (int i = 1; i < t.size(); ++i) EXPECT_EQ(t[i] - t[i - 1], k.gapMs) << i;
+  }
+}
+
+// Bytes still arriving after a refused line keep the command back until the
+// line is quiet (a serial line at 9600 baud brings a byte per millisecond).
+TEST_F(ItemRequest, RefusedReplyThenTrickle_WaitsForQuiet) {
+  QByteArray l = MakeReplyLine(1, 2, 0, QByteArray(26, '4'));
+  l[l.size() - 2] = l[l.size() - 2] == '0' ? '1' : '0';
+  int asked = 0;
+  peer.On(ReadFrame(2, 0), {}).Then([&] {
+    if (++asked > 1) return peer.Send(MakeReplyLine(1, 2, 0, QByteArray(26, '4')), 40);
+    peer.Send(l, 40);
+    // The same refused line once more, slowly: a piece every 60 ms.
+    for (int i = 0; i < 5; ++i) peer.Send(l.mid(i * 8, i == 4 ? -1 : 8), 40 + 60 * (i + 1));
+  });
+  getter.GetItem(comm, {}, 2, 1);
+  const QList<int64_t> t = peer.TimesOf(ReadFrame(2, 0));
+  ASSERT_EQ(t.size(), 2);
+  EXPECT_GE(t[1] - t[0], 40 + 300 + TGetter::kQuietMs);
+  EXPECT_LT(t[1] - t[0], 2000);
+  EXPECT_EQ(events.last(), "end 2 1");
+}

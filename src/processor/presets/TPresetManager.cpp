@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ProcFields.h"
+#include "TDialogs.h"
 #include "TMycomm.h"
 #include "T_Utils.h"
 #include "blk_frame.h"
@@ -119,13 +120,52 @@ QByteArray TPresetManager::StoreFrame(int userSlot) {
   return FrameCommand("0209" + QByteArray::number(index, 16).rightJustified(2, '0').toUpper());
 }
 
-bool TPresetManager::StoreOnAir(int userSlot) {
-  if (userSlot < 0 || userSlot >= kUserSlots) return false;
+bool TPresetManager::SendStoreAndReadBack(int userSlot) {
   FComm.WriteText(StoreFrame(userSlot));
   PumpDelay(200);
   const bool ok = FProc.ReadProcessor();
   AfterRead();
   return ok;
+}
+
+QString TPresetManager::SlotDiffers(int userSlot) const {
+  // A store copies the on-air entry into the slot and gives it its own slot
+  // byte; the name and parameters behind the slot byte must match.
+  const TProcPreset& onAir = Data().PresetTable[kOnAirEntry];
+  const TProcPreset& slot = Data().PresetTable[kFirstUserEntry + userSlot];
+  constexpr int kFirst = TProcPreset::kNameOffset;
+  if (std::memcmp(onAir.Bytes + kFirst, slot.Bytes + kFirst, kPresetSize - kFirst) == 0)
+    return QString();
+  const QString held = PresetName(slot).trimmed();
+  const QString user = QStringLiteral("USER %1").arg(userSlot + 1);
+  if (held == PresetName(onAir).trimmed())
+    return QStringLiteral(
+               "%1 was not stored: the device still holds \"%2\" there, with other parameters "
+               "than the preset on air")
+        .arg(user, held);
+  return QStringLiteral("%1 was not stored: the device still holds \"%2\" there").arg(user, held);
+}
+
+bool TPresetManager::StoreOnAir(int userSlot) {
+  FStoreError.clear();
+  if (userSlot < 0 || userSlot >= kUserSlots) {
+    FStoreError = QStringLiteral("there is no user preset %1").arg(userSlot + 1);
+    return false;
+  }
+  // The store line has no answer: a line lost on the way shows only in the
+  // slot read back. One more store covers a single lost line.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!SendStoreAndReadBack(userSlot)) {
+      FStoreError =
+          QStringLiteral("USER %1 may not have been stored: the presets could not be read back")
+              .arg(userSlot + 1);
+      break;
+    }
+    FStoreError = SlotDiffers(userSlot);
+    if (FStoreError.isEmpty()) return true;
+  }
+  TDialogs::Current().MessageDlg(FStoreError, TDlgKind::Error, mbOK);
+  return false;
 }
 
 bool TPresetManager::InputChanged(int input) {

@@ -54,10 +54,14 @@ class TPresetManager {
   // activation sends nothing more and leaves the table and the remembered
   // index as they were.
   bool LoadToOnAir(const TProcPreset& p);
-  // "Save Onair": stores the on-air preset into user slot k (0..7); the
-  // device does not acknowledge, so the presets and setup are read again
-  // after 200 ms. False for a slot outside 0..7 or a failed re-read.
+  // "Save Onair": stores the on-air preset into user slot k (0..7). The
+  // device does not acknowledge a store, so the presets and setup are read
+  // again after 200 ms and the slot is compared with the preset on air; a
+  // slot that differs gets the store once more. False for a slot outside
+  // 0..7 (nothing sent), a failed re-read or a slot that still differs; the
+  // latter two are shown as an error and kept in StoreError().
   bool StoreOnAir(int userSlot);
+  const QString& StoreError() const { return FStoreError; }
   // The input on air reported by a meter reply. With source-dependent
   // presets on, the device has switched by itself: entry 0 and the
   // remembered index follow (nothing is sent). True when they changed.
@@ -94,8 +98,14 @@ class TPresetManager {
  private:
   TProcessorData& Data() { return FProc.Data(); }
   const TProcessorData& Data() const { return FProc.Data(); }
+  // One store line, the device's time to store, the presets read back.
+  bool SendStoreAndReadBack(int userSlot);
+  // Empty when user slot k holds the preset on air, else why not.
+  QString SlotDiffers(int userSlot) const;
+
   TProcTransfer& FProc;
   TMycomm& FComm;
+  QString FStoreError;
   int FRemembered = -1;
   int FCurrInput = kNoInput;
   // The device's own presets where a pack replaced them in the table.

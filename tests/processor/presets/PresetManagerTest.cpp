@@ -164,6 +164,93 @@ TEST_F(PresetManagerTest, StoreOnAir_SendsTheStoreLineThenReadsBack) {
   EXPECT_EQ(presets->Remembered(), 18);
 }
 
+// Between the tool and the simulated device: the next `count` store lines
+// are lost on the way, as a line with a damaged checksum is.
+class TLoseStores : public TInProcPeer {
+ public:
+  TLoseStores(TInProcLink& link, int count) : FLink(link), FInner(link.Peer()), FCount(count) {
+    FLink.SetPeer(this);
+    FInner->ToHost = ToHost;  // the device still answers through the link
+  }
+  ~TLoseStores() override { FLink.SetPeer(FInner); }
+  void FromHost(const QByteArray& data) override {
+    // "[" "02" "09" (k + 1) | 0x80, checksum, "]"
+    const bool store = data.size() == 10 && data.startsWith("[02098");
+    if (store && FCount > 0) {
+      --FCount;
+      return;
+    }
+    FInner->FromHost(data);
+  }
+
+ private:
+  TInProcLink& FLink;
+  TInProcPeer* FInner;
+  int FCount;
+};
+
+TEST_F(PresetManagerTest, StoreLineLost_StoredAgainOrFailsNamingWhatTheSlotHolds) {
+  const QByteArray formerSlot = bench.Device.Presets[13];
+  const struct {
+    const char* name;
+    int lost;
+    bool stored;
+  } cases[] = {
+      {"first store line lost: stored by the second", 1, true},
+      {"both store lines lost", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench.Device.Presets[13] = formerSlot;
+    dialogs.Clear();
+    ASSERT_EQ(presets->SendOnAir(Edited(c.stored ? "FIRST LOST" : "BOTH LOST"), true),
+              TPresetManager::TUpdate::Sent);
+    TakeFrames();
+    const TProcPreset onAir = data.PresetTable[kOnAirEntry];
+    TLoseStores lose(bench.Net()->Link(), c.lost);
+    if (!c.stored) dialogs.Expect({}, mrOk);
+
+    EXPECT_EQ(presets->StoreOnAir(2), c.stored);
+    // Two store lines went out, each followed by the presets and setup read back.
+    const QList<QByteArray> round =
+        QList<QByteArray>{"020983"} + Reads(9, 20) + QList<QByteArray>{"010A00000082"};
+    const QList<QByteArray> arrived = TakeFrames();
+    EXPECT_EQ(arrived, round.mid(1) + (c.stored ? round : round.mid(1)));
+    if (c.stored) {
+      EXPECT_EQ(bench.Device.Presets[13].mid(3), Bytes(onAir).mid(3));
+      EXPECT_EQ(Bytes(data.PresetTable[13]).mid(3), Bytes(onAir).mid(3)) << "read back";
+      EXPECT_TRUE(dialogs.Shown().isEmpty());
+      EXPECT_TRUE(presets->StoreError().isEmpty());
+    } else {
+      EXPECT_EQ(bench.Device.Presets[13], formerSlot) << "the device kept the former preset";
+      const QString why =
+          QStringLiteral("USER 3 was not stored: the device still holds \"%1\" there")
+              .arg(QString::fromLatin1(Name(formerSlot)).trimmed());
+      EXPECT_EQ(presets->StoreError(), why);
+      ASSERT_EQ(dialogs.Shown().size(), 1);
+      EXPECT_EQ(dialogs.Shown()[0].text, why);
+      EXPECT_EQ(dialogs.Shown()[0].kind, TDlgKind::Error);
+    }
+  }
+}
+
+// The slot holds a preset of the same name with other parameters: the message
+// says so rather than naming the very preset the user meant to store.
+TEST_F(PresetManagerTest, StoreLostOverSameName_MessageNamesTheParameters) {
+  ASSERT_EQ(presets->SendOnAir(Edited("SAME NAME"), true), TPresetManager::TUpdate::Sent);
+  QByteArray slot = bench.Device.Presets[0];
+  slot[40] = char(slot[40] ^ 0x11);
+  slot[2] = char(17);
+  bench.Device.Presets[18] = slot;
+  TLoseStores lose(bench.Net()->Link(), 2);
+  dialogs.Expect({}, mrOk);
+  EXPECT_FALSE(presets->StoreOnAir(7));
+  EXPECT_EQ(presets->StoreError(),
+            "USER 8 was not stored: the device still holds \"SAME NAME\" there, with other "
+            "parameters than the preset on air");
+  EXPECT_EQ(dialogs.Texts(), QStringList{presets->StoreError()});
+}
+
 // Block writes pace the device, not a pump pass: answers that arrive at once
 // must not cost a wait of their own.
 TEST_F(PresetManagerTest, SendOnAir_PromptAnswersCostOnlyTheWriterPauses) {
