@@ -25,6 +25,10 @@ struct TDeviceMetrics {
   double LimiterDb = 0;      // loudness limiter gain reduction, dB
   double LoudnessLufs = 0;   // short-term loudness
   int ActivePreset = -1;     // preset list index on air; -1 unknown
+  bool Refused = false;      // the device refused the exporter's passcode
+  bool HasRelay = false;     // a relay port is open for this device
+  bool RelayClient = false;  // a client's session is being relayed
+  double RelayClientSinceUnix = 0;
 };
 
 // Text line by line; families appear in a fixed order, devices in the order given.
