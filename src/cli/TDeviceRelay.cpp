@@ -45,7 +45,9 @@ void TDeviceRelay::Accept() {
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(s, &QTcpSocket::readyRead, this, &TDeviceRelay::ClientBytes);
     connect(s, &QTcpSocket::disconnected, this, [this, s] {
-      if (s == FClient) CloseClient(QStringLiteral("disconnected"));
+      if (s != FClient) return;
+      ClientBytes();  // its last bytes (the bootloader's "X") still go out
+      CloseClient(QStringLiteral("disconnected"));
     });
     Log(QStringLiteral("relay: client %1 connected").arg(peer));
   }

@@ -173,6 +173,22 @@ TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
     return TEnd::Failed;
   };
   if (!dev.Open(c)) return failed(dev.Error());
+  // After a relayed session the same link goes on: a new connection could
+  // overtake the client's last bytes (the bootloader's "X") at the device.
+  for (;;) {
+    const TEnd end = Watch(dev, lastReplyTick, failed);
+    if (end != TEnd::Relayed || !dev.Comm().Active()) return end;
+    // What the device still says to the client is not the exporter's.
+    const int64_t until = rt.TickCount() + kInFlightMs;
+    while (rt.TickCount() < until && !Stopping()) rt.ProcessMessages(20);
+    dev.Comm().PurgeRead();
+    if (Stopping()) return TEnd::Stopped;
+  }
+}
+
+TExporterWorker::TEnd TExporterWorker::Watch(TCliDevice& dev, int64_t& lastReplyTick,
+                                             const std::function<TEnd(const QString&)>& failed) {
+  TRuntime& rt = TRuntime::Current();
   if (Stopping()) return TEnd::Stopped;
   // A client that came while the device was down or being retried gets it
   // before the exporter's own login.
@@ -217,7 +233,8 @@ TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
   // The exporter's own poll: a meter request every PollMs and the login
   // keep-alive, without the window's 10 ms ticker.
   TDeviceSession& session = dev.Session();
-  QObject::connect(&session, &TDeviceSession::meterReply, &session, [&](const QByteArray& rec) {
+  QObject meterContext;  // the connection below ends with this call
+  QObject::connect(&session, &TDeviceSession::meterReply, &meterContext, [&](const QByteArray& rec) {
     lastReplyTick = rt.TickCount();
     const TMeterValues v = DecodeMeters(rec);
     const double t = NowUnix();

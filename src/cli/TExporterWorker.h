@@ -11,6 +11,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -52,6 +53,9 @@ class TExporterWorker {
   // One connection: open, log in, read, poll until the device falls silent
   // or a relay client comes.
   TEnd Session(int64_t& lastReplyTick);
+  // On an open link: log in, read, poll (see Session).
+  TEnd Watch(TCliDevice& dev, int64_t& lastReplyTick,
+             const std::function<TEnd(const QString&)>& failed);
   // Passes a relay client's session through dev's link until it ends.
   TEnd Relay(TCliDevice& dev, bool wasUp, int64_t lastRequestTick);
   bool RelayWanted() const;

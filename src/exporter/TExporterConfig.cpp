@@ -66,7 +66,7 @@ bool ParsePassCode(const QString& text, int& code) {
   return true;
 }
 
-// "900", "90s", "15m", "1h" into ms; 10 s to 24 h.
+// "900", "90s", "15m", "1h" into ms; 1 s to 24 h.
 bool ParseDuration(const QString& text, int& ms) {
   static const QRegularExpression form(QStringLiteral("^(\\d{1,6})([smh]?)$"));
   const auto m = form.match(text.trimmed());
@@ -75,7 +75,7 @@ bool ParseDuration(const QString& text, int& ms) {
                       : m.captured(2) == QLatin1String("m") ? 60
                                                             : 1;
   const qint64 s = m.captured(1).toLongLong() * unit;
-  if (s < 10 || s > 24 * 3600) return false;
+  if (s < 1 || s > 24 * 3600) return false;
   ms = static_cast<int>(s * 1000);
   return true;
 }
@@ -272,7 +272,7 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       relays << qMakePair(value.left(sep), value.mid(sep + 1));
     } else if (opt == QLatin1String("--relay-idle")) {
       if (!ParseDuration(value, config.RelayIdleMs))
-        return why = QStringLiteral("--relay-idle wants 10 s to 24 h, e.g. 900, 90s or 15m"),
+        return why = QStringLiteral("--relay-idle wants 1 s to 24 h, e.g. 900, 90s or 15m"),
                false;
     } else if (opt == QLatin1String("--passcode-file")) {
       passcodeFile = value;
