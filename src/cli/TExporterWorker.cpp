@@ -357,6 +357,10 @@ TExporterWorker::TEnd TExporterWorker::Relay(TCliDevice& dev, bool wasUp,
   }
   FRelay->OnDeviceBytes = nullptr;
   FRelay->End();  // closes the client when the device failed or we stop
+  FStore.Update(FIndex, [](TDeviceMetrics& m) {
+    m.RelayClient = false;
+    m.HasMeters = false;  // until the exporter's own polls answer again
+  });
   link->OnData = std::move(ownReceiver);
   return end;
 }

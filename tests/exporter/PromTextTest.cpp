@@ -72,7 +72,8 @@ TEST(PromText, LiveAndDownDevice_DownShowsNoStaleMeters) {
     if (l.contains(QLatin1String("device=\"site-b\""))) downFamilies << l.section('{', 0, 0);
   EXPECT_EQ(downFamilies,
             (QSet<QString>{"lumotune_up", "lumotune_device_info",
-                           "lumotune_last_reply_timestamp_seconds", "lumotune_logins_total"}));
+                           "lumotune_last_reply_timestamp_seconds", "lumotune_logins_total",
+                           "lumotune_login_refused"}));
 }
 
 TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
@@ -93,11 +94,26 @@ TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
   EXPECT_EQ(Lines(text, "lumotune_band_gain_reduction_db").size(), 6);
   EXPECT_TRUE(text.endsWith('\n'));
 
-  // No device ever identified: only up and the login count, no empty families.
+  // No device ever identified: only up, the login count and refusal, no
+  // empty families.
   TDeviceMetrics never;
   never.Name = QStringLiteral("c");
   const QByteArray bare = RenderPrometheus({never});
-  EXPECT_EQ(Lines(bare, "# TYPE").size(), 2);
+  EXPECT_EQ(Lines(bare, "# TYPE").size(), 3);
+
+  // The relay families only for devices with a relay; "since" only while a
+  // client is connected.
+  TDeviceMetrics relayed = never, idle = never;
+  relayed.Name = QStringLiteral("r");
+  relayed.HasRelay = relayed.RelayClient = true;
+  relayed.RelayClientSinceUnix = 1700000000.5;
+  idle.Name = QStringLiteral("i");
+  idle.HasRelay = true;
+  const QStringList r = Lines(RenderPrometheus({never, relayed, idle}), "lumotune_relay");
+  EXPECT_EQ(r, (QStringList{"lumotune_relay_client_connected{device=\"r\"} 1",
+                            "lumotune_relay_client_connected{device=\"i\"} 0",
+                            "lumotune_relay_client_connected_since_timestamp_seconds{device="
+                            "\"r\"} 1700000000.5"}));
 }
 
 TEST(PromText, AwkwardNamesAndValues_EscapedAndCheckedByPromtool) {
