@@ -23,6 +23,7 @@ double NowUnix() {
 }
 
 void SetMeters(TDeviceMetrics& m, const TMeterValues& v) {
+  const bool first = !m.HasMeters;
   m.HasMeters = true;
   m.Input = v.Input;
   for (int s = 0; s < 4; ++s)
@@ -36,6 +37,7 @@ void SetMeters(TDeviceMetrics& m, const TMeterValues& v) {
   m.HasLoudness = v.HasLoudness;
   m.LimiterDb = v.LimiterDb;
   m.LoudnessLufs = v.LoudnessLkfs;
+  TMetricsStore::HoldPeaks(m, first);
 }
 
 // After the worker's last request: how long its answer may still come, and

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "PromtoolCheck.h"
+#include "TMetricsStore.h"
 #include "TPromText.h"
 #include "TestSupport.h"
 
@@ -161,4 +162,30 @@ TEST(MonitoringDoc, ScrapeConfigAndAlertRules_AcceptedByPromtool) {
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0) << k.what << ": " << p.readAll().constData();
   }
+}
+
+TEST(MetricsStore, ClipAndPeakBetweenScrapes_HeldUntilTheNextScrape) {
+  TMetricsStore store({QStringLiteral("a")});
+  const auto reply = [&](double level, bool clip) {
+    store.Update(0, [&](TDeviceMetrics& m) {
+      const bool first = !m.HasMeters;
+      m.Up = m.HasMeters = true;
+      m.Levels[3][0] = level;
+      m.Clip = clip;
+      TMetricsStore::HoldPeaks(m, first);
+    });
+  };
+  const QString clip = "lumotune_clip{device=\"a\"} ";
+  const QString peak = "lumotune_level_peak_db{device=\"a\",meter=\"output\",channel=\"left\"} ";
+  reply(-10, false);
+  reply(4.5, true);  // a short clip between two scrapes
+  reply(-12, false);
+  QStringList first = Lines(store.Render(), "lumotune_");
+  EXPECT_TRUE(first.contains(clip + "1"));
+  EXPECT_TRUE(first.contains(peak + "4.5"));
+  EXPECT_TRUE(first.contains("lumotune_level_db{device=\"a\",meter=\"output\",channel=\"left\"} -12"));
+  reply(-11, false);
+  QStringList second = Lines(store.Render(), "lumotune_");
+  EXPECT_TRUE(second.contains(clip + "0")) << "held for one scrape only";
+  EXPECT_TRUE(second.contains(peak + "-11"));
 }
