@@ -16,7 +16,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumotune.svg
 # to lumotune:lumotune 0600 by postinst), arguments in /etc/default, and the
 # unit installed but not enabled until the user has listed devices.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/exporter/lumotune-exporter.service
-        DESTINATION lib/systemd/system)
+        DESTINATION /lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/exporter/default
         DESTINATION /etc/default RENAME lumotune-exporter)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/exporter/devices

@@ -55,7 +55,7 @@ done
 grep -q 'adduser --system' "$ctl/postinst" || fail "postinst makes no system user"
 grep -q 'dpkg-statoverride .*lumotune lumotune 0600 /etc/lumotune/devices' "$ctl/postinst" ||
   fail "postinst does not hand the devices file to the service user"
-! grep -Eq 'systemctl (enable|start)|deb-systemd-helper enable' "$ctl/postinst" ||
+! grep -Eq 'systemctl (enable|start)|deb-systemd-(helper enable|invoke start)' "$ctl/postinst" ||
   fail "postinst enables or starts the service before devices are listed"
 unit="$root/lib/systemd/system/lumotune-exporter.service"
 grep -q '^User=lumotune$' "$unit" || fail "the service does not run as lumotune"
