@@ -29,7 +29,8 @@ bool TDeviceRelay::Listen(const QHostAddress& address, quint16 port, QString& wh
 
 void TDeviceRelay::Accept() {
   while (QTcpSocket* s = FServer.nextPendingConnection()) {
-    const QString peer = QStringLiteral("%1:%2").arg(s->peerAddress().toString()).arg(s->peerPort());
+    const QString peer =
+        QStringLiteral("%1:%2").arg(s->peerAddress().toString()).arg(s->peerPort());
     if (FClient) {
       // The device serves one session; the one in progress is not disturbed.
       s->abort();

@@ -51,8 +51,8 @@ QString FirmwareText(const TInfoRecord& r) {
 }
 }  // namespace
 
-TExporterWorker::TExporterWorker(const TExporterDevice& device, int index,
-                                 const TOptions& options, TMetricsStore& store)
+TExporterWorker::TExporterWorker(const TExporterDevice& device, int index, const TOptions& options,
+                                 TMetricsStore& store)
     : FDevice(device), FIndex(index), FOptions(options), FStore(store) {}
 
 TExporterWorker::~TExporterWorker() {
@@ -198,7 +198,8 @@ TExporterWorker::TEnd TExporterWorker::Watch(TCliDevice& dev, int64_t& lastReply
   const int64_t loginTick = rt.TickCount();
   if (!dev.Identify()) {
     if (dev.Session().PasscodeRefused()) {
-      Log(QStringLiteral("the device refused the exporter's passcode; no new login until a "
+      Log(
+          QStringLiteral("the device refused the exporter's passcode; no new login until a "
                          "relay client has been and gone or the exporter restarts"));
       FLastError = dev.Error();
       FStore.Update(FIndex, [](TDeviceMetrics& m) { m.Refused = true; });
@@ -236,17 +237,18 @@ TExporterWorker::TEnd TExporterWorker::Watch(TCliDevice& dev, int64_t& lastReply
   // keep-alive, without the window's 10 ms ticker.
   TDeviceSession& session = dev.Session();
   QObject meterContext;  // the connection below ends with this call
-  QObject::connect(&session, &TDeviceSession::meterReply, &meterContext, [&](const QByteArray& rec) {
-    lastReplyTick = rt.TickCount();
-    const TMeterValues v = DecodeMeters(rec);
-    const double t = NowUnix();
-    const int preset = presets ? dev.Presets.Remembered() : -1;
-    FStore.Update(FIndex, [&](TDeviceMetrics& m) {
-      SetMeters(m, v);
-      m.LastReplyUnix = t;
-      m.ActivePreset = preset;
-    });
-  });
+  QObject::connect(&session, &TDeviceSession::meterReply, &meterContext,
+                   [&](const QByteArray& rec) {
+                     lastReplyTick = rt.TickCount();
+                     const TMeterValues v = DecodeMeters(rec);
+                     const double t = NowUnix();
+                     const int preset = presets ? dev.Presets.Remembered() : -1;
+                     FStore.Update(FIndex, [&](TDeviceMetrics& m) {
+                       SetMeters(m, v);
+                       m.LastReplyUnix = t;
+                       m.ActivePreset = preset;
+                     });
+                   });
   session.Decoder().SetLineEventMode(true);
   const QByteArray meterPoll = TProcPoller::MeterPollFrame();
   int64_t nextPoll = rt.TickCount(), nextKeepAlive = rt.TickCount() + kKeepAliveMs;
@@ -273,8 +275,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TCliDevice& dev, int64_t& lastReply
   return TEnd::Stopped;
 }
 
-TExporterWorker::TEnd TExporterWorker::Relay(TCliDevice& dev, bool wasUp,
-                                             int64_t lastRequestTick) {
+TExporterWorker::TEnd TExporterWorker::Relay(TCliDevice& dev, bool wasUp, int64_t lastRequestTick) {
   TRuntime& rt = TRuntime::Current();
   TMycomm& comm = dev.Comm();
   TTransport* link = comm.CommOnIp() ? static_cast<TTransport*>(comm.NetTransport())

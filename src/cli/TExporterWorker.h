@@ -24,8 +24,8 @@ class TDeviceRelay;
 class TExporterWorker {
  public:
   struct TOptions {
-    int SilentMs = 2000;                // no reply for this long: down
-    int PollMs = 210;                   // meter request interval
+    int SilentMs = 2000;               // no reply for this long: down
+    int PollMs = 210;                  // meter request interval
     int RelayIdleMs = 15 * 60 * 1000;  // a relayed client silent this long is closed
   };
   TExporterWorker(const TExporterDevice& device, int index, const TOptions& options,

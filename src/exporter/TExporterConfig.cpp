@@ -5,9 +5,9 @@
 
 #include <QFile>
 #include <QPair>
-#include <algorithm>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 #include "THttpMetricsServer.h"
 
@@ -145,8 +145,8 @@ bool ReadDevicesFile(const QString& path, QList<TExporterDevice>& out, QMap<QStr
 bool ParseRelayAddress(const QString& text, bool beyondLoopback, QHostAddress& address,
                        quint16& port, QString& why) {
   if (!THttpMetricsServer::ParseListen(text, address, port, why)) {
-    why = QStringLiteral("the relay wants ADDRESS:PORT, e.g. 127.0.0.1:54001, not \"%1\"")
-              .arg(text);
+    why =
+        QStringLiteral("the relay wants ADDRESS:PORT, e.g. 127.0.0.1:54001, not \"%1\"").arg(text);
     return false;
   }
   if (!address.isLoopback() && !beyondLoopback) {
@@ -242,8 +242,8 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       beyondLoopback = true;
       continue;
     }
-    static const QSet<QString> kValued = {"--listen",  "--device",  "--devices",   "--passcode-file",
-                                          "--timeout", "--relay", "--relay-idle"};
+    static const QSet<QString> kValued = {"--listen",  "--device", "--devices",   "--passcode-file",
+                                          "--timeout", "--relay",  "--relay-idle"};
     if (!kValued.contains(opt)) {
       why = opt.startsWith(QLatin1String("-")) ? QStringLiteral("unknown option %1").arg(opt)
                                                : QStringLiteral("unexpected \"%1\"").arg(opt);
@@ -272,8 +272,7 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       relays << qMakePair(value.left(sep), value.mid(sep + 1));
     } else if (opt == QLatin1String("--relay-idle")) {
       if (!ParseDuration(value, config.RelayIdleMs))
-        return why = QStringLiteral("--relay-idle wants 1 s to 24 h, e.g. 900, 90s or 15m"),
-               false;
+        return why = QStringLiteral("--relay-idle wants 1 s to 24 h, e.g. 900, 90s or 15m"), false;
     } else if (opt == QLatin1String("--passcode-file")) {
       passcodeFile = value;
     } else {
@@ -302,8 +301,7 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
                        "hide that from the client; use its TCP or serial link")
                        .arg(name),
              false;
-    if (it->HasRelay)
-      return why = QStringLiteral("device \"%1\" has two relays").arg(name), false;
+    if (it->HasRelay) return why = QStringLiteral("device \"%1\" has two relays").arg(name), false;
     if (!ParseRelayAddress(text, beyondLoopback, it->RelayAddress, it->RelayPort, why))
       return why.prepend(QStringLiteral("device \"%1\": ").arg(name)), false;
     it->HasRelay = true;

@@ -22,14 +22,14 @@ struct TExporterDevice {
   // the device through while the exporter holds its link; TCP, serial only.
   bool HasRelay = false;
   QHostAddress RelayAddress;
-  quint16 RelayPort = 0;  // 0: any free port
+  quint16 RelayPort = 0;     // 0: any free port
   QString Describe() const;  // "tcp:10.0.0.7:54000"; never the passcode
 };
 
 struct TExporterConfig {
   QHostAddress ListenAddress = QHostAddress(QHostAddress::LocalHost);
   quint16 ListenPort = 9433;
-  int SilentMs = 2000;  // no reply for this long: the device is down
+  int SilentMs = 2000;               // no reply for this long: the device is down
   int RelayIdleMs = 15 * 60 * 1000;  // a relayed client silent this long is closed
   QList<TExporterDevice> Devices;
 };

@@ -142,9 +142,8 @@ TEST_F(ExporterConfig, Relays_OnLoopbackForTcpAndSerialOrRefusedWithReason) {
   EXPECT_EQ(c.RelayIdleMs, 90000);
 
   TExporterConfig d;
-  ASSERT_TRUE(Parse({"--device", "a=tcp:h", "--relay", "a=0.0.0.0:7000",
-                     "--relay-beyond-loopback"},
-                    d))
+  ASSERT_TRUE(
+      Parse({"--device", "a=tcp:h", "--relay", "a=0.0.0.0:7000", "--relay-beyond-loopback"}, d))
       << qPrintable(Why);
   EXPECT_EQ(d.RelayIdleMs, 15 * 60 * 1000);
   EXPECT_EQ(d.Devices[0].RelayAddress, QHostAddress(QStringLiteral("0.0.0.0")));

@@ -20,8 +20,8 @@ class ExporterRelay : public TLumoRealTimeTest {
 
   // Starts the exporter with one device "a" relayed on a free port.
   void StartExporter(const QString& target, const QStringList& extra = {}) {
-    QStringList args = {"exporter", "--listen", "127.0.0.1:0", "--timeout", "1000",
-                        "--device", "a=" + target, "--relay", "a=127.0.0.1:0"};
+    QStringList args = {"exporter", "--listen",    "127.0.0.1:0", "--timeout",    "1000",
+                        "--device", "a=" + target, "--relay",     "a=127.0.0.1:0"};
     FExporter.start(LUMO_CLI_EXE, args + extra);
     ASSERT_TRUE(FExporter.waitForStarted(5000));
     const int64_t end = qt.TickCount() + 5000;
@@ -33,8 +33,7 @@ class ExporterRelay : public TLumoRealTimeTest {
     }
     ASSERT_FALSE(FListen.isEmpty());
     ASSERT_NE(FRelay, 0);
-    ASSERT_EQ(Value(ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 8000),
-                    kUp),
+    ASSERT_EQ(Value(ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 8000), kUp),
               1);
   }
   QString Relay() const { return QStringLiteral("127.0.0.1:%1").arg(FRelay); }

@@ -8,13 +8,12 @@
 #include <QTcpSocket>
 #include <csignal>
 
+#include "ExporterRelayFixture.h"
 #include "FirmwareTestUtil.h"
 #include "TIniDocument.h"
 #include "TSimDevice.h"
 #include "TSimProcess.h"
-#include "ExporterRelayFixture.h"
 #include "TestSupport.h"
-
 
 TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
   TSimProcess sim(LUMO_SIM_EXE);
@@ -39,7 +38,8 @@ TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
   StartClient({"--tcp", Relay(), "meters", "--count", "15"});
   bool metersWhileRelayed = false;
   for (const QByteArray& t : WaitClient())
-    metersWhileRelayed = metersWhileRelayed || (Value(t, kClient) == 1 && !std::isnan(Value(t, kLevel)));
+    metersWhileRelayed =
+        metersWhileRelayed || (Value(t, kClient) == 1 && !std::isnan(Value(t, kLevel)));
   EXPECT_EQ(ClientRc(), 0);
   EXPECT_TRUE(metersWhileRelayed);
 
@@ -159,8 +159,7 @@ TEST_F(ExporterRelay, DeviceKilledMidRelay_ClientClosedUpZeroThenBack) {
 
   TSimProcess again(LUMO_SIM_EXE);
   ASSERT_TRUE(again.Start({"--tcp", QString::number(port), "--latency", "0"}));
-  const QByteArray up =
-      ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 10000);
+  const QByteArray up = ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 10000);
   EXPECT_EQ(Value(up, kUp), 1);
   // And the relay serves again.
   RunCli({"--tcp", Relay(), "info"});
@@ -175,10 +174,10 @@ TEST_F(ExporterRelay, SerialDevice_RelayedOverTcp) {
   for (const QByteArray& t : WaitClient()) EXPECT_EQ(Value(t, kUp), 1);
   EXPECT_EQ(ClientRc(), 0) << ClientErr().toStdString();
   EXPECT_GT(ReadWholeFile(file).size(), 10000);
-  EXPECT_EQ(Value(ScrapeUntil([](const QByteArray& t) { return !std::isnan(Value(t, kLevel)); },
-                              4000),
-                  kUp),
-            1);
+  EXPECT_EQ(
+      Value(ScrapeUntil([](const QByteArray& t) { return !std::isnan(Value(t, kLevel)); }, 4000),
+            kUp),
+      1);
 }
 
 TEST_F(ExporterRelay, PasscodeChangedByClientAndIdleClient_RefusedShownOnceIdleClosed) {

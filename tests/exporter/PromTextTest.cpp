@@ -71,10 +71,9 @@ TEST(PromText, LiveAndDownDevice_DownShowsNoStaleMeters) {
   QSet<QString> downFamilies;
   for (const QString& l : lines)
     if (l.contains(QLatin1String("device=\"site-b\""))) downFamilies << l.section('{', 0, 0);
-  EXPECT_EQ(downFamilies,
-            (QSet<QString>{"lumotune_up", "lumotune_device_info",
-                           "lumotune_last_reply_timestamp_seconds", "lumotune_logins_total",
-                           "lumotune_login_refused"}));
+  EXPECT_EQ(downFamilies, (QSet<QString>{"lumotune_up", "lumotune_device_info",
+                                         "lumotune_last_reply_timestamp_seconds",
+                                         "lumotune_logins_total", "lumotune_login_refused"}));
 }
 
 TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
@@ -183,7 +182,8 @@ TEST(MetricsStore, ClipAndPeakBetweenScrapes_HeldUntilTheNextScrape) {
   QStringList first = Lines(store.Render(), "lumotune_");
   EXPECT_TRUE(first.contains(clip + "1"));
   EXPECT_TRUE(first.contains(peak + "4.5"));
-  EXPECT_TRUE(first.contains("lumotune_level_db{device=\"a\",meter=\"output\",channel=\"left\"} -12"));
+  EXPECT_TRUE(
+      first.contains("lumotune_level_db{device=\"a\",meter=\"output\",channel=\"left\"} -12"));
   reply(-11, false);
   QStringList second = Lines(store.Render(), "lumotune_");
   EXPECT_TRUE(second.contains(clip + "0")) << "held for one scrape only";

@@ -32,10 +32,9 @@ TEST(RelayMeterTap, MixedStream_FindsEachMeterReplyOnce) {
   const QByteArray m26 = Record(26, 1), m30 = Record(30, 7);
   QByteArray bad = Reply(1, 0x0B, m26);
   bad[bad.size() - 2] = bad[bad.size() - 2] == '0' ? '1' : '0';  // checksum off
-  const QByteArray stream = QByteArray("\x0D?Y\x01\x00", 5) + Reply(1, 0x0B, m26) +
-                            Reply(1, 0x00, Record(26, 3)) + bad + "<<garbage" +
-                            Reply(2, 0xF0, "\x00") + Reply(1, 0x0B, m30) +
-                            QByteArray(300, 'A') + ">";
+  const QByteArray stream =
+      QByteArray("\x0D?Y\x01\x00", 5) + Reply(1, 0x0B, m26) + Reply(1, 0x00, Record(26, 3)) + bad +
+      "<<garbage" + Reply(2, 0xF0, "\x00") + Reply(1, 0x0B, m30) + QByteArray(300, 'A') + ">";
   // Fed in pieces of every size from 1 to 7 bytes.
   for (int piece = 1; piece <= 7; ++piece) {
     got.clear();
