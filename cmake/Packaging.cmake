@@ -11,6 +11,23 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumotune.desktop
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumotune.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The exporter as a system service, as Debian's Prometheus exporters come:
+# a system user, the devices file as an owner-only configuration file (set
+# to lumotune:lumotune 0600 by postinst), arguments in /etc/default, and the
+# unit installed but not enabled until the user has listed devices.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/exporter/lumotune-exporter.service
+        DESTINATION /lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/exporter/default
+        DESTINATION /etc/default RENAME lumotune-exporter)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/exporter/devices
+        DESTINATION /etc/lumotune PERMISSIONS OWNER_READ OWNER_WRITE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/packaging/exporter/conffiles
+    ${CMAKE_SOURCE_DIR}/packaging/exporter/postinst
+    ${CMAKE_SOURCE_DIR}/packaging/exporter/prerm
+    ${CMAKE_SOURCE_DIR}/packaging/exporter/postrm)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+
 # Debian wants compressed manual pages and documentation (gzip -n: no time
 # stamp, so the package is reproducible).
 set(LUMO_PKG_DIR ${CMAKE_BINARY_DIR}/packaging)
@@ -36,8 +53,13 @@ if(LUMO_HELP2MAN)
   foreach(prog lumotune-cli lumotune-sim)
     if(prog STREQUAL "lumotune-cli")
       set(_what "configure and watch the FM audio processor from the command line")
+      # The exporter, its relay and its service in sections of their own.
+      set(_include --include=${CMAKE_SOURCE_DIR}/packaging/lumotune-cli.h2m)
+      set(_extra_dep ${CMAKE_SOURCE_DIR}/packaging/lumotune-cli.h2m)
     else()
       set(_what "simulated FM audio processor for trying and testing Lumotune")
+      set(_include)
+      set(_extra_dep)
     endif()
     set(_out ${LUMO_PKG_DIR}/${prog}.1.gz)
     add_custom_command(
@@ -45,10 +67,10 @@ if(LUMO_HELP2MAN)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMO_PKG_DIR}
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
               ${LUMO_HELP2MAN} --no-info --section=1
-              --version-string=${PROJECT_VERSION} --name=${_what}
+              --version-string=${PROJECT_VERSION} --name=${_what} ${_include}
               --output=${LUMO_PKG_DIR}/${prog}.1 $<TARGET_FILE:${prog}>
       COMMAND ${LUMO_GZIP} -9nf ${LUMO_PKG_DIR}/${prog}.1
-      DEPENDS ${prog} VERBATIM)
+      DEPENDS ${prog} ${_extra_dep} VERBATIM)
     list(APPEND _lumo_manpages ${_out})
   endforeach()
 else()

@@ -64,10 +64,29 @@ int RunExporter(const QStringList& args) {
   std::signal(SIGTERM, OnStopSignal);
 
   std::vector<std::unique_ptr<TExporterWorker>> workers;
+  TExporterWorker::TOptions options;
+  options.SilentMs = config.SilentMs;
+  options.RelayIdleMs = config.RelayIdleMs;
   for (int i = 0; i < config.Devices.size(); ++i) {
-    workers.push_back(
-        std::make_unique<TExporterWorker>(config.Devices[i], i, config.SilentMs, store));
-    workers.back()->Start();
+    const TExporterDevice& d = config.Devices[i];
+    workers.push_back(std::make_unique<TExporterWorker>(d, i, options, store));
+    QString why;
+    if (!workers.back()->Start(why)) {
+      std::fprintf(stderr, "lumotune-cli: %s\n", qPrintable(why));
+      for (auto& w : workers) w->RequestStop();
+      std::fflush(nullptr);
+      std::_Exit(exitDevice);  // threads in a device wait are not waited for
+    }
+    if (!d.HasRelay) continue;
+    std::printf("RELAY %s %s:%d\n", qPrintable(d.Name), qPrintable(d.RelayAddress.toString()),
+                workers.back()->RelayPort());
+    std::fflush(stdout);
+    if (!d.RelayAddress.isLoopback())
+      std::fprintf(stderr,
+                   "lumotune-cli exporter: the relay of %s is open beyond this machine on %s; "
+                   "whoever reaches it can configure the device with its passcode, which "
+                   "travels in clear\n",
+                   qPrintable(d.Name), qPrintable(d.RelayAddress.toString()));
   }
   while (!stop) TRuntime::Current().ProcessMessages(1000);
 

@@ -1,15 +1,20 @@
 #include "TExporterWorker.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <algorithm>
 #include <cstdio>
 
 #include "TCliDevice.h"
 #include "TCliDialogs.h"
 #include "TCliMeters.h"
+#include "TDeviceRelay.h"
 #include "TDialogs.h"
+#include "TProcPoller.h"
 #include "TQtRuntime.h"
+#include "TRelayMeterTap.h"
 #include "TRuntime.h"
+#include "TTransport.h"
 
 namespace {
 // Wall time for the "last good reply" metric; waiting uses the runtime.
@@ -18,6 +23,7 @@ double NowUnix() {
 }
 
 void SetMeters(TDeviceMetrics& m, const TMeterValues& v) {
+  const bool first = !m.HasMeters;
   m.HasMeters = true;
   m.Input = v.Input;
   for (int s = 0; s < 4; ++s)
@@ -31,7 +37,13 @@ void SetMeters(TDeviceMetrics& m, const TMeterValues& v) {
   m.HasLoudness = v.HasLoudness;
   m.LimiterDb = v.LimiterDb;
   m.LoudnessLufs = v.LoudnessLkfs;
+  TMetricsStore::HoldPeaks(m, first);
 }
+
+// After the worker's last request: how long its answer may still come, and
+// the quiet that ends it, before a relay client's bytes go out.
+constexpr int kInFlightMs = 250;
+constexpr int kKeepAliveMs = TProcPoller::kKeepAliveTicks * TProcPoller::kIntervalMs;
 
 QString FirmwareText(const TInfoRecord& r) {
   const uint8_t* f = r.SystemFw();
@@ -39,9 +51,9 @@ QString FirmwareText(const TInfoRecord& r) {
 }
 }  // namespace
 
-TExporterWorker::TExporterWorker(const TExporterDevice& device, int index, int silentMs,
+TExporterWorker::TExporterWorker(const TExporterDevice& device, int index, const TOptions& options,
                                  TMetricsStore& store)
-    : FDevice(device), FIndex(index), FSilentMs(silentMs), FStore(store) {}
+    : FDevice(device), FIndex(index), FOptions(options), FStore(store) {}
 
 TExporterWorker::~TExporterWorker() {
   // A thread still inside a device wait is left to the end of the process
@@ -49,9 +61,13 @@ TExporterWorker::~TExporterWorker() {
   if (!Stop(15000)) (void)FThread.release();
 }
 
-void TExporterWorker::Start() {
-  FThread.reset(QThread::create([this] { Run(); }));
+bool TExporterWorker::Start(QString& why) {
+  std::promise<QString> listening;
+  std::future<QString> result = listening.get_future();
+  FThread.reset(QThread::create([this, &listening] { Run(listening); }));
   FThread->start();
+  why = result.get();  // set before the thread goes on without the promise
+  return why.isEmpty();
 }
 
 bool TExporterWorker::Stop(int waitMs) {
@@ -72,27 +88,76 @@ void TExporterWorker::Log(const QString& text) const {
   std::fflush(stderr);
 }
 
-void TExporterWorker::Run() {
+bool TExporterWorker::RelayWanted() const {
+  return FRelay && FRelay->ClientWaiting();
+}
+
+void TExporterWorker::Pause(int ms) {
+  TRuntime& rt = TRuntime::Current();
+  const int64_t until = rt.TickCount() + ms;
+  while (!Stopping() && !RelayWanted() && rt.TickCount() < until) {
+    rt.ProcessMessages(100);
+    if (FRelay) FRelay->CheckIdle();
+  }
+}
+
+void TExporterWorker::Run(std::promise<QString>& listening) {
   TQtRuntime runtime;
   TRuntimeScope scope(runtime);
   TQuietDialogs dialogs(false);  // nobody is there to answer
   TDialogs::SetCurrent(&dialogs);
+  std::unique_ptr<TDeviceRelay> relay;
+  if (FDevice.HasRelay) {
+    relay = std::make_unique<TDeviceRelay>(FOptions.RelayIdleMs);
+    relay->OnLog = [this](const QString& t) { Log(t); };
+    QString why;
+    if (!relay->Listen(FDevice.RelayAddress, FDevice.RelayPort, why)) {
+      listening.set_value(QStringLiteral("cannot listen for the relay of %1 on %2:%3: %4")
+                              .arg(FDevice.Name, FDevice.RelayAddress.toString())
+                              .arg(FDevice.RelayPort)
+                              .arg(why));
+      TDialogs::SetCurrent(nullptr);
+      return;
+    }
+    FRelayPort = relay->Port();
+    FRelay = relay.get();
+    FStore.Update(FIndex, [](TDeviceMetrics& m) { m.HasRelay = true; });
+  }
+  listening.set_value(QString());
+
   int failures = 0;
+  bool refused = false;
   while (!Stopping()) {
     int64_t lastReply = -1;
-    Session(lastReply);
+    const TEnd end = refused && !RelayWanted() ? TEnd::Refused : Session(lastReply);
     FStore.Update(FIndex, [](TDeviceMetrics& m) {
       m.Up = false;
       m.HasMeters = false;
+      m.RelayClient = false;
     });
+    if (end == TEnd::Relayed) {
+      // The client may have changed the passcode or the firmware: one login
+      // at once, as after a start.
+      refused = false;
+      failures = 0;
+      continue;
+    }
+    if (end == TEnd::Refused) {
+      // Retrying a refused passcode could lock the device; wait for a
+      // client to come (it may change the passcode back) or for a restart.
+      refused = true;
+      Pause(24 * 3600 * 1000);
+      continue;
+    }
     failures = lastReply >= 0 ? 1 : failures + 1;  // after a good run, start over at 1 s
-    const int64_t until = runtime.TickCount() + BackoffMs(failures);
-    while (!Stopping() && runtime.TickCount() < until) runtime.ProcessMessages(100);
+    Pause(BackoffMs(failures));
   }
+  FRelay = nullptr;
+  relay.reset();
   TDialogs::SetCurrent(nullptr);
 }
 
-void TExporterWorker::Session(int64_t& lastReplyTick) {
+TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
   TRuntime& rt = TRuntime::Current();
   TCliDevice dev;
   TCliConnection c;
@@ -106,17 +171,53 @@ void TExporterWorker::Session(int64_t& lastReplyTick) {
   const auto failed = [&](const QString& why) {
     if (why != FLastError) Log(why);  // once per new reason, not on every retry
     FLastError = why;
+    if (FRelay && FRelay->HasClient()) FRelay->CloseClient(QStringLiteral("closed: ") + why);
+    return TEnd::Failed;
   };
-  if (!dev.Open(c) || Stopping()) return failed(dev.Error());
-  if (!dev.Identify() || Stopping()) return failed(dev.Error());
+  if (!dev.Open(c)) return failed(dev.Error());
+  // After a relayed session the same link goes on: a new connection could
+  // overtake the client's last bytes (the bootloader's "X") at the device.
+  for (;;) {
+    const TEnd end = Watch(dev, lastReplyTick, failed);
+    if (end != TEnd::Relayed || !dev.Comm().Active()) return end;
+    // What the device still says to the client is not the exporter's.
+    const int64_t until = rt.TickCount() + kInFlightMs;
+    while (rt.TickCount() < until && !Stopping()) rt.ProcessMessages(20);
+    dev.Comm().PurgeRead();
+    if (Stopping()) return TEnd::Stopped;
+  }
+}
+
+TExporterWorker::TEnd TExporterWorker::Watch(TCliDevice& dev, int64_t& lastReplyTick,
+                                             const std::function<TEnd(const QString&)>& failed) {
+  TRuntime& rt = TRuntime::Current();
+  if (Stopping()) return TEnd::Stopped;
+  // A client that came while the device was down or being retried gets it
+  // before the exporter's own login.
+  if (RelayWanted()) return Relay(dev, false, -1);
+  const int64_t loginTick = rt.TickCount();
+  if (!dev.Identify()) {
+    if (dev.Session().PasscodeRefused()) {
+      Log(
+          QStringLiteral("the device refused the exporter's passcode; no new login until a "
+                         "relay client has been and gone or the exporter restarts"));
+      FLastError = dev.Error();
+      FStore.Update(FIndex, [](TDeviceMetrics& m) { m.Refused = true; });
+      return TEnd::Refused;
+    }
+    return failed(dev.Error());
+  }
+  if (Stopping()) return TEnd::Stopped;
+  FStore.Update(FIndex, [](TDeviceMetrics& m) { m.Refused = false; });
   if (!dev.HasProcessor()) return failed(QStringLiteral("the device has no audio processor"));
+  if (RelayWanted()) return Relay(dev, false, loginTick);
   const TInfoRecord& info = dev.Identity().Record;
   const QString product = dev.Identity().Lines.value(0).trimmed();
   const QString firmware = FirmwareText(info);
   // The presets tell which one is on air; without them the rest still works.
   const bool presets = dev.ProcXfer.ReadProcessor();
   if (presets) dev.Presets.AfterRead();
-  if (Stopping()) return;
+  if (Stopping()) return TEnd::Stopped;
 
   lastReplyTick = rt.TickCount();
   const double now = NowUnix();
@@ -130,22 +231,139 @@ void TExporterWorker::Session(int64_t& lastReplyTick) {
   });
   Log(QStringLiteral("up: %1, firmware %2, over %3").arg(product, firmware, FDevice.Describe()));
   FLastError.clear();
+  if (RelayWanted()) return Relay(dev, true, lastReplyTick);
 
-  dev.StartMeters([&](const QByteArray& rec) {
-    lastReplyTick = rt.TickCount();
+  // The exporter's own poll: a meter request every PollMs and the login
+  // keep-alive, without the window's 10 ms ticker.
+  TDeviceSession& session = dev.Session();
+  QObject meterContext;  // the connection below ends with this call
+  QObject::connect(&session, &TDeviceSession::meterReply, &meterContext,
+                   [&](const QByteArray& rec) {
+                     lastReplyTick = rt.TickCount();
+                     const TMeterValues v = DecodeMeters(rec);
+                     const double t = NowUnix();
+                     const int preset = presets ? dev.Presets.Remembered() : -1;
+                     FStore.Update(FIndex, [&](TDeviceMetrics& m) {
+                       SetMeters(m, v);
+                       m.LastReplyUnix = t;
+                       m.ActivePreset = preset;
+                     });
+                   });
+  session.Decoder().SetLineEventMode(true);
+  const QByteArray meterPoll = TProcPoller::MeterPollFrame();
+  int64_t nextPoll = rt.TickCount(), nextKeepAlive = rt.TickCount() + kKeepAliveMs;
+  int64_t lastRequest = -1;
+  while (!Stopping()) {
+    const int64_t t = rt.TickCount();
+    if (t >= nextPoll) {
+      dev.Comm().WriteText(meterPoll);
+      lastRequest = t;
+      nextPoll = t + FOptions.PollMs;
+    }
+    if (t >= nextKeepAlive) {
+      session.PollPasscode();
+      lastRequest = t;
+      nextKeepAlive = t + kKeepAliveMs;
+    }
+    rt.ProcessMessages(static_cast<int>(std::clamp<int64_t>(nextPoll - rt.TickCount(), 0, 100)));
+    if (RelayWanted()) return Relay(dev, true, std::max(lastRequest, lastReplyTick));
+    if (FRelay) FRelay->CheckIdle();
+    if (!dev.Comm().Active()) return failed(QStringLiteral("the connection was lost"));
+    if (rt.TickCount() - lastReplyTick > FOptions.SilentMs)
+      return failed(QStringLiteral("no reply for %1 ms").arg(FOptions.SilentMs));
+  }
+  return TEnd::Stopped;
+}
+
+TExporterWorker::TEnd TExporterWorker::Relay(TCliDevice& dev, bool wasUp, int64_t lastRequestTick) {
+  TRuntime& rt = TRuntime::Current();
+  TMycomm& comm = dev.Comm();
+  TTransport* link = comm.CommOnIp() ? static_cast<TTransport*>(comm.NetTransport())
+                                     : static_cast<TTransport*>(comm.SerialTransport());
+  dev.Session().StopPolling();
+  auto ownReceiver = std::move(link->OnData);
+  // The answer to the worker's last request may still be on its way; it is
+  // the device's answer to the exporter, not to the client: wait for it (or
+  // a short while) and drop it.
+  int64_t lastByte = -1;
+  bool answered = false;
+  link->OnData = [&](const QByteArray& chunk) {
+    lastByte = rt.TickCount();
+    answered = answered || chunk.contains('>');
+  };
+  const int64_t start = rt.TickCount();
+  while (lastRequestTick >= 0 && !answered && rt.TickCount() - lastRequestTick < kInFlightMs &&
+         rt.TickCount() - start < kInFlightMs && comm.Active() && !Stopping())
+    rt.ProcessMessages(10);
+  comm.PurgeRead();
+  if (!FRelay->HasClient()) {  // it left while we waited
+    link->OnData = std::move(ownReceiver);
+    return TEnd::Relayed;
+  }
+
+  const double since = NowUnix();
+  FStore.Update(FIndex, [&](TDeviceMetrics& m) {
+    m.RelayClient = true;
+    m.RelayClientSinceUnix = since;
+    m.HasMeters = false;  // only from the client's own meter polls now
+  });
+  int64_t lastMeter = -1;
+  bool meters = false;
+  TRelayMeterTap tap([&](const QByteArray& rec) {
+    lastMeter = rt.TickCount();
     const TMeterValues v = DecodeMeters(rec);
     const double t = NowUnix();
-    const int preset = presets ? dev.Presets.Remembered() : -1;
     FStore.Update(FIndex, [&](TDeviceMetrics& m) {
       SetMeters(m, v);
       m.LastReplyUnix = t;
-      m.ActivePreset = preset;
     });
+    meters = true;
   });
-  while (!Stopping()) {
+  FRelay->OnDeviceBytes = [&tap](const QByteArray& chunk) { tap.Feed(chunk); };
+  FRelay->Begin(*link);
+  bool up = wasUp;
+  int64_t lastShownReply = -1;
+  TEnd end = TEnd::Relayed;
+  while (FRelay->HasClient()) {
     rt.ProcessMessages(100);
-    if (!dev.Comm().Active()) return failed(QStringLiteral("the connection was lost"));
-    if (rt.TickCount() - lastReplyTick > FSilentMs)
-      return failed(QStringLiteral("no reply for %1 ms").arg(FSilentMs));
+    if (Stopping()) {
+      end = TEnd::Stopped;
+      break;
+    }
+    FRelay->CheckIdle();
+    if (!comm.Active()) {
+      Log(QStringLiteral("the connection was lost during a relayed session"));
+      FLastError = QStringLiteral("the connection was lost");
+      end = TEnd::Failed;
+      break;
+    }
+    // Up while the device answers what the client asks; meters while the
+    // client keeps asking for them.
+    const int64_t now = rt.TickCount();
+    const int64_t waiting = FRelay->Unanswered();
+    const bool nowUp = (up || FRelay->LastDeviceByte() >= 0) &&
+                       !(waiting >= 0 && now - waiting > FOptions.SilentMs);
+    const bool stale = meters && now - lastMeter > FOptions.SilentMs;
+    const int64_t reply = FRelay->LastDeviceByte();
+    if (nowUp != up || stale || reply != lastShownReply) {
+      const double t = NowUnix();
+      const bool newReply = reply != lastShownReply;
+      FStore.Update(FIndex, [&](TDeviceMetrics& m) {
+        m.Up = nowUp;
+        if (stale) m.HasMeters = false;
+        if (newReply && reply >= 0) m.LastReplyUnix = t;
+      });
+      up = nowUp;
+      if (stale) meters = false;
+      lastShownReply = reply;
+    }
   }
+  FRelay->OnDeviceBytes = nullptr;
+  FRelay->End();  // closes the client when the device failed or we stop
+  FStore.Update(FIndex, [](TDeviceMetrics& m) {
+    m.RelayClient = false;
+    m.HasMeters = false;  // until the exporter's own polls answer again
+  });
+  link->OnData = std::move(ownReceiver);
+  return end;
 }

@@ -3,23 +3,42 @@
 // command line's TCliDevice) in a thread of its own, with its
 // own event loop and runtime: the device waits (login, identity, presets) are
 // message-pumping waits of up to ten seconds, and a silent device must delay
-// neither the other devices nor the HTTP side.
+// neither the other devices nor the HTTP side. With a relay port, a client
+// that connects there gets the device: the worker pauses its own traffic,
+// passes the client's bytes through until it leaves, then logs in afresh.
 
+#include <QHostAddress>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 
 #include "TExporterConfig.h"
 #include "TMetricsStore.h"
 
+class TCliDevice;
+class TDeviceRelay;
+
 class TExporterWorker {
  public:
-  TExporterWorker(const TExporterDevice& device, int index, int silentMs, TMetricsStore& store);
+  struct TOptions {
+    int SilentMs = 2000;               // no reply for this long: down
+    int PollMs = 210;                  // meter request interval
+    int RelayIdleMs = 15 * 60 * 1000;  // a relayed client silent this long is closed
+  };
+  TExporterWorker(const TExporterDevice& device, int index, const TOptions& options,
+                  TMetricsStore& store);
   ~TExporterWorker();  // stops and waits (see Stop)
   TExporterWorker(const TExporterWorker&) = delete;
   TExporterWorker& operator=(const TExporterWorker&) = delete;
 
-  void Start();
+  // Starts the thread and, for a device with a relay, waits until its port
+  // listens. False with why set when it cannot.
+  bool Start(QString& why);
+  // The relay's port once started (0: no relay).
+  quint16 RelayPort() const { return FRelayPort; }
   // Asks the thread to end at its next chance.
   void RequestStop() { FStop = true; }
   // Asks and waits up to waitMs; false when it is still in a device wait.
@@ -29,17 +48,29 @@ class TExporterWorker {
   static int BackoffMs(int failures);
 
  private:
-  void Run();
-  // One connection: open, log in, read, poll until the device falls silent.
-  void Session(int64_t& lastReplyTick);
+  enum class TEnd { Failed, Refused, Relayed, Stopped };
+  void Run(std::promise<QString>& listening);
+  // One connection: open, log in, read, poll until the device falls silent
+  // or a relay client comes.
+  TEnd Session(int64_t& lastReplyTick);
+  // On an open link: log in, read, poll (see Session).
+  TEnd Watch(TCliDevice& dev, int64_t& lastReplyTick,
+             const std::function<TEnd(const QString&)>& failed);
+  // Passes a relay client's session through dev's link until it ends.
+  TEnd Relay(TCliDevice& dev, bool wasUp, int64_t lastRequestTick);
+  bool RelayWanted() const;
+  // Waits up to ms, less when a relay client comes or the worker stops.
+  void Pause(int ms);
   void Log(const QString& text) const;
   bool Stopping() const { return FStop.load(); }
 
   TExporterDevice FDevice;
   int FIndex;
-  int FSilentMs;
+  TOptions FOptions;
   TMetricsStore& FStore;
   std::atomic<bool> FStop{false};
+  std::atomic<quint16> FRelayPort{0};
   std::unique_ptr<QThread> FThread;
+  TDeviceRelay* FRelay = nullptr;  // the worker thread's, while it runs
   QString FLastError;
 };

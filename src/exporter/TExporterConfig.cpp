@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QPair>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 #include "THttpMetricsServer.h"
 
@@ -22,11 +24,23 @@ const char* const kExporterHelp =
     "                        port, printed on stdout as \"LISTEN HOST:PORT\")\n"
     "  --device NAME=TARGET  TARGET is tcp:HOST[:PORT], udp:HOST[:PORT] (default\n"
     "                        port 54000) or serial:PATH; NAME is the device label\n"
-    "  --devices FILE        one device per line: NAME TARGET [PASSCODE];\n"
+    "  --devices FILE        one device per line: NAME TARGET [PASSCODE] [relay=A:P];\n"
     "                        '#' starts a comment. A file that holds passcodes must\n"
     "                        be readable by its owner only (chmod 600).\n"
     "  --passcode-file FILE  the passcode of every device without its own (owner-only)\n"
     "  --timeout MS          no reply for this long marks a device down (default 2000)\n"
+    "  --relay NAME=ADDRESS:PORT\n"
+    "                        a TCP port through which the window or the command line\n"
+    "                        reaches device NAME (TCP or serial) while the exporter\n"
+    "                        holds its link: the exporter pauses its polling and\n"
+    "                        passes the client's bytes both ways; one client at a\n"
+    "                        time. In the devices file: relay=ADDRESS:PORT after the\n"
+    "                        target. Port 0: any free port, printed on stdout as\n"
+    "                        \"RELAY NAME HOST:PORT\".\n"
+    "  --relay-beyond-loopback  allow relay addresses other than this machine's\n"
+    "                        (the relay carries the client's passcode in clear)\n"
+    "  --relay-idle TIME     a client silent this long is closed (default 15m;\n"
+    "                        seconds, or with s, m or h)\n"
     "\n"
     "Passcodes, first found wins: the devices file, LUMOTUNE_PASSCODE_<NAME> (the\n"
     "name in upper case, other characters as _), --passcode-file, LUMOTUNE_PASSCODE,\n"
@@ -52,6 +66,20 @@ bool ParsePassCode(const QString& text, int& code) {
   return true;
 }
 
+// "900", "90s", "15m", "1h" into ms; 1 s to 24 h.
+bool ParseDuration(const QString& text, int& ms) {
+  static const QRegularExpression form(QStringLiteral("^(\\d{1,6})([smh]?)$"));
+  const auto m = form.match(text.trimmed());
+  if (!m.hasMatch()) return false;
+  const qint64 unit = m.captured(2) == QLatin1String("h")   ? 3600
+                      : m.captured(2) == QLatin1String("m") ? 60
+                                                            : 1;
+  const qint64 s = m.captured(1).toLongLong() * unit;
+  if (s < 1 || s > 24 * 3600) return false;
+  ms = static_cast<int>(s * 1000);
+  return true;
+}
+
 bool ValidName(const QString& name) {
   static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
   return form.match(name).hasMatch();
@@ -68,8 +96,10 @@ bool MakeDevice(const QString& name, const QString& target, TExporterDevice& d, 
   return ParseDeviceTarget(target, d, why);
 }
 
+using TRelayTexts = QList<QPair<QString, QString>>;  // device name, "ADDRESS:PORT"
+
 bool ReadDevicesFile(const QString& path, QList<TExporterDevice>& out, QMap<QString, int>& codes,
-                     QString& why) {
+                     TRelayTexts& relays, QString& why) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     why = QStringLiteral("cannot read the devices file %1").arg(path);
@@ -84,14 +114,18 @@ bool ReadDevicesFile(const QString& path, QList<TExporterDevice>& out, QMap<QStr
     const QStringList f = line.split(QRegularExpression(QStringLiteral("\\s+")));
     const QString where = QStringLiteral("%1 line %2: ").arg(path).arg(i + 1);
     TExporterDevice d;
-    if (f.size() < 2 || f.size() > 3) {
-      why = where + QStringLiteral("want NAME TARGET [PASSCODE]");
+    QStringList fields = f;
+    if (fields.size() >= 3 && fields.last().startsWith(QLatin1String("relay="))) {
+      relays << qMakePair(fields[0], fields.takeLast().mid(6));
+    }
+    if (fields.size() < 2 || fields.size() > 3) {
+      why = where + QStringLiteral("want NAME TARGET [PASSCODE] [relay=ADDRESS:PORT]");
       return false;
     }
-    if (!MakeDevice(f[0], f[1], d, why)) return why.prepend(where), false;
-    if (f.size() == 3) {
+    if (!MakeDevice(fields[0], fields[1], d, why)) return why.prepend(where), false;
+    if (fields.size() == 3) {
       int code = 0;
-      if (!ParsePassCode(f[2], code)) {
+      if (!ParsePassCode(fields[2], code)) {
         why = where + QStringLiteral("the passcode must be a number from 0 to 9999");
         return false;
       }
@@ -107,6 +141,23 @@ bool ReadDevicesFile(const QString& path, QList<TExporterDevice>& out, QMap<QStr
   return true;
 }
 }  // namespace
+
+bool ParseRelayAddress(const QString& text, bool beyondLoopback, QHostAddress& address,
+                       quint16& port, QString& why) {
+  if (!THttpMetricsServer::ParseListen(text, address, port, why)) {
+    why =
+        QStringLiteral("the relay wants ADDRESS:PORT, e.g. 127.0.0.1:54001, not \"%1\"").arg(text);
+    return false;
+  }
+  if (!address.isLoopback() && !beyondLoopback) {
+    why = QStringLiteral(
+              "the relay address %1 is not this machine's; reach it through an SSH tunnel, "
+              "or allow it with --relay-beyond-loopback")
+              .arg(address.toString());
+    return false;
+  }
+  return true;
+}
 
 bool ParseDeviceTarget(const QString& text, TExporterDevice& d, QString& why) {
   const QString kind = text.section(QLatin1Char(':'), 0, 0);
@@ -169,6 +220,8 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
   QMap<QString, int> fileCodes;
   QString passcodeFile;
   bool listenGiven = false;
+  bool beyondLoopback = false;
+  TRelayTexts relays;
   for (int i = 0; i < args.size(); ++i) {
     QString opt = args[i], value;
     const int eq = opt.indexOf(QLatin1Char('='));
@@ -185,8 +238,12 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
           "--passcode-file or the devices file");
       return false;
     }
-    static const QSet<QString> kValued = {"--listen", "--device", "--devices", "--passcode-file",
-                                          "--timeout"};
+    if (opt == QLatin1String("--relay-beyond-loopback") && !inlineValue) {
+      beyondLoopback = true;
+      continue;
+    }
+    static const QSet<QString> kValued = {"--listen",  "--device", "--devices",   "--passcode-file",
+                                          "--timeout", "--relay",  "--relay-idle"};
     if (!kValued.contains(opt)) {
       why = opt.startsWith(QLatin1String("-")) ? QStringLiteral("unknown option %1").arg(opt)
                                                : QStringLiteral("unexpected \"%1\"").arg(opt);
@@ -208,7 +265,14 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       if (!MakeDevice(value.left(sep), value.mid(sep + 1), d, why)) return false;
       config.Devices << d;
     } else if (opt == QLatin1String("--devices")) {
-      if (!ReadDevicesFile(value, config.Devices, fileCodes, why)) return false;
+      if (!ReadDevicesFile(value, config.Devices, fileCodes, relays, why)) return false;
+    } else if (opt == QLatin1String("--relay")) {
+      const int sep = value.indexOf(QLatin1Char('='));
+      if (sep < 0) return why = QStringLiteral("--relay wants NAME=ADDRESS:PORT"), false;
+      relays << qMakePair(value.left(sep), value.mid(sep + 1));
+    } else if (opt == QLatin1String("--relay-idle")) {
+      if (!ParseDuration(value, config.RelayIdleMs))
+        return why = QStringLiteral("--relay-idle wants 1 s to 24 h, e.g. 900, 90s or 15m"), false;
     } else if (opt == QLatin1String("--passcode-file")) {
       passcodeFile = value;
     } else {
@@ -225,6 +289,32 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       return why = QStringLiteral("device name \"%1\" given twice").arg(d.Name), false;
     names << d.Name;
   }
+  for (const auto& [name, text] : relays) {
+    auto it = std::find_if(config.Devices.begin(), config.Devices.end(),
+                           [&](const TExporterDevice& d) { return d.Name == name; });
+    if (it == config.Devices.end())
+      return why = QStringLiteral("--relay: no device named \"%1\"").arg(name), false;
+    if (it->Kind == TExporterDevice::Udp)
+      return why = QStringLiteral(
+                       "device \"%1\" is reached over UDP and gets no relay: the firmware "
+                       "update is refused over UDP (datagrams get lost) and a relay would "
+                       "hide that from the client; use its TCP or serial link")
+                       .arg(name),
+             false;
+    if (it->HasRelay) return why = QStringLiteral("device \"%1\" has two relays").arg(name), false;
+    if (!ParseRelayAddress(text, beyondLoopback, it->RelayAddress, it->RelayPort, why))
+      return why.prepend(QStringLiteral("device \"%1\": ").arg(name)), false;
+    it->HasRelay = true;
+  }
+  for (int i = 0; i < config.Devices.size(); ++i)
+    for (int j = 0; j < i; ++j) {
+      const TExporterDevice &a = config.Devices[i], &b = config.Devices[j];
+      if (a.HasRelay && b.HasRelay && a.RelayPort != 0 && a.RelayPort == b.RelayPort &&
+          a.RelayAddress == b.RelayAddress)
+        return why = QStringLiteral("devices \"%1\" and \"%2\" have the same relay port")
+                         .arg(b.Name, a.Name),
+               false;
+    }
 
   int common = defaultPassCode;
   if (!passcodeFile.isEmpty()) {

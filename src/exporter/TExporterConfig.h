@@ -18,13 +18,19 @@ struct TExporterDevice {
   int Port = 54000;
   QString SerialPort;  // "COMn" or a device path
   int PassCode = 0;
+  // The relay port a client (window, command line, firmware update) reaches
+  // the device through while the exporter holds its link; TCP, serial only.
+  bool HasRelay = false;
+  QHostAddress RelayAddress;
+  quint16 RelayPort = 0;     // 0: any free port
   QString Describe() const;  // "tcp:10.0.0.7:54000"; never the passcode
 };
 
 struct TExporterConfig {
   QHostAddress ListenAddress = QHostAddress(QHostAddress::LocalHost);
   quint16 ListenPort = 9433;
-  int SilentMs = 2000;  // no reply for this long: the device is down
+  int SilentMs = 2000;               // no reply for this long: the device is down
+  int RelayIdleMs = 15 * 60 * 1000;  // a relayed client silent this long is closed
   QList<TExporterDevice> Devices;
 };
 
@@ -32,6 +38,10 @@ struct TExporterConfig {
 // bad usage; help set when --help was asked for.
 bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, int defaultPassCode,
                        TExporterConfig& config, QString& why, bool& help);
+
+// "ADDRESS:PORT" of a relay; addresses beyond loopback only when allowed.
+bool ParseRelayAddress(const QString& text, bool beyondLoopback, QHostAddress& address,
+                       quint16& port, QString& why);
 
 // "tcp:HOST[:PORT]", "udp:HOST[:PORT]" or "serial:PATH". False with why set.
 bool ParseDeviceTarget(const QString& text, TExporterDevice& d, QString& why);

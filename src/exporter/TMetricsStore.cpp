@@ -1,5 +1,7 @@
 #include "TMetricsStore.h"
 
+#include <algorithm>
+
 TMetricsStore::TMetricsStore(const QStringList& names) {
   for (const QString& n : names) {
     TDeviceMetrics d;
@@ -16,4 +18,24 @@ void TMetricsStore::Update(int i, const std::function<void(TDeviceMetrics&)>& ch
 QList<TDeviceMetrics> TMetricsStore::Snapshot() const {
   QMutexLocker lock(&FLock);
   return FDevices;
+}
+
+void TMetricsStore::HoldPeaks(TDeviceMetrics& m, bool first) {
+  m.ClipHeld = (m.ClipHeld && !first) || m.Clip;
+  for (int s = 0; s < 4; ++s)
+    for (int c = 0; c < 2; ++c)
+      m.PeakLevels[s][c] = first ? m.Levels[s][c] : std::max(m.PeakLevels[s][c], m.Levels[s][c]);
+}
+
+QByteArray TMetricsStore::Render() {
+  QList<TDeviceMetrics> copy;
+  {
+    QMutexLocker lock(&FLock);
+    copy = FDevices;
+    for (TDeviceMetrics& d : FDevices) {
+      d.ClipHeld = d.Clip;
+      std::copy(&d.Levels[0][0], &d.Levels[0][0] + 8, &d.PeakLevels[0][0]);
+    }
+  }
+  return RenderPrometheus(copy);
 }

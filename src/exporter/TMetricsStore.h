@@ -15,7 +15,11 @@ class TMetricsStore {
   // Changes device i under the lock.
   void Update(int i, const std::function<void(TDeviceMetrics&)>& change);
   QList<TDeviceMetrics> Snapshot() const;
-  QByteArray Render() const { return RenderPrometheus(Snapshot()); }
+  // After a meter reply went into m: the held clip and peaks take it in;
+  // first: the first reply after meters were absent.
+  static void HoldPeaks(TDeviceMetrics& m, bool first);
+  // The text of a scrape; starts the held clip and peaks afresh.
+  QByteArray Render();
 
  private:
   mutable QMutex FLock;

@@ -66,12 +66,31 @@ const QList<TFamily>& Families() {
       {"lumotune_logins_total", "counter", "Successful logins since the exporter started.",
        [](const TDeviceMetrics&) { return true; },
        [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Connects); }},
+      {"lumotune_login_refused", "gauge",
+       "1 while the device refuses the exporter's passcode (no new login is tried).",
+       [](const TDeviceMetrics&) { return true; },
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Refused ? 1 : 0); }},
+      {"lumotune_relay_client_connected", "gauge",
+       "1 while a client's session is relayed to the device through the exporter.",
+       [](const TDeviceMetrics& d) { return d.HasRelay; },
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.RelayClient ? 1 : 0); }},
+      {"lumotune_relay_client_connected_since_timestamp_seconds", "gauge",
+       "Unix time the relayed client connected.",
+       [](const TDeviceMetrics& d) { return d.HasRelay && d.RelayClient; },
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.RelayClientSinceUnix); }},
       {"lumotune_level_db", "gauge",
        "Level meter in dB on the meter scale (the top of the bar reads +12).", Live,
        [](TWriter& w, const TDeviceMetrics& d) {
          for (int m = 0; m < 4; ++m)
            for (int c = 0; c < 2; ++c)
              w.Sample(d, d.Levels[m][c], {{"meter", kMeters[m]}, {"channel", kChannels[c]}});
+       }},
+      {"lumotune_level_peak_db", "gauge",
+       "Highest level since the previous scrape in dB on the meter scale.", Live,
+       [](TWriter& w, const TDeviceMetrics& d) {
+         for (int m = 0; m < 4; ++m)
+           for (int c = 0; c < 2; ++c)
+             w.Sample(d, d.PeakLevels[m][c], {{"meter", kMeters[m]}, {"channel", kChannels[c]}});
        }},
       {"lumotune_agc_gain_db", "gauge", "AGC gain in dB.", Live,
        [](TWriter& w, const TDeviceMetrics& d) {
@@ -90,8 +109,9 @@ const QList<TFamily>& Families() {
       {"lumotune_loudness_lufs", "gauge", "Short-term loudness in LUFS.",
        [](const TDeviceMetrics& d) { return Live(d) && d.HasLoudness; },
        [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.LoudnessLufs); }},
-      {"lumotune_clip", "gauge", "1 while the clip lamp is lit.", Live,
-       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Clip ? 1 : 0); }},
+      {"lumotune_clip", "gauge", "1 when the clip lamp lit at any reply since the previous scrape.",
+       Live,
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Clip || d.ClipHeld ? 1 : 0); }},
       {"lumotune_gated", "gauge", "1 while the gate lamp is lit (input below the gate).", Live,
        [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Gate ? 1 : 0); }},
       {"lumotune_input_on_air", "gauge", "1 for the input that is on air, 0 for the others.", Live,

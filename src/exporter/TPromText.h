@@ -21,10 +21,18 @@ struct TDeviceMetrics {
   bool BandsValid = false;
   double Bands[6] = {};  // band limiter gain reduction, dB (0 or negative)
   bool Clip = false, Gate = false;
+  // Held from one scrape to the next, so a clip or peak between two scrapes
+  // is not lost: the highest levels and whether the clip lamp lit at all.
+  double PeakLevels[4][2] = {};
+  bool ClipHeld = false;
   bool HasLoudness = false;  // 30-byte records only
   double LimiterDb = 0;      // loudness limiter gain reduction, dB
   double LoudnessLufs = 0;   // short-term loudness
   int ActivePreset = -1;     // preset list index on air; -1 unknown
+  bool Refused = false;      // the device refused the exporter's passcode
+  bool HasRelay = false;     // a relay port is open for this device
+  bool RelayClient = false;  // a client's session is being relayed
+  double RelayClientSinceUnix = 0;
 };
 
 // Text line by line; families appear in a fixed order, devices in the order given.

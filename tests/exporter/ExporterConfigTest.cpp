@@ -124,3 +124,51 @@ TEST_F(ExporterConfig, SecretFilesOthersCanRead_Refused) {
   TExporterConfig ok;
   EXPECT_TRUE(Parse({"--devices", plainList}, ok)) << qPrintable(Why);
 }
+
+TEST_F(ExporterConfig, Relays_OnLoopbackForTcpAndSerialOrRefusedWithReason) {
+  const QString devices = WriteFile("relayed",
+                                    "north tcp:10.0.0.7 1111 relay=127.0.0.1:54001\n"
+                                    "lab   serial:/dev/ttyUSB0 relay=[::1]:54002\n"
+                                    "south udp:10.0.1.7\n",
+                                    kOwnerOnly);
+  TExporterConfig c;
+  ASSERT_TRUE(Parse({"--devices", devices, "--relay-idle", "90s"}, c)) << qPrintable(Why);
+  ASSERT_EQ(c.Devices.size(), 3);
+  EXPECT_TRUE(c.Devices[0].HasRelay);
+  EXPECT_EQ(c.Devices[0].RelayPort, 54001);
+  EXPECT_EQ(c.Devices[0].PassCode, 1111);
+  EXPECT_EQ(c.Devices[1].RelayAddress, QHostAddress(QHostAddress::LocalHostIPv6));
+  EXPECT_FALSE(c.Devices[2].HasRelay);
+  EXPECT_EQ(c.RelayIdleMs, 90000);
+
+  TExporterConfig d;
+  ASSERT_TRUE(
+      Parse({"--device", "a=tcp:h", "--relay", "a=0.0.0.0:7000", "--relay-beyond-loopback"}, d))
+      << qPrintable(Why);
+  EXPECT_EQ(d.RelayIdleMs, 15 * 60 * 1000);
+  EXPECT_EQ(d.Devices[0].RelayAddress, QHostAddress(QStringLiteral("0.0.0.0")));
+
+  const struct {
+    QStringList Args;
+    const char* Says;
+  } kBad[] = {
+      {{"--device", "a=udp:h", "--relay", "a=127.0.0.1:7000"}, "UDP"},
+      {{"--device", "a=tcp:h", "--relay", "a=0.0.0.0:7000"}, "--relay-beyond-loopback"},
+      {{"--device", "a=tcp:h", "--relay", "b=127.0.0.1:7000"}, "no device named"},
+      {{"--device", "a=tcp:h", "--relay", "a=127.0.0.1:7000", "--relay", "a=127.0.0.1:7001"},
+       "two relays"},
+      {{"--device", "a=tcp:h", "--device", "b=tcp:i", "--relay", "a=127.0.0.1:7000", "--relay",
+        "b=127.0.0.1:7000"},
+       "same relay port"},
+      {{"--device", "a=tcp:h", "--relay", "a=host.example:7000"}, "ADDRESS:PORT"},
+      {{"--device", "a=tcp:h", "--relay", "a"}, "NAME=ADDRESS:PORT"},
+      {{"--device", "a=tcp:h", "--relay-idle", "0"}, "--relay-idle"},
+      {{"--device", "a=tcp:h", "--relay-idle", "2d"}, "--relay-idle"},
+  };
+  for (const auto& b : kBad) {
+    TExporterConfig e;
+    Why.clear();
+    EXPECT_FALSE(Parse(b.Args, e)) << qPrintable(b.Args.join(' '));
+    EXPECT_TRUE(Why.contains(b.Says)) << qPrintable(Why);
+  }
+}

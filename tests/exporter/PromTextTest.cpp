@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "PromtoolCheck.h"
+#include "TMetricsStore.h"
 #include "TPromText.h"
 #include "TestSupport.h"
 
@@ -70,9 +71,9 @@ TEST(PromText, LiveAndDownDevice_DownShowsNoStaleMeters) {
   QSet<QString> downFamilies;
   for (const QString& l : lines)
     if (l.contains(QLatin1String("device=\"site-b\""))) downFamilies << l.section('{', 0, 0);
-  EXPECT_EQ(downFamilies,
-            (QSet<QString>{"lumotune_up", "lumotune_device_info",
-                           "lumotune_last_reply_timestamp_seconds", "lumotune_logins_total"}));
+  EXPECT_EQ(downFamilies, (QSet<QString>{"lumotune_up", "lumotune_device_info",
+                                         "lumotune_last_reply_timestamp_seconds",
+                                         "lumotune_logins_total", "lumotune_login_refused"}));
 }
 
 TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
@@ -93,11 +94,26 @@ TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
   EXPECT_EQ(Lines(text, "lumotune_band_gain_reduction_db").size(), 6);
   EXPECT_TRUE(text.endsWith('\n'));
 
-  // No device ever identified: only up and the login count, no empty families.
+  // No device ever identified: only up, the login count and refusal, no
+  // empty families.
   TDeviceMetrics never;
   never.Name = QStringLiteral("c");
   const QByteArray bare = RenderPrometheus({never});
-  EXPECT_EQ(Lines(bare, "# TYPE").size(), 2);
+  EXPECT_EQ(Lines(bare, "# TYPE").size(), 3);
+
+  // The relay families only for devices with a relay; "since" only while a
+  // client is connected.
+  TDeviceMetrics relayed = never, idle = never;
+  relayed.Name = QStringLiteral("r");
+  relayed.HasRelay = relayed.RelayClient = true;
+  relayed.RelayClientSinceUnix = 1700000000.5;
+  idle.Name = QStringLiteral("i");
+  idle.HasRelay = true;
+  const QStringList r = Lines(RenderPrometheus({never, relayed, idle}), "lumotune_relay");
+  EXPECT_EQ(r, (QStringList{"lumotune_relay_client_connected{device=\"r\"} 1",
+                            "lumotune_relay_client_connected{device=\"i\"} 0",
+                            "lumotune_relay_client_connected_since_timestamp_seconds{device="
+                            "\"r\"} 1700000000.5"}));
 }
 
 TEST(PromText, AwkwardNamesAndValues_EscapedAndCheckedByPromtool) {
@@ -145,4 +161,31 @@ TEST(MonitoringDoc, ScrapeConfigAndAlertRules_AcceptedByPromtool) {
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0) << k.what << ": " << p.readAll().constData();
   }
+}
+
+TEST(MetricsStore, ClipAndPeakBetweenScrapes_HeldUntilTheNextScrape) {
+  TMetricsStore store({QStringLiteral("a")});
+  const auto reply = [&](double level, bool clip) {
+    store.Update(0, [&](TDeviceMetrics& m) {
+      const bool first = !m.HasMeters;
+      m.Up = m.HasMeters = true;
+      m.Levels[3][0] = level;
+      m.Clip = clip;
+      TMetricsStore::HoldPeaks(m, first);
+    });
+  };
+  const QString clip = "lumotune_clip{device=\"a\"} ";
+  const QString peak = "lumotune_level_peak_db{device=\"a\",meter=\"output\",channel=\"left\"} ";
+  reply(-10, false);
+  reply(4.5, true);  // a short clip between two scrapes
+  reply(-12, false);
+  QStringList first = Lines(store.Render(), "lumotune_");
+  EXPECT_TRUE(first.contains(clip + "1"));
+  EXPECT_TRUE(first.contains(peak + "4.5"));
+  EXPECT_TRUE(
+      first.contains("lumotune_level_db{device=\"a\",meter=\"output\",channel=\"left\"} -12"));
+  reply(-11, false);
+  QStringList second = Lines(store.Render(), "lumotune_");
+  EXPECT_TRUE(second.contains(clip + "0")) << "held for one scrape only";
+  EXPECT_TRUE(second.contains(peak + "-11"));
 }

@@ -39,6 +39,49 @@ done
 "$root/usr/bin/lumotune-cli" exporter --help 2>/dev/null | grep -q '^Usage: lumotune-cli exporter' ||
   fail "lumotune-cli exporter --help"
 
+# The exporter service as Debian's exporters come: unit, arguments in
+# /etc/default and the owner-only devices file as configuration files, the
+# system user made by postinst, and nothing enabled by the package itself.
+for f in lib/systemd/system/lumotune-exporter.service etc/default/lumotune-exporter \
+         etc/lumotune/devices; do
+  [ -e "$root/$f" ] || fail "missing $f"
+done
+ctl="$tmp/control"
+dpkg-deb -e "$deb" "$ctl"
+for c in /etc/default/lumotune-exporter /etc/lumotune/devices; do
+  grep -qx "$c" "$ctl/conffiles" || fail "$c is not a conffile"
+done
+[ "$(stat -c %a "$root/etc/lumotune/devices")" = 600 ] || fail "devices file not 0600"
+grep -q 'adduser --system' "$ctl/postinst" || fail "postinst makes no system user"
+grep -q 'dpkg-statoverride .*lumotune lumotune 0600 /etc/lumotune/devices' "$ctl/postinst" ||
+  fail "postinst does not hand the devices file to the service user"
+! grep -Eq 'systemctl (enable|start)|deb-systemd-(helper enable|invoke start)' "$ctl/postinst" ||
+  fail "postinst enables or starts the service before devices are listed"
+unit="$root/lib/systemd/system/lumotune-exporter.service"
+grep -q '^User=lumotune$' "$unit" || fail "the service does not run as lumotune"
+grep -q '^EnvironmentFile=-/etc/default/lumotune-exporter$' "$unit" || fail "no /etc/default"
+# The unit's command line, with the installed program, on a listed device
+# with a relay: it starts, announces both ports and stops on SIGTERM.
+exec_line="$(sed -n 's/^ExecStart=//p' "$unit")"
+[[ "$exec_line" == "/usr/bin/lumotune-cli exporter --devices /etc/lumotune/devices \$ARGS" ]] ||
+  fail "ExecStart: $exec_line"
+printf 'site tcp:127.0.0.1:9 relay=127.0.0.1:0\n' >"$tmp/devices"
+"$root/usr/bin/lumotune-cli" exporter --devices "$tmp/devices" --listen 127.0.0.1:0 \
+  >"$tmp/exp.out" 2>"$tmp/exp.err" &
+exp=$!
+for _ in $(seq 30); do grep -q '^RELAY site ' "$tmp/exp.out" && break; sleep 0.1; done
+kill -TERM "$exp"; wait "$exp" || fail "the exporter did not stop cleanly on SIGTERM"
+grep -q '^LISTEN ' "$tmp/exp.out" && grep -q '^RELAY site 127.0.0.1:' "$tmp/exp.out" ||
+  fail "the exporter did not announce its ports: $(cat "$tmp/exp.out" "$tmp/exp.err")"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify --root="$root" "$unit" >"$tmp/verify.log" 2>&1 ||
+    echo "systemd-analyze verify: $(cat "$tmp/verify.log")"
+fi
+if command -v help2man >/dev/null; then
+  zcat "$root/usr/share/man/man1/lumotune-cli.1.gz" | grep -q '^\.SH RELAY' ||
+    fail "the manual page of lumotune-cli does not describe the relay"
+fi
+
 # The installed window keeps its settings in the user's folder, even when the
 # folder of the program is writable (as it is for root).
 home="$tmp/home"

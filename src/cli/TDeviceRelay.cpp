@@ -1,0 +1,121 @@
+#include "TDeviceRelay.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+
+#include "TRuntime.h"
+#include "TTransport.h"
+
+namespace {
+// What a waiting client may send before its bytes go out; a session's
+// first requests are a few dozen bytes.
+constexpr int kMaxWaiting = 256 * 1024;
+}  // namespace
+
+TDeviceRelay::TDeviceRelay(int idleMs, QObject* parent) : QObject(parent), FIdleMs(idleMs) {
+  connect(&FServer, &QTcpServer::newConnection, this, &TDeviceRelay::Accept);
+}
+
+TDeviceRelay::~TDeviceRelay() {
+  End();
+  FServer.close();
+}
+
+bool TDeviceRelay::Listen(const QHostAddress& address, quint16 port, QString& why) {
+  if (FServer.listen(address, port)) return true;
+  why = FServer.errorString();
+  return false;
+}
+
+void TDeviceRelay::Accept() {
+  while (QTcpSocket* s = FServer.nextPendingConnection()) {
+    const QString peer =
+        QStringLiteral("%1:%2").arg(s->peerAddress().toString()).arg(s->peerPort());
+    if (FClient) {
+      // The device serves one session; the one in progress is not disturbed.
+      s->abort();
+      s->deleteLater();
+      Log(QStringLiteral("relay: refused %1, %2 is connected").arg(peer, FPeer));
+      continue;
+    }
+    FClient = s;
+    FPeer = peer;
+    FWaiting.clear();
+    FLastClientByte = TRuntime::Current().TickCount();
+    FLastDeviceByte = FUnanswered = -1;
+    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(s, &QTcpSocket::readyRead, this, &TDeviceRelay::ClientBytes);
+    connect(s, &QTcpSocket::disconnected, this, [this, s] {
+      if (s != FClient) return;
+      ClientBytes();  // its last bytes (the bootloader's "X") still go out
+      CloseClient(QStringLiteral("disconnected"));
+    });
+    Log(QStringLiteral("relay: client %1 connected").arg(peer));
+  }
+}
+
+void TDeviceRelay::ClientBytes() {
+  if (!FClient) return;
+  const QByteArray data = FClient->readAll();
+  if (data.isEmpty()) return;
+  const int64_t now = TRuntime::Current().TickCount();
+  FLastClientByte = now;
+  if (FUnanswered < 0) FUnanswered = now;
+  if (FDevice) {
+    FDevice->Send(data);
+    return;
+  }
+  FWaiting += data;
+  if (FWaiting.size() > kMaxWaiting) CloseClient(QStringLiteral("sent too much while waiting"));
+}
+
+void TDeviceRelay::DeviceBytes(const QByteArray& chunk) {
+  FLastDeviceByte = TRuntime::Current().TickCount();
+  FUnanswered = -1;
+  if (FClient) FClient->write(chunk);
+  if (OnDeviceBytes) OnDeviceBytes(chunk);
+}
+
+void TDeviceRelay::Begin(TTransport& device) {
+  if (!FClient || FDevice) return;
+  FDevice = &device;
+  FDeviceReceiver = std::move(device.OnData);
+  device.OnData = [this](const QByteArray& chunk) { DeviceBytes(chunk); };
+  if (!FWaiting.isEmpty()) device.Send(FWaiting);
+  FWaiting.clear();
+}
+
+void TDeviceRelay::End() {
+  if (FDevice) {
+    FDevice->OnData = std::move(FDeviceReceiver);
+    FDeviceReceiver = nullptr;
+    FDevice = nullptr;
+  }
+  if (FClient) CloseClient(QStringLiteral("closed"));
+}
+
+void TDeviceRelay::CloseClient(const QString& why) {
+  QTcpSocket* s = FClient;
+  if (!s) return;
+  FClient = nullptr;
+  s->disconnect(this);
+  if (s->state() == QAbstractSocket::ConnectedState) {
+    // What the device sent last still reaches the client; one that does not
+    // take it is cut off a little later.
+    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    QPointer<QTcpSocket> guard(s);
+    TRuntime::Current().Post(5000, [guard] {
+      if (guard) guard->abort(), guard->deleteLater();
+    });
+    s->disconnectFromHost();
+  } else {
+    s->deleteLater();
+  }
+  FWaiting.clear();
+  Log(QStringLiteral("relay: client %1 %2").arg(FPeer, why));
+}
+
+void TDeviceRelay::CheckIdle() {
+  if (FClient && TRuntime::Current().TickCount() - FLastClientByte > FIdleMs)
+    CloseClient(QStringLiteral("closed after %1 s without a byte").arg(FIdleMs / 1000));
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The relay port of one watched device: a TCP listener through which one
+// client (the window, the command line, a firmware update) reaches the device
+// over the link the exporter already holds; the device serves one connection
+// only. The owner pauses its own traffic, then Begin() passes bytes both ways
+// unchanged as they arrive (the bootloader and block writes are timing-
+// sensitive, so nothing is buffered by line) until the client leaves.
+// Lives in the thread of its device's worker.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <cstdint>
+#include <functional>
+
+class QTcpSocket;
+class TTransport;
+
+class TDeviceRelay : public QObject {
+  Q_OBJECT
+ public:
+  // idleMs: a client that sends nothing this long is closed.
+  explicit TDeviceRelay(int idleMs, QObject* parent = nullptr);
+  ~TDeviceRelay() override;
+
+  // False with why set when the address cannot be bound.
+  bool Listen(const QHostAddress& address, quint16 port, QString& why);
+  quint16 Port() const { return FServer.serverPort(); }
+
+  // A client is connected (waiting or being passed through).
+  bool HasClient() const { return FClient != nullptr; }
+  // A client is connected and its bytes are not yet passed to the device.
+  bool ClientWaiting() const { return FClient && !FDevice; }
+  bool Passing() const { return FDevice != nullptr; }
+
+  // Passes bytes between the client and the device's transport, what the
+  // client sent while it waited first. The transport's own receiver is set
+  // aside until End().
+  void Begin(TTransport& device);
+  // Gives the transport its receiver back; closes a client still connected.
+  void End();
+  // Closes the client (why goes to the log), keeps listening.
+  void CloseClient(const QString& why);
+  // Closes a client silent for the idle limit; call now and then.
+  void CheckIdle();
+
+  // Runtime ticks of the client's last byte and the device's last byte
+  // while passing (-1: none yet).
+  int64_t LastClientByte() const { return FLastClientByte; }
+  int64_t LastDeviceByte() const { return FLastDeviceByte; }
+  // The first client byte not yet followed by a device byte; -1 when the
+  // device has answered everything the client sent.
+  int64_t Unanswered() const { return FUnanswered; }
+
+  // Every chunk the device sends the client (the owner reads meters in it).
+  std::function<void(const QByteArray&)> OnDeviceBytes;
+  // One line for the log.
+  std::function<void(const QString&)> OnLog;
+
+ private:
+  void Accept();
+  void ClientBytes();
+  void DeviceBytes(const QByteArray& chunk);
+  void Log(const QString& text) const {
+    if (OnLog) OnLog(text);
+  }
+
+  int FIdleMs;
+  QTcpServer FServer;
+  QTcpSocket* FClient = nullptr;
+  QString FPeer;        // "127.0.0.1:41234", for the log
+  QByteArray FWaiting;  // sent by the client before Begin()
+  TTransport* FDevice = nullptr;
+  std::function<void(const QByteArray&)> FDeviceReceiver;  // set aside while passing
+  int64_t FLastClientByte = -1, FLastDeviceByte = -1, FUnanswered = -1;
+};

@@ -1,0 +1,213 @@
+// Guards the exporter's relay port: a client's session through the exporter's
+// link must arrive as unchanged as a direct one (files, setup, firmware), one
+// client must not be disturbed by a second, and the monitoring must neither
+// lie (up, stale meters) nor stay paused after the client or the device fails.
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <csignal>
+
+#include "ExporterRelayFixture.h"
+#include "FirmwareTestUtil.h"
+#include "TIniDocument.h"
+#include "TSimDevice.h"
+#include "TSimProcess.h"
+#include "TestSupport.h"
+
+TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
+  const QString viaRelay = TempPath("relay.rds"), direct = TempPath("direct.rds");
+
+  StartClient({"--tcp", Relay(), "rds", "read", viaRelay});
+  const QList<QByteArray> during = WaitClient();
+  ASSERT_EQ(ClientRc(), 0) << ClientErr().toStdString();
+  bool sawClient = false;
+  for (const QByteArray& t : during) {
+    EXPECT_EQ(Value(t, kUp), 1) << t.constData();
+    if (Value(t, kClient) == 1) {
+      sawClient = true;
+      EXPECT_TRUE(std::isnan(Value(t, kLevel))) << "no meters the client did not ask for";
+    }
+  }
+  EXPECT_TRUE(sawClient);
+
+  // The client's own meter polls feed the meters.
+  StartClient({"--tcp", Relay(), "meters", "--count", "15"});
+  bool metersWhileRelayed = false;
+  for (const QByteArray& t : WaitClient())
+    metersWhileRelayed =
+        metersWhileRelayed || (Value(t, kClient) == 1 && !std::isnan(Value(t, kLevel)));
+  EXPECT_EQ(ClientRc(), 0);
+  EXPECT_TRUE(metersWhileRelayed);
+
+  // Back to the exporter's own polling, with a fresh login.
+  const QByteArray back = ScrapeUntil(
+      [](const QByteArray& t) { return Value(t, kClient) == 0 && !std::isnan(Value(t, kLevel)); },
+      3000);
+  EXPECT_EQ(Value(back, kUp), 1);
+  EXPECT_GE(Value(back, "lumotune_logins_total{device=\"a\"}"), 2);
+
+  FExporter.kill();
+  FExporter.waitForFinished();
+  RunCli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), "rds", "read", direct});
+  const QByteArray a = ReadWholeFile(viaRelay), b = ReadWholeFile(direct);
+  EXPECT_GT(a.size(), 10000);
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(ExporterRelay, SetupWriteAndFirmwareUpdate_ArriveExactlyThroughTheRelay) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  const QString state = TempPath("sim.state");
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--state", state}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
+
+  const QString before = TempPath("before.varkosys"), after = TempPath("after.varkosys");
+  RunCli({"--tcp", Relay(), "setup", "read", before});
+  TIniDocument edit(before);
+  const int old = edit.ReadInteger("ProcSetup", "MpxAudioLevPercent", -1);
+  ASSERT_GE(old, 0);
+  edit.WriteInteger("ProcSetup", "MpxAudioLevPercent", old == 93 ? 94 : 93);
+  ASSERT_TRUE(edit.Save(before));
+  RunCli({"--tcp", Relay(), "setup", "write", before, "--yes"});
+  RunCli({"--tcp", Relay(), "setup", "read", after});
+  const TIniDocument x(before), y(after);
+  int differing = 0;
+  for (const QString& section : {QStringLiteral("ProcSetup")})
+    for (const QString& k : x.Keys(section))
+      differing += x.ReadBytes(section, k) != y.ReadBytes(section, k);
+  EXPECT_EQ(differing, 0) << "what was written is what is read back";
+  EXPECT_EQ(y.ReadInteger("ProcSetup", "MpxAudioLevPercent", -1), old == 93 ? 94 : 93);
+
+  // A 64 KiB image: bootloader traffic, timing-sensitive, unbuffered.
+  const QByteArray image = Pattern(65536, 5);
+  const QString hex = TempPath("fw.hex");
+  ASSERT_TRUE(WriteWholeFile(hex, HexImage(0, image) + HexEof()));
+  StartClient({"--tcp", Relay(), "firmware", "update", hex});
+  WaitClient(120000);
+  const QString err = ClientErr();
+  ASSERT_EQ(ClientRc(), 0) << err.toStdString();
+  EXPECT_TRUE(err.contains("Verify OK") || err.contains("Verifying started")) << err.toStdString();
+  EXPECT_TRUE(err.contains("Executing firmware")) << err.toStdString();
+  EXPECT_EQ(Value(ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 5000), kUp),
+            1)
+      << "the exporter logs in again after the update\n"
+      << ExporterLog().toStdString();
+  FExporter.kill();
+  FExporter.waitForFinished();
+  ASSERT_EQ(sim.Stop(), 0);
+  TSimDevice d;
+  ASSERT_TRUE(d.LoadState(ReadWholeFile(state)));
+  EXPECT_EQ(d.FlashImage.left(image.size()), image);
+}
+
+TEST_F(ExporterRelay, SecondClientRefusedAndFirstKilled_FirstUndisturbedPollingBackWithin2s) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
+  StartClient({"--tcp", Relay(), "rds", "read", TempPath("a.rds")});
+  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 3000);
+
+  // A second client is closed at once and said so; the first reads on.
+  QTcpSocket second;
+  second.connectToHost(QHostAddress::LocalHost, FRelay);
+  const int64_t t0 = qt.TickCount();
+  while (second.state() != QAbstractSocket::UnconnectedState && qt.TickCount() - t0 < 3000)
+    qt.ProcessMessages(10);
+  EXPECT_EQ(second.state(), QAbstractSocket::UnconnectedState);
+  EXPECT_LT(qt.TickCount() - t0, 1000);
+  qt.ProcessMessages(500);
+  EXPECT_TRUE(ExporterLog().contains("relay: refused")) << FLog.toStdString();
+  EXPECT_EQ(FClient.state(), QProcess::Running) << "the first client goes on";
+
+  // The first client dies mid-read: polling (fresh meter replies) is back
+  // within 2 s.
+  ::kill(static_cast<pid_t>(FClient.processId()), SIGKILL);
+  FClient.waitForFinished(2000);
+  const int64_t killed = qt.TickCount();
+  const double lastBefore = Value(Scrape(), kLast);
+  const QByteArray back = ScrapeUntil(
+      [&](const QByteArray& t) {
+        return Value(t, kClient) == 0 && !std::isnan(Value(t, kLevel)) &&
+               Value(t, kLast) > lastBefore;
+      },
+      4000);
+  EXPECT_LT(qt.TickCount() - killed, 2000) << back.constData();
+  EXPECT_EQ(Value(back, kUp), 1);
+}
+
+TEST_F(ExporterRelay, DeviceKilledMidRelay_ClientClosedUpZeroThenBack) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
+  const int port = sim.TcpPort();
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(port));
+  StartClient({"--tcp", Relay(), "rds", "read", TempPath("a.rds")});
+  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 3000);
+  qt.ProcessMessages(300);
+
+  ::kill(static_cast<pid_t>(sim.Process().processId()), SIGKILL);
+  const int64_t killed = qt.TickCount();
+  const QByteArray down = ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 0; }, 5000);
+  EXPECT_EQ(Value(down, kUp), 0);
+  EXPECT_EQ(Value(down, kClient), 0);
+  EXPECT_TRUE(std::isnan(Value(down, kLevel)));
+  EXPECT_LT(qt.TickCount() - killed, 3000);
+  WaitClient(15000);
+  EXPECT_NE(ClientRc(), 0) << "the client learns its session ended";
+
+  TSimProcess again(LUMO_SIM_EXE);
+  ASSERT_TRUE(again.Start({"--tcp", QString::number(port), "--latency", "0"}));
+  const QByteArray up = ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 10000);
+  EXPECT_EQ(Value(up, kUp), 1);
+  // And the relay serves again.
+  RunCli({"--tcp", Relay(), "info"});
+}
+
+TEST_F(ExporterRelay, SerialDevice_RelayedOverTcp) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--pty", "--latency", "0"}, {QStringLiteral("PTY")}));
+  StartExporter("serial:" + sim.Announced("PTY"));
+  const QString file = TempPath("serial.rds");
+  StartClient({"--tcp", Relay(), "rds", "read", file});
+  for (const QByteArray& t : WaitClient()) EXPECT_EQ(Value(t, kUp), 1);
+  EXPECT_EQ(ClientRc(), 0) << ClientErr().toStdString();
+  EXPECT_GT(ReadWholeFile(file).size(), 10000);
+  EXPECT_EQ(
+      Value(ScrapeUntil([](const QByteArray& t) { return !std::isnan(Value(t, kLevel)); }, 4000),
+            kUp),
+      1);
+}
+
+TEST_F(ExporterRelay, PasscodeChangedByClientAndIdleClient_RefusedShownOnceIdleClosed) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()), {"--relay-idle", "2s"});
+
+  // A forgotten client (connected, silent) is closed after the idle limit.
+  QTcpSocket idle;
+  idle.connectToHost(QHostAddress::LocalHost, FRelay);
+  ASSERT_TRUE(idle.waitForConnected(2000));
+  const int64_t t0 = qt.TickCount();
+  while (idle.state() != QAbstractSocket::UnconnectedState && qt.TickCount() - t0 < 6000)
+    qt.ProcessMessages(20);
+  EXPECT_EQ(idle.state(), QAbstractSocket::UnconnectedState);
+  EXPECT_GE(qt.TickCount() - t0, 1800);
+
+  // The client changes the passcode: the exporter's own login is refused
+  // after it leaves; shown as refused, logged once, not retried.
+  RunCli({"--tcp", Relay(), "passcode", "change", "4321", "--yes"});
+  const QByteArray refused = ScrapeUntil(
+      [](const QByteArray& t) { return Value(t, "lumotune_login_refused{device=\"a\"}") == 1; },
+      5000);
+  EXPECT_EQ(Value(refused, "lumotune_login_refused{device=\"a\"}"), 1);
+  EXPECT_EQ(Value(refused, kUp), 0);
+  const double logins = Value(refused, "lumotune_logins_total{device=\"a\"}");
+  qt.ProcessMessages(100);
+  const int64_t wait = qt.TickCount() + 4000;
+  while (qt.TickCount() < wait) qt.ProcessMessages(100);
+  EXPECT_EQ(ExporterLog().count("refused the exporter's passcode"), 1) << FLog.toStdString();
+  EXPECT_EQ(Value(Scrape(), "lumotune_logins_total{device=\"a\"}"), logins);
+  EXPECT_FALSE(FLog.contains("4321")) << "no passcode in the log";
+}

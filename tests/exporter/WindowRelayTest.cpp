@@ -1,0 +1,36 @@
+// Guards the window as a site engineer uses it while the exporter watches the
+// device: "Connect" over "TCP-IP" to the exporter's relay port must identify
+// the device as a direct connection does, and the monitoring must go on.
+
+#include <QListWidget>
+
+#include "ExporterRelayFixture.h"
+#include "SimWindow.h"
+#include "TMycomm.h"
+#include "TSimProcess.h"
+
+TEST_F(ExporterRelay, WindowThroughRelay_ShowsIdentityThenExporterResumes) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--firmware", "3.1.7.2"}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
+  {
+    auto win = TcpWindow(TempPath("init.ini"), FRelay);
+    TForm1& w = *win;
+    w.btConnectClick(true);
+    ASSERT_TRUE(w.Vacomm1().Active());
+    EXPECT_TRUE(w.GotInfo());
+    auto* list = w.findChild<QListWidget*>("lbProcInfo");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), "System Fw:3.1.7.2");
+    const QByteArray t = Scrape();
+    EXPECT_EQ(Value(t, kClient), 1);
+    EXPECT_EQ(Value(t, kUp), 1);
+    w.btConnectClick(true);  // "Disconnect"
+  }
+  const QByteArray back = ScrapeUntil(
+      [](const QByteArray& t) { return Value(t, kClient) == 0 && !std::isnan(Value(t, kLevel)); },
+      4000);
+  EXPECT_EQ(Value(back, kUp), 1);
+  EXPECT_TRUE(back.contains("firmware=\"3.1.7.2\""));
+}
