@@ -289,7 +289,9 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       return why = QStringLiteral("device name \"%1\" given twice").arg(d.Name), false;
     names << d.Name;
   }
-  for (const auto& [name, text] : relays) {
+  for (const auto& relay : relays) {
+    const QString& name = relay.first;
+    const QString& text = relay.second;
     auto it = std::find_if(config.Devices.begin(), config.Devices.end(),
                            [&](const TExporterDevice& d) { return d.Name == name; });
     if (it == config.Devices.end())
