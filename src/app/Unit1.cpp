@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,8 +45,15 @@
 #include "uploader.h"
 
 namespace {
+// The size the window opens at when init.ini holds none.
 constexpr int kClientWidth = 695;
 constexpr int kClientHeight = 515;
+// The smallest window still fits, with its frame, a 1280x1024 screen at
+// scale factor 2 (640x512); the pages scroll below their own size.
+constexpr int kMinClientWidth = 620;
+constexpr int kMinClientHeight = 470;
+// Room left for the window manager's frame when a size is fitted to a screen.
+constexpr int kFrameAllowanceW = 16, kFrameAllowanceH = 40;
 // Whether the device has what a drop-down menu is for (see ShowMenuButton).
 constexpr const char* kMenuWanted = "menuWanted";
 
@@ -111,8 +120,9 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
       std::_Exit(code);
     };
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(kClientWidth, kClientHeight);
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setMinimumSize(kMinClientWidth, kMinClientHeight);
+  resize(kClientWidth, kClientHeight);
   TWheelGuard::Install();
 
   BuildMenus();
@@ -123,13 +133,16 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FpageRDSGen = AddPage(FpcRDS, "pageRDSGen", QStringLiteral("RDS Generator"));
   FpageUpdate = AddPage(FpcRDS, "pageUpdate", QStringLiteral("Firmware Update"));
 
-  FConnection = new TConnectionPage(FpageGeneral);
-  const TProcessorFrame proc = BuildProcessorFrame(FpgAudioProcessor);
+  FGeneralContent = ScrollWhenSmall(FpageGeneral);
+  FConnection = new TConnectionPage(FGeneralContent);
+  // The connection page is placed by hand: it scrolls below its extent.
+  FGeneralContent->setMinimumSize(FGeneralContent->childrenRect().bottomRight().x() + 10, 350);
+  const TProcessorFrame proc = BuildProcessorFrame(ScrollWhenSmall(FpgAudioProcessor));
   FMeterPanel = proc.MeterPanel;
   FpcProcessor = proc.pcProcessor;
   FpcProcSubMenu = proc.pcProcSubMenu;
   FgbProcCmds = proc.gbProcCmds;
-  const TRdsFrame rds = BuildRdsFrame(FpageRDSGen);
+  const TRdsFrame rds = BuildRdsFrame(ScrollWhenSmall(FpageRDSGen));
   FpcRdsPages = rds.pcRdsPages;
   FgbFlags = rds.gbFlags;
   FlbStationID = rds.lbStationID;
@@ -328,7 +341,7 @@ void TForm1::BuildMenus() {
 void TForm1::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("sBar"));
-  bar->setSizeGripEnabled(false);
+  bar->setSizeGripEnabled(true);
   FsBarProgress = new QProgressBar(bar);
   FsBarProgress->setObjectName(QStringLiteral("sBarProgress"));
   FsBarProgress->setRange(0, 100);
@@ -358,9 +371,41 @@ void TForm1::LoadAppSettings() {
   UsPty = s.UsPty;
   AsciiSafe = s.AsciiSafe;
   Allow875Af = s.Allow875Af;
-  // The window is centred when first shown; the stored place only counts
-  // for what is written back when it was never shown.
+  // The place and size are applied when the window is first shown (see
+  // PlaceOnScreen); until then they are what is written back.
+  if (s.WindowLeft && s.WindowTop) FSavedPos = QPoint(*s.WindowLeft, *s.WindowTop);
   move(s.WindowLeft.value_or(x()), s.WindowTop.value_or(y()));
+  if (s.WindowWidth && s.WindowHeight)
+    resize(std::max(*s.WindowWidth, kMinClientWidth), std::max(*s.WindowHeight, kMinClientHeight));
+}
+
+// A saved place whose title bar is on a screen is kept; otherwise (the
+// screen was unplugged or the resolution lowered) the window opens centred
+// on the primary screen. A size larger than that screen shrinks to fit.
+void TForm1::PlaceOnScreen() {
+  const QPoint saved = FSavedPos.value_or(QPoint(x(), y()));
+  const QRect titleBar(saved, QSize(std::max(width(), 1), 24));
+  QScreen* target = nullptr;
+  if (FSavedPos) {
+    for (QScreen* scr : QGuiApplication::screens()) {
+      const QRect seen = scr->availableGeometry().intersected(titleBar);
+      if (seen.width() >= 100 && seen.height() >= 8) target = scr;
+    }
+  }
+  const bool keep = target != nullptr;
+  if (!target) target = QGuiApplication::primaryScreen();
+  if (!target) return;
+  const QRect avail = target->availableGeometry();
+  const QSize room(avail.width() - kFrameAllowanceW, avail.height() - kFrameAllowanceH);
+  resize(std::max(std::min(width(), room.width()), minimumWidth()),
+         std::max(std::min(height(), room.height()), minimumHeight()));
+  if (keep) {
+    move(saved);
+  } else {
+    QRect frame = frameGeometry();
+    frame.moveCenter(avail.center());
+    move(frame.topLeft());
+  }
 }
 
 void TForm1::SaveAppSettings() {
@@ -372,17 +417,15 @@ void TForm1::SaveAppSettings() {
   c.Serialport = comm.PortNum();
   c.WindowLeft = x();
   c.WindowTop = y();
+  // A maximised window keeps the size it comes back to.
+  const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+  c.WindowWidth = normal.width() > 0 ? normal.width() : width();
+  c.WindowHeight = normal.height() > 0 ? normal.height() : height();
   SaveAppSettingsFile(FIniPath, c);
 }
 
 bool TForm1::event(QEvent* e) {
-  if (e->type() == QEvent::Show && !FActivated) {
-    if (const QScreen* scr = screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(scr->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
+  if (e->type() == QEvent::Show && !FActivated) PlaceOnScreen();
   // The first show counts as the first activation: without a window manager,
   // or with focus-stealing prevention, the window may never be activated.
   if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !FActivated)
@@ -565,8 +608,8 @@ void TForm1::PlaceStationId(bool onRdsPage) {
       FedStationID->move(FStationIdPrevLeft, FStationIdPrevTop);
     }
   } else {
-    FlbStationID->setParent(FpageGeneral);
-    FedStationID->setParent(FpageGeneral);
+    FlbStationID->setParent(FGeneralContent);
+    FedStationID->setParent(FGeneralContent);
     const QRect info = FConnection->lbProcInfo()->geometry();
     FlbStationID->move(info.left(), info.top() + info.height() + 16);
     FedStationID->move(info.left() + info.width() - FedStationID->width(), FlbStationID->y());

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +24,10 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   row->addLayout(right, 1);
   f.pcProcessor = Named<QTabWidget>(page, "pcProcessor");
   right->addWidget(f.pcProcessor, 1);
+  // Narrow tab padding: beside the meters all four captions fit whole at the
+  // default window size, with no scroll arrows cutting one.
+  const QString compactTabs = QStringLiteral("QTabBar::tab { padding: 4px 4px; }");
+  f.pcProcessor->setStyleSheet(compactTabs);
   QWidget* presets = AddPage(f.pcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
   AddPage(f.pcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
   AddPage(f.pcProcessor, "pgProcSys", QStringLiteral("System"));
@@ -34,6 +39,7 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   AddPage(f.pcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
   AddPage(f.pcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
   col->addWidget(f.pcProcSubMenu, 1);
+  f.pcProcSubMenu->setStyleSheet(compactTabs);
   f.gbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
   new QHBoxLayout(f.gbProcCmds);
   f.gbProcCmds->layout()->setContentsMargins(4, 2, 4, 2);
@@ -90,4 +96,18 @@ TRdsFrame BuildRdsFrame(QWidget* page) {
   cmds->addWidget(f.gbRdsPageCmds);
   cmds->addStretch(1);
   return f;
+}
+
+QWidget* ScrollWhenSmall(QWidget* page) {
+  auto* lay = new QVBoxLayout(page);
+  lay->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(page->objectName() + QStringLiteral("Content"));
+  scroll->setWidget(content);
+  lay->addWidget(scroll);
+  return content;
 }

@@ -69,6 +69,8 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   col->setContentsMargins(0, 0, 0, 0);
   FlbOnair = new QLabel(QStringLiteral("OnAir : "), listBox);
   FlbOnair->setObjectName(QStringLiteral("lbOnair"));
+  // A long name with " (src dep.)" wraps instead of being cut.
+  FlbOnair->setWordWrap(true);
   col->addWidget(FlbOnair);
   auto* lbList = new QLabel(QStringLiteral("Presets"), listBox);
   lbList->setObjectName(QStringLiteral("lbPresetName"));
@@ -76,7 +78,8 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   FList = new TPresetListBox(listBox);
   lbList->setBuddy(FList);
   FList->setAccessibleName(QStringLiteral("Presets"));
-  FList->setMinimumHeight(19 * TPresetLineDelegate::kItemHeight + 4);
+  // Ten lines at least; a taller window shows all of them.
+  FList->setMinimumHeight(10 * TPresetLineDelegate::kItemHeight + 4);
   col->addWidget(FList, 1);
   auto* nameRow = new QHBoxLayout;
   auto* lbName = new QLabel(QStringLiteral("Name"), listBox);
