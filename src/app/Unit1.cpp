@@ -7,8 +7,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -425,7 +425,10 @@ void TForm1::SaveAppSettings() {
 }
 
 bool TForm1::event(QEvent* e) {
-  if (e->type() == QEvent::Show && !FActivated) PlaceOnScreen();
+  if (e->type() == QEvent::Show && !FPlaced) {
+    FPlaced = true;
+    PlaceOnScreen();
+  }
   // The first show counts as the first activation: without a window manager,
   // or with focus-stealing prevention, the window may never be activated.
   if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !FActivated)

@@ -190,6 +190,7 @@ class TForm1 : public QMainWindow {
   TProcessorView* FProcView = nullptr;
   bool FBrillianceVisible = false;
   bool FActivated = false;
+  bool FPlaced = false;  // the first show placed the window
   bool FClosing = false;
   bool FControlsOn = true;
   QPointer<QWidget> FFocusBeforeBusy;

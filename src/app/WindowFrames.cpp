@@ -98,6 +98,17 @@ TRdsFrame BuildRdsFrame(QWidget* page) {
   return f;
 }
 
+namespace {
+// Scrolled content sized by its minimum alone: wrapped labels inside would
+// otherwise have the scroll area ask for their height at the narrowest width
+// and scroll a page that fits.
+class TFixedHeightContent : public QWidget {
+ public:
+  using QWidget::QWidget;
+  bool hasHeightForWidth() const override { return false; }
+};
+}  // namespace
+
 QWidget* ScrollWhenSmall(QWidget* page) {
   auto* lay = new QVBoxLayout(page);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -105,9 +116,13 @@ QWidget* ScrollWhenSmall(QWidget* page) {
   scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  auto* content = new QWidget(scroll);
+  auto* holder = new QWidget(scroll);
+  auto* holderLay = new QVBoxLayout(holder);
+  holderLay->setContentsMargins(0, 0, 0, 0);
+  auto* content = new TFixedHeightContent(holder);
   content->setObjectName(page->objectName() + QStringLiteral("Content"));
-  scroll->setWidget(content);
+  holderLay->addWidget(content);
+  scroll->setWidget(holder);
   lay->addWidget(scroll);
   return content;
 }
