@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -288,7 +289,7 @@ void TForm1::BuildProcessorPages() {
 }
 
 void TForm1::BuildMenus() {
-  FFile1 = menuBar()->addMenu(QStringLiteral("File"));
+  FFile1 = menuBar()->addMenu(QStringLiteral("&File"));
   FFile1->setObjectName(QStringLiteral("File1"));
   FFile1->addAction(QStringLiteral("Load configuration"))
       ->setObjectName(QStringLiteral("LoadConfiguration1"));
@@ -303,10 +304,14 @@ void TForm1::BuildMenus() {
   FbarMenu->setContextMenuPolicy(Qt::PreventContextMenu);
   addToolBar(Qt::TopToolBarArea, FbarMenu);
 
-  auto addDrop = [this](const char* name, const QString& caption, QMenu*& menu) {
+  auto addDrop = [this](const char* name, const QString& caption, const QString& mnemonic,
+                        QMenu*& menu) {
     menu = new QMenu(caption, this);
     QAction* a = menu->menuAction();
     a->setObjectName(QLatin1String(name));
+    // The button shows the caption with its mnemonic (Alt+letter opens the
+    // menu); the action keeps the plain caption.
+    a->setIconText(mnemonic);
     // Entries added or removed later show or hide the button as well.
     menu->installEventFilter(new TEventHook(
         [this, a](QEvent* e) {
@@ -316,15 +321,38 @@ void TForm1::BuildMenus() {
         },
         menu));
     FbarMenu->addAction(a);
-    if (auto* b = qobject_cast<QToolButton*>(FbarMenu->widgetForAction(a)))
+    if (auto* b = qobject_cast<QToolButton*>(FbarMenu->widgetForAction(a))) {
       b->setPopupMode(QToolButton::InstantPopup);
+      b->setFocusPolicy(Qt::TabFocus);
+      // The mouse may leave while the menu is open: the button would keep
+      // its raised frame until it is hovered again.
+      connect(menu, &QMenu::aboutToHide, b, [b] {
+        if (!b->rect().contains(b->mapFromGlobal(QCursor::pos()))) {
+          QEvent leave(QEvent::Leave);
+          QApplication::sendEvent(b, &leave);
+        }
+      });
+    }
     return a;
   };
-  FbtPassCodeMnu = addDrop("btPassCodeMnu", QStringLiteral("PassCode"), FPassCodeMenu);
-  FbtProcessorMnu = addDrop("btProcessorMnu", QStringLiteral("Processor"), FProcessorMenu);
-  FbtRdsMnu = addDrop("btRdsMnu", QStringLiteral("RDS"), FRdsMenu);
-  FbtSystemMnu = addDrop("btSystemMnu", QStringLiteral("System"), FSystemMenu);
+  FbtPassCodeMnu = addDrop("btPassCodeMnu", QStringLiteral("PassCode"), QStringLiteral("&PassCode"),
+                           FPassCodeMenu);
+  FbtProcessorMnu = addDrop("btProcessorMnu", QStringLiteral("Processor"),
+                            QStringLiteral("Pr&ocessor"), FProcessorMenu);
+  FbtRdsMnu = addDrop("btRdsMnu", QStringLiteral("RDS"), QStringLiteral("&RDS"), FRdsMenu);
+  FbtSystemMnu =
+      addDrop("btSystemMnu", QStringLiteral("System"), QStringLiteral("&System"), FSystemMenu);
   FbtMnuAbort = FbarMenu->addAction(QStringLiteral("Abort"));
+  FbtMnuAbort->setIconText(QStringLiteral("A&bort"));
+  if (auto* b = qobject_cast<QToolButton*>(FbarMenu->widgetForAction(FbtMnuAbort)))
+    b->setFocusPolicy(Qt::TabFocus);
+  // F10 opens the first menu, as on other desktops.
+  auto* f10 = new QAction(this);
+  f10->setShortcut(Qt::Key_F10);
+  f10->setShortcutContext(Qt::WindowShortcut);
+  addAction(f10);
+  connect(f10, &QAction::triggered, this,
+          [this] { menuBar()->setActiveAction(FFile1->menuAction()); });
   FbtMnuAbort->setObjectName(QStringLiteral("btMnuAbort"));
   connect(FbtMnuAbort, &QAction::triggered, this, [this] { btAbortClick(); });
 

@@ -274,7 +274,7 @@ void TPresetPanel::ShowPreset(const TProcPreset& entry, int listIndex) {
 
 void TPresetPanel::lvPresetNameDblClick() {
   if (!FList->hasFocus() || FActivating) return;
-  const int a = FList->currentRow();
+  const int a = FList->SelectedRow();
   if (a == -1 || a == FPresets.Remembered()) return;
   // The writes below keep handling events: no second activation meanwhile.
   FActivating = true;
@@ -364,7 +364,7 @@ void TPresetPanel::InputChanged(int code) {
 }
 
 void TPresetPanel::FollowOnAir() {
-  if (FActivating || FList->currentRow() == FPresets.Remembered()) return;
+  if (FActivating || FList->SelectedRow() == FPresets.Remembered()) return;
   if (FPresets.Remembered() < 0) return;
   SelectRemembered();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
