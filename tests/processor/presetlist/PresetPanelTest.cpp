@@ -83,10 +83,11 @@ TEST_F(PresetPanelTest, SingleClicksAndKeys_MoveNeitherSelectionNorSound) {
   Click(5);
   Click(12);
   EXPECT_TRUE(list->hasFocus());
+  // The keys move only the keyboard cursor (Enter is for activating).
   for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_PageDown, Qt::Key_P,
-                  Qt::Key_Return, Qt::Key_Space})
+                  Qt::Key_Space})
     QTest::keyClick(list, Qt::Key(key));
-  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(list->currentRow(), 17);
   EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
   EXPECT_TRUE(TakeFrames().isEmpty());
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : CLASSIC         ");
