@@ -200,6 +200,9 @@ void TForm1::BuildMeters() {
   if (!loudness) loudness = FpcProcessor->findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter"));
   FMeters = new TMeterDisplay(FMeterPanel, loudness, this);
   connect(FSession.get(), &TDeviceSession::meterReply, FMeters, &TMeterDisplay::MeterReply);
+  if (TLoudnessPanel* panel = FMeters->LoudnessPanel())
+    connect(panel, &TLoudnessPanel::histogramReset, this,
+            [this] { SetStatusText(QStringLiteral("Histogram reset")); });
 }
 
 // What the session reports, shown in the window.

@@ -134,4 +134,5 @@ void TLoudnessPanel::ShowMeters(const TMeterPositions& m) {
 
 void TLoudnessPanel::btResetHistoClick() {
   FHistogram.ResetValues();
+  Q_EMIT histogramReset();
 }

@@ -31,6 +31,10 @@ class TLoudnessPanel : public QWidget {
   THistogramView* imHistogram() const { return FView; }
   TQzm_Scale* scLoudness() const { return FScale; }
 
+ Q_SIGNALS:
+  // "Reset" emptied the histogram.
+  void histogramReset();
+
  private:
   clHistogram& FHistogram;
   Qzm_ProgressBarBox* FLimiter;

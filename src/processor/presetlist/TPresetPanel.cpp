@@ -254,6 +254,7 @@ void TPresetPanel::ShowRead() {
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
   if (Hooks.SetupToControls) Hooks.SetupToControls();
+  TakeShownSnapshot();
 }
 
 QString TPresetPanel::OnAirText(const TProcPreset& p, bool sourceDependent) {
@@ -267,6 +268,7 @@ void TPresetPanel::ShowPreset(const TProcPreset& entry, int listIndex) {
   FedProcName->setText(PresetName(entry));
   FlbOnair->setText(OnAirText(entry, SourceDependent()));
   FbtSaveProcOnair->setEnabled(listIndex == TPresetManager::kModifiedListIndex);
+  TakeShownSnapshot();
 }
 
 // ---------------------------------------------------------------------------
@@ -333,7 +335,10 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
     // A new choice for the input on air (or for all inputs) makes the
     // device switch presets: the list and the controls follow, so that the
     // next preset "Update" starts from what is really on air.
-    if (FProc.WriteProcData(itSetup, 0, setup, kSetupSize) && FPresets.FollowSetup()) FollowOnAir();
+    if (!FProc.WriteProcData(itSetup, 0, setup, kSetupSize)) return;  // the transfer said why
+    Status(QStringLiteral("Setup sent"));
+    TakeShownSnapshot();
+    if (FPresets.FollowSetup()) FollowOnAir();
     return;
   }
   // Start from the on-air entry so that what the controls do not show
@@ -342,6 +347,7 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
   if (Hooks.PresetFromControls) Hooks.PresetFromControls(p);
   SetPresetName(p, FedProcName->text());
   if (FPresets.SendOnAir(p, !bySender) != TPresetManager::TUpdate::Sent) return;
+  if (bySender) Status(QStringLiteral("Preset sent"));
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
 }
@@ -349,13 +355,56 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
 void TPresetPanel::btSaveProcOnairClick() {
   if (FDest->Execute() != mrOk) return;
   const int k = FDest->Selected();
-  FPresets.StoreOnAir(k);
+  const bool stored = FPresets.StoreOnAir(k);
   ShowRead();
+  Status(stored ? StoredText(k) : StoreFailedText(k));
 }
 
 void TPresetPanel::btReadProcessorClick() {
-  FProc.ReadProcessor();
+  if (HasUnsentEdits() &&
+      TDialogs::Current().MessageDlg(DiscardEditsQuestion(), TDlgKind::Confirmation, mbYes | mbNo,
+                                     mbNo) != mrYes)
+    return;
+  const bool ok = FProc.ReadProcessor();
   ShowRead();
+  Status(ok ? QStringLiteral("Processor read") : ReadFailedText());
+}
+
+bool TPresetPanel::HasUnsentEdits() const {
+  if (FList->count() == 0 || FShown.isEmpty()) return false;  // nothing shown: nothing to lose
+  return FedProcName->text().toUtf8() +
+             (Hooks.ControlsSnapshot ? Hooks.ControlsSnapshot() : QByteArray()) !=
+         FShown;
+}
+
+void TPresetPanel::TakeShownSnapshot() {
+  FShown = FedProcName->text().toUtf8() +
+           (Hooks.ControlsSnapshot ? Hooks.ControlsSnapshot() : QByteArray());
+}
+
+QString TPresetPanel::SavedText(const QString& path) {
+  return QStringLiteral("Saved %1").arg(QFileInfo(path).fileName());
+}
+QString TPresetPanel::LoadedText(const QString& path) {
+  return QStringLiteral("Loaded %1").arg(QFileInfo(path).fileName());
+}
+QString TPresetPanel::StoredText(int userSlot) {
+  return QStringLiteral("Stored into USER %1").arg(userSlot + 1);
+}
+QString TPresetPanel::StoreFailedText(int userSlot) {
+  return QStringLiteral(
+             "Save Onair failed: the device did not confirm USER %1; the preset on air is "
+             "unchanged, USER %1 may hold the old or the new values (read to see)")
+      .arg(userSlot + 1);
+}
+QString TPresetPanel::ReadFailedText() {
+  return QStringLiteral(
+      "Reading the processor failed: nothing was sent to the device, its settings are "
+      "unchanged; the values shown are incomplete (read again)");
+}
+QString TPresetPanel::DiscardEditsQuestion() {
+  return QStringLiteral(
+      "The controls hold changes not sent to the device. Discard them and read the processor?");
 }
 
 void TPresetPanel::InputChanged(int code) {
@@ -405,7 +454,10 @@ void TPresetPanel::ProcSave1Click(int k) {
   WritePresetIni(Data().PresetTable[kFirstUserEntry + k], ini);
   // A save the user asked for that did not reach the disk must not pass
   // unnoticed.
-  if (!ini.Save(path)) TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+  if (!ini.Save(path))
+    TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+  else
+    Status(SavedText(path));
 }
 
 void TPresetPanel::Load2Click() {
@@ -418,9 +470,11 @@ void TPresetPanel::Load2Click() {
   if (!ReadPresetIni(p, ini)) return;  // not a preset file: ignored
   // Activated whether or not the list has the focus: otherwise the controls
   // would send what they showed before over the loaded preset.
-  FPresets.LoadToOnAir(p);
+  const bool sent = FPresets.LoadToOnAir(p);
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
+  Status(LoadedText(path) +
+         (sent ? QStringLiteral(", sent on air") : QStringLiteral(", sending it on air failed")));
 }
 
 void TPresetPanel::LoadAllPresets1Click() {
@@ -436,8 +490,11 @@ void TPresetPanel::LoadAllPresets1Click() {
     pack << p;
   }
   // Entries taken before a bad one stay; the lists must show them.
-  if (FPresets.LoadPack(pack) > 0) {
+  const int taken = FPresets.LoadPack(pack);
+  if (taken > 0) {
     FillPresetLists();
     ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
   }
+  Status(taken > 0 ? LoadedText(path) + QStringLiteral(" (%1 presets, not sent)").arg(taken)
+                   : QStringLiteral("No preset loaded from %1").arg(QFileInfo(path).fileName()));
 }

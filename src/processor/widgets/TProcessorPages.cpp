@@ -582,15 +582,16 @@ QString TProcessorPages::SaveFailedText(const QString& path) {
   return QStringLiteral("Could not write the file %1").arg(path);
 }
 
-void TProcessorPages::btLoadSysConfigClick(TProcSetup& record) {
+void TProcessorPages::btLoadSysConfigClick(TProcSetup& record, QString* loaded) {
   const QString path = TDialogs::Current().OpenFileName(
       SystemFileOptions(QStringLiteral("Load System Configuration")));
   if (path.isEmpty()) return;
-  LoadSetupFile(path, record, FModel);
+  const bool ok = LoadSetupFile(path, record, FModel);
   SetupToControls(record);
+  if (ok && loaded) *loaded = path;
 }
 
-bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record) {
+bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record, QString* saved) {
   QString path = TDialogs::Current().SaveFileName(
       SystemFileOptions(QStringLiteral("Save System Configuration")));
   if (path.isEmpty()) return false;
@@ -598,7 +599,10 @@ bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record) {
   SetupFromControls(record);
   // A save the user asked for that did not reach the disk must not pass
   // unnoticed.
-  if (SaveSetupFile(path, record, FModel)) return true;
+  if (SaveSetupFile(path, record, FModel)) {
+    if (saved) *saved = path;
+    return true;
+  }
   TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
   return false;
 }
