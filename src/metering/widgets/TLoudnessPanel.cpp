@@ -83,7 +83,8 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent) : QWidget(parent
   FLoudness->SetPeak(true);
   FLoudness->SetPeakHold(5000);
   grid->addWidget(FLimiter, 1, 0);
-  grid->addWidget(NewScale(group, "Qzm_Scale5", -25, 0.0001f, 2.5f), 1, 1);
+  // Whole 5 dB steps: "-12.5" would not fit beside the bar.
+  grid->addWidget(NewScale(group, "Qzm_Scale5", -25, 0.0001f, 5), 1, 1);
   grid->addWidget(FLoudness, 1, 2);
   grid->addWidget(NewScale(group, "Qzm_Scale4", -30, -14, 1), 1, 3);
   grid->setRowStretch(1, 1);

@@ -444,8 +444,7 @@ void TPresetPanel::ProcSave1Click(int k) {
   const QList<QAction*> items = FSave2->actions();
   if (k < 0 || k >= items.size() || k >= kPackPresets) return;
   TFileDialogOptions o = PresetFileOptions(QStringLiteral("Save Preset"), false);
-  o.FileName = items[k]->text().replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed() +
-               QLatin1Char('_');
+  o.FileName = items[k]->text().replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed();
   QString path = TDialogs::Current().SaveFileName(o);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".varko");
