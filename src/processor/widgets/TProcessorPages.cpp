@@ -208,8 +208,8 @@ void TProcessorPages::BuildPresetsPage() {
   // The preset list (name box above it) sits left of the sub-pages.
   FpnPresetList = new QWidget(presets);
   FpnPresetList->setObjectName(QStringLiteral("pnPresetList"));
-  FpnPresetList->setMinimumWidth(140);
-  FpnPresetList->setMaximumWidth(170);  // 16-character names; the rest is for the sub-pages
+  FpnPresetList->setMinimumWidth(130);
+  FpnPresetList->setMaximumWidth(160);  // 16-character names; the rest is for the sub-pages
   grid->addWidget(FpnPresetList, 0, 0);
   grid->addWidget(sub, 0, 1);
   grid->setColumnStretch(1, 1);
@@ -288,7 +288,9 @@ void TProcessorPages::AddControl(const TProcField& f, QGridLayout* grid, QWidget
   }
   w->setObjectName(name);
   // Narrow numbers, wider lists; the captions take the rest of the row.
-  w->setFixedWidth(f.Ctl == TControlKind::Spin ? 72 : f.Ctl == TControlKind::Combo ? 160 : 120);
+  // (At the default window size a caption such as "Band 1 Compressor Threshold dB" then
+  // takes two lines beside its number, not three.)
+  w->setFixedWidth(f.Ctl == TControlKind::Spin ? 64 : f.Ctl == TControlKind::Combo ? 160 : 120);
   auto* label = new QLabel(Text(f.Caption), parent);
   label->setWordWrap(true);  // long captions take two lines in the narrow sub-pages
   label->setObjectName(f.LabelName ? QLatin1String(f.LabelName) : QStringLiteral("lb_") + name);
