@@ -410,9 +410,10 @@ void TForm1::LoadAppSettings() {
     resize(std::max(*s.WindowWidth, kMinClientWidth), std::max(*s.WindowHeight, kMinClientHeight));
 }
 
-// A saved place whose title bar is on a screen is kept; otherwise (the
-// screen was unplugged or the resolution lowered) the window opens centred
-// on the primary screen. A size larger than that screen shrinks to fit.
+// A saved place whose title bar is on a screen is kept (moved in so that
+// the whole window is on it); otherwise (the screen was unplugged or the
+// resolution lowered) the window opens centred on the primary screen. A
+// size larger than that screen shrinks to fit.
 void TForm1::PlaceOnScreen() {
   const QPoint saved = FSavedPos.value_or(QPoint(x(), y()));
   const QRect titleBar(saved, QSize(std::max(width(), 1), 24));
@@ -431,7 +432,10 @@ void TForm1::PlaceOnScreen() {
   resize(std::max(std::min(width(), room.width()), minimumWidth()),
          std::max(std::min(height(), room.height()), minimumHeight()));
   if (keep) {
-    move(saved);
+    // Partly off its screen (a smaller resolution, a larger scale): moved in.
+    const int maxX = std::max(avail.left(), avail.right() + 1 - width() - kFrameAllowanceW);
+    const int maxY = std::max(avail.top(), avail.bottom() + 1 - height() - kFrameAllowanceH);
+    move(std::clamp(saved.x(), avail.left(), maxX), std::clamp(saved.y(), avail.top(), maxY));
   } else {
     QRect frame = frameGeometry();
     frame.moveCenter(avail.center());

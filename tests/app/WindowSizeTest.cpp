@@ -122,6 +122,16 @@ TEST_F(WindowSize, SavedPlaceOffEveryScreen_OpensCentredOnPrimaryAndFits) {
   QApplication::processEvents();
   EXPECT_TRUE(avail.contains(w->geometry())) << "fits the screen";
   EXPECT_LE((w->geometry().center() - avail.center()).manhattanLength(), 4);
+
+  // Half on the screen: kept there, moved in so that all of it shows.
+  auto half = Make(QStringLiteral("[WindowPos]\r\nH=%1\r\nV=%2\r\n")
+                       .arg(avail.right() - 300)
+                       .arg(avail.top() + 10)
+                       .toLatin1());
+  half->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(avail.contains(half->geometry()));
+  EXPECT_EQ(half->y(), avail.top() + 10);
 }
 
 }  // namespace
