@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -435,12 +436,20 @@ void TForm1::PlaceOnScreen() {
     // Partly off its screen (a smaller resolution, a larger scale): moved in.
     const int maxX = std::max(avail.left(), avail.right() + 1 - width() - kFrameAllowanceW);
     const int maxY = std::max(avail.top(), avail.bottom() + 1 - height() - kFrameAllowanceH);
-    move(std::clamp(saved.x(), avail.left(), maxX), std::clamp(saved.y(), avail.top(), maxY));
+    MoveFrame(QPoint(std::clamp(saved.x(), avail.left(), maxX),
+                     std::clamp(saved.y(), avail.top(), maxY)));
   } else {
     QRect frame = frameGeometry();
     frame.moveCenter(avail.center());
-    move(frame.topLeft());
+    MoveFrame(frame.topLeft());
   }
+}
+
+// The point is the frame's: the resize above may have left the platform
+// window placing its client area there instead.
+void TForm1::MoveFrame(const QPoint& p) {
+  move(p);
+  if (QWindow* h = windowHandle()) h->setFramePosition(p);
 }
 
 void TForm1::SaveAppSettings() {

@@ -179,6 +179,7 @@ class TForm1 : public QMainWindow {
   void ShowMenuButton(QAction* button, bool wanted);
   void FormCloseQuery();
   void PlaceOnScreen();
+  void MoveFrame(const QPoint& p);
 
   TForm1Deps FDeps;
   QString FIniPath;

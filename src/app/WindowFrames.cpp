@@ -28,6 +28,9 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   // default window size, with no scroll arrows cutting one.
   const QString compactTabs = QStringLiteral("QTabBar::tab { padding: 4px 4px; }");
   f.pcProcessor->setStyleSheet(compactTabs);
+  // Never scroll arrows over a caption: below the room they need, the page
+  // scrolls instead.
+  f.pcProcessor->setUsesScrollButtons(false);
   QWidget* presets = AddPage(f.pcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
   AddPage(f.pcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
   AddPage(f.pcProcessor, "pgProcSys", QStringLiteral("System"));
@@ -40,6 +43,7 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   AddPage(f.pcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
   col->addWidget(f.pcProcSubMenu, 1);
   f.pcProcSubMenu->setStyleSheet(compactTabs);
+  f.pcProcSubMenu->setUsesScrollButtons(false);
   f.gbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
   new QHBoxLayout(f.gbProcCmds);
   f.gbProcCmds->layout()->setContentsMargins(4, 2, 4, 2);

@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -224,6 +225,11 @@ void TProcessorPages::BuildPage(QWidget* page, const QList<TGroup>& groups) {
   col->setSpacing(4);
   for (const TGroup& g : groups) col->addWidget(BuildGroup(g, content));
   col->addStretch(1);
+  // The page scrolls down, never sideways: it is never narrower than its
+  // controls (a small window scrolls the whole processor page instead).
+  if (auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget()))
+    scroll->setMinimumWidth(content->minimumSizeHint().width() +
+                            scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 QWidget* TProcessorPages::BuildGroup(const TGroup& g, QWidget* parent) {
