@@ -111,6 +111,11 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent) : QWidget(parent
   reset->setToolTip(QStringLiteral("Start the loudness histogram again"));
   connect(reset, &QPushButton::clicked, this, [this] { btResetHistoClick(); });
   auto* buttons = new QHBoxLayout;
+  // The vertical scale: how many readings the top line stands for (the grid
+  // lines are tenths of it).
+  FCounts = new QLabel(this);
+  FCounts->setObjectName(QStringLiteral("lbHistoCounts"));
+  buttons->addWidget(FCounts);
   buttons->addStretch(1);
   buttons->addWidget(reset);
   col->addSpacing(4);
@@ -131,9 +136,23 @@ void TLoudnessPanel::ShowMeters(const TMeterPositions& m) {
   FLoudness->SetPosition(m.Loudness);
   FHistogram.AddValue(m.LoudnessLkfs * 10.0);
   FView->Redraw();
+  ShowCounts();
+}
+
+QString TLoudnessPanel::CountsText(const clHistogram& h) {
+  if (h.SamplesCounter() == 0) return QString();
+  return QStringLiteral("top line: %1 of %2 readings")
+      .arg(h.Count(h.MaxPeakPercentIdx()))
+      .arg(h.SamplesCounter());
+}
+
+void TLoudnessPanel::ShowCounts() {
+  const QString t = CountsText(FHistogram);
+  if (FCounts->text() != t) FCounts->setText(t);
 }
 
 void TLoudnessPanel::btResetHistoClick() {
   FHistogram.ResetValues();
+  ShowCounts();
   Q_EMIT histogramReset();
 }

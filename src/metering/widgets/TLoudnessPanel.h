@@ -10,6 +10,7 @@ class Qzm_ProgressBarBox;
 class TQzm_Scale;
 class THistogramView;
 class clHistogram;
+class QLabel;
 struct TMeterPositions;
 
 class TLoudnessPanel : public QWidget {
@@ -25,6 +26,8 @@ class TLoudnessPanel : public QWidget {
   void ShowMeters(const TMeterPositions& m);
   // "Reset": the histogram starts again; the picture follows at the next record.
   void btResetHistoClick();
+  // "top line: N of M readings": the count the top grid line stands for.
+  static QString CountsText(const clHistogram& h);
 
   Qzm_ProgressBarBox* pbLoudnessLimiterLevel() const { return FLimiter; }
   Qzm_ProgressBarBox* pbInistantLoudness() const { return FLoudness; }
@@ -36,6 +39,8 @@ class TLoudnessPanel : public QWidget {
   void histogramReset();
 
  private:
+  void ShowCounts();
+  QLabel* FCounts = nullptr;
   clHistogram& FHistogram;
   Qzm_ProgressBarBox* FLimiter;
   Qzm_ProgressBarBox* FLoudness;
