@@ -136,5 +136,5 @@ TEST_F(HistogramViewTest, ClassesNoRawValueReaches_DrawnWithTheirNeighbour) {
   EXPECT_EQ(ColumnHeight(img, 141), 100);  // -23.0
   EXPECT_EQ(ColumnHeight(img, 143), 0);    // -22.9
   EXPECT_EQ(ColumnHeight(img, 139), 0);    // -23.1
-  EXPECT_EQ(TLoudnessPanel::CountsText(h), "top line: 2 of 3 readings");
+  EXPECT_EQ(TLoudnessPanel::CountsText(h), "top line: 67 % of the readings");
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "Histogram.h"
 #include "MeterPositions.h"
@@ -141,9 +142,11 @@ void TLoudnessPanel::ShowMeters(const TMeterPositions& m) {
 
 QString TLoudnessPanel::CountsText(const clHistogram& h) {
   if (h.SamplesCounter() == 0) return QString();
-  return QStringLiteral("top line: %1 of %2 readings")
-      .arg(h.Count(h.MaxPeakPercentIdx()))
-      .arg(h.SamplesCounter());
+  // Whole percent (tenths below 10 %): the text, and the layout with it,
+  // changes seldom while readings arrive five times a second.
+  const double p = h.YMaxPeakPercent();
+  return QStringLiteral("top line: %1 % of the readings")
+      .arg(p < 10 ? QString::number(p, 'f', 1) : QString::number(std::lround(p)));
 }
 
 void TLoudnessPanel::ShowCounts() {

@@ -26,7 +26,8 @@ class TLoudnessPanel : public QWidget {
   void ShowMeters(const TMeterPositions& m);
   // "Reset": the histogram starts again; the picture follows at the next record.
   void btResetHistoClick();
-  // "top line: N of M readings": the count the top grid line stands for.
+  // "top line: P % of the readings": the share the top grid line stands
+  // for (the grid lines are tenths of it).
   static QString CountsText(const clHistogram& h);
 
   Qzm_ProgressBarBox* pbLoudnessLimiterLevel() const { return FLimiter; }
