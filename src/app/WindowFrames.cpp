@@ -26,7 +26,7 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   right->addWidget(f.pcProcessor, 1);
   // Narrow tab padding: beside the meters all four captions fit whole at the
   // default window size, with no scroll arrows cutting one.
-  const QString compactTabs = QStringLiteral("QTabBar::tab { padding: 4px 4px; }");
+  const QString compactTabs = QStringLiteral("QTabBar::tab { padding: 4px 3px; }");
   f.pcProcessor->setStyleSheet(compactTabs);
   // Never scroll arrows over a caption: below the room they need, the page
   // scrolls instead.

@@ -55,7 +55,7 @@ TEST_F(WindowSize, DefaultSize_ResizableAndEveryProcessorTabWhole) {
   ASSERT_TRUE(w->GotInfo());
   w->show();
   w->pcRDS()->setCurrentWidget(w->findChild<QWidget*>("pgAudioProcessor"));
-  QApplication::processEvents();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();  // layouts settle in turns
   EXPECT_EQ(w->size(), QSize(695, 515));
   ASSERT_TRUE(w->pcProcessor()->isTabVisible(3));
   ExpectTabsWhole(w->pcProcessor());

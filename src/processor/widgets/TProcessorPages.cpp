@@ -205,11 +205,11 @@ void TProcessorPages::BuildPresetsPage() {
   auto* cmds = presets->findChild<QWidget*>(QStringLiteral("gbProcCmds"));
   delete presets->layout();
   auto* grid = new QGridLayout(presets);
-  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setContentsMargins(2, 4, 2, 4);
   // The preset list (name box above it) sits left of the sub-pages.
   FpnPresetList = new QWidget(presets);
   FpnPresetList->setObjectName(QStringLiteral("pnPresetList"));
-  FpnPresetList->setMinimumWidth(130);
+  FpnPresetList->setMinimumWidth(124);
   FpnPresetList->setMaximumWidth(160);  // 16-character names; the rest is for the sub-pages
   grid->addWidget(FpnPresetList, 0, 0);
   grid->addWidget(sub, 0, 1);
