@@ -82,6 +82,10 @@ TAppSettings LoadAppSettingsFile(const QString& path) {
     s.WindowLeft = ini.ReadInteger(kWindowPos, QStringLiteral("H"), 0);
   if (ini.ValueExists(kWindowPos, QStringLiteral("V")))
     s.WindowTop = ini.ReadInteger(kWindowPos, QStringLiteral("V"), 0);
+  if (ini.ValueExists(kWindowPos, QStringLiteral("Width")))
+    s.WindowWidth = ini.ReadInteger(kWindowPos, QStringLiteral("Width"), 0);
+  if (ini.ValueExists(kWindowPos, QStringLiteral("Height")))
+    s.WindowHeight = ini.ReadInteger(kWindowPos, QStringLiteral("Height"), 0);
 
   if (dirty && writable) SaveSettings(ini, path);  // a read-only folder just keeps the defaults
   return s;
@@ -96,6 +100,10 @@ bool SaveAppSettingsFile(const QString& path, const TSavedConnection& s) {
   ini.WriteInteger(kGeneral, QStringLiteral("Serialport"), s.Serialport);
   ini.WriteInteger(kWindowPos, QStringLiteral("H"), s.WindowLeft);
   ini.WriteInteger(kWindowPos, QStringLiteral("V"), s.WindowTop);
+  if (s.WindowWidth > 0 && s.WindowHeight > 0) {
+    ini.WriteInteger(kWindowPos, QStringLiteral("Width"), s.WindowWidth);
+    ini.WriteInteger(kWindowPos, QStringLiteral("Height"), s.WindowHeight);
+  }
   return SaveSettings(ini, path);
 }
 

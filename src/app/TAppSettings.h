@@ -32,6 +32,8 @@ struct TAppSettings {
   // Text for the passcode field; empty optional: keep the field's own text.
   std::optional<QString> PassCode;
   std::optional<int> WindowLeft, WindowTop;
+  // The window's size (WindowPos Width/Height); absent: the default size.
+  std::optional<int> WindowWidth, WindowHeight;
 };
 
 // Reads init.ini (a missing file reads as empty). Keys that must exist are
@@ -46,6 +48,7 @@ struct TSavedConnection {
   int CommInterface = 0;
   int Serialport = 1;
   int WindowLeft = 0, WindowTop = 0;
+  int WindowWidth = 0, WindowHeight = 0;  // 0: the size is not written
 };
 // False when the file could not be written (callers ignore it).
 bool SaveAppSettingsFile(const QString& path, const TSavedConnection& s);

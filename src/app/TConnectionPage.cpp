@@ -36,6 +36,8 @@ TConnectionPage::TConnectionPage(QWidget* page) : QObject(page), FPage(page) {
     FConnGroup->addButton(rb, i);
   }
   connect(FConnGroup, &QButtonGroup::idClicked, this, [this](int) { Q_EMIT interfaceClicked(); });
+  connect(FConnGroup, &QButtonGroup::idToggled, this, [this](int, bool) { TabToChecked(); });
+  TabToChecked();
 
   FlbComStatus = AddLabel(page, QStringLiteral("Serial port:"), {10, 76, 80, 24}, "lbComStatus");
   FcbSerialPort = Named<QComboBox>(page, "cbSerialPort");
@@ -97,6 +99,14 @@ TConnectionPage::TConnectionPage(QWidget* page) : QObject(page), FPage(page) {
   FedConfirmNewCode = addCode("edConfirmNewCode", QStringLiteral("NewCodeConfirm"), 84);
 }
 
+// Tab enters the interface group on the checked choice (the arrows move
+// within it); with none checked, every choice is in the Tab chain.
+void TConnectionPage::TabToChecked() {
+  const bool any = FConnGroup->checkedButton() != nullptr;
+  for (QAbstractButton* b : FConnGroup->buttons())
+    b->setFocusPolicy(!any || b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 int TConnectionPage::InterfaceIndex() const {
   return FConnGroup->checkedId();
 }
@@ -107,6 +117,7 @@ void TConnectionPage::SetInterfaceIndex(int i) {
     FConnGroup->setExclusive(false);
     for (QAbstractButton* b : FConnGroup->buttons()) b->setChecked(false);
     FConnGroup->setExclusive(true);
+    TabToChecked();
     return;
   }
   if (QAbstractButton* b = FConnGroup->button(i)) b->setChecked(true);

@@ -59,6 +59,7 @@ class TConnectionPage : public QObject {
   void infoClicked();
 
  private:
+  void TabToChecked();
   QWidget* FPage;
   QGroupBox* FrbConnIntface = nullptr;
   QButtonGroup* FConnGroup = nullptr;

@@ -40,6 +40,16 @@ TProcessorView::TProcessorView(TForm1& w) : QObject(&w), FWin(w) {
   FPanel->Hooks.PresetFromControls = [this](TProcPreset& p) { FPages->PresetFromControls(p); };
   FPanel->Hooks.SetupToControls = [this, &data] { FPages->SetupToControls(data.SetupRecord); };
   FPanel->Hooks.SetupFromControls = [this, &data] { FPages->SetupFromControls(data.SetupRecord); };
+  FPanel->Hooks.Status = [&w](const QString& text) { w.SetStatusText(text); };
+  // What the parameter controls hold, as the bytes they would send.
+  FPanel->Hooks.ControlsSnapshot = [this, &data] {
+    TProcPreset p = data.PresetTable[kOnAirEntry];
+    FPages->PresetFromControls(p);
+    TProcSetup setup = data.SetupRecord;
+    FPages->SetupFromControls(setup);
+    return QByteArray(reinterpret_cast<const char*>(&p), sizeof p) +
+           QByteArray(reinterpret_cast<const char*>(&setup), sizeof setup);
+  };
 
   TDeviceSession& session = w.Session();
   connect(&session, &TDeviceSession::presetViewsCleared, this, [this] { FPanel->ClearViews(); });
@@ -75,9 +85,14 @@ void TProcessorView::ShowProcessorRead() {
 }
 
 void TProcessorView::btLoadSysConfigClick() {
-  FPages->btLoadSysConfigClick(FWin.ProcData.SetupRecord);
+  QString path;
+  FPages->btLoadSysConfigClick(FWin.ProcData.SetupRecord, &path);
+  if (!path.isEmpty())
+    FWin.SetStatusText(TPresetPanel::LoadedText(path) + QStringLiteral(" (not sent)"));
 }
 
 void TProcessorView::btSaveSysConfigClick() {
-  FPages->btSaveSysConfigClick(FWin.ProcData.SetupRecord);
+  QString path;
+  if (FPages->btSaveSysConfigClick(FWin.ProcData.SetupRecord, &path))
+    FWin.SetStatusText(TPresetPanel::SavedText(path));
 }

@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,8 +47,15 @@
 #include "uploader.h"
 
 namespace {
+// The size the window opens at when init.ini holds none.
 constexpr int kClientWidth = 695;
 constexpr int kClientHeight = 515;
+// The smallest window still fits, with its frame, a 1280x1024 screen at
+// scale factor 2 (640x512); the pages scroll below their own size.
+constexpr int kMinClientWidth = 620;
+constexpr int kMinClientHeight = 470;
+// Room left for the window manager's frame when a size is fitted to a screen.
+constexpr int kFrameAllowanceW = 16, kFrameAllowanceH = 40;
 // Whether the device has what a drop-down menu is for (see ShowMenuButton).
 constexpr const char* kMenuWanted = "menuWanted";
 
@@ -111,8 +122,9 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
       std::_Exit(code);
     };
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(kClientWidth, kClientHeight);
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setMinimumSize(kMinClientWidth, kMinClientHeight);
+  resize(kClientWidth, kClientHeight);
   TWheelGuard::Install();
 
   BuildMenus();
@@ -123,13 +135,16 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FpageRDSGen = AddPage(FpcRDS, "pageRDSGen", QStringLiteral("RDS Generator"));
   FpageUpdate = AddPage(FpcRDS, "pageUpdate", QStringLiteral("Firmware Update"));
 
-  FConnection = new TConnectionPage(FpageGeneral);
-  const TProcessorFrame proc = BuildProcessorFrame(FpgAudioProcessor);
+  FGeneralContent = ScrollWhenSmall(FpageGeneral);
+  FConnection = new TConnectionPage(FGeneralContent);
+  // The connection page is placed by hand: it scrolls below its extent.
+  FGeneralContent->setMinimumSize(FGeneralContent->childrenRect().bottomRight().x() + 10, 350);
+  const TProcessorFrame proc = BuildProcessorFrame(ScrollWhenSmall(FpgAudioProcessor));
   FMeterPanel = proc.MeterPanel;
   FpcProcessor = proc.pcProcessor;
   FpcProcSubMenu = proc.pcProcSubMenu;
   FgbProcCmds = proc.gbProcCmds;
-  const TRdsFrame rds = BuildRdsFrame(FpageRDSGen);
+  const TRdsFrame rds = BuildRdsFrame(ScrollWhenSmall(FpageRDSGen));
   FpcRdsPages = rds.pcRdsPages;
   FgbFlags = rds.gbFlags;
   FlbStationID = rds.lbStationID;
@@ -186,6 +201,9 @@ void TForm1::BuildMeters() {
   if (!loudness) loudness = FpcProcessor->findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter"));
   FMeters = new TMeterDisplay(FMeterPanel, loudness, this);
   connect(FSession.get(), &TDeviceSession::meterReply, FMeters, &TMeterDisplay::MeterReply);
+  if (TLoudnessPanel* panel = FMeters->LoudnessPanel())
+    connect(panel, &TLoudnessPanel::histogramReset, this,
+            [this] { SetStatusText(QStringLiteral("Histogram reset")); });
 }
 
 // What the session reports, shown in the window.
@@ -280,7 +298,7 @@ void TForm1::BuildProcessorPages() {
 }
 
 void TForm1::BuildMenus() {
-  FFile1 = menuBar()->addMenu(QStringLiteral("File"));
+  FFile1 = menuBar()->addMenu(QStringLiteral("&File"));
   FFile1->setObjectName(QStringLiteral("File1"));
   FFile1->addAction(QStringLiteral("Load configuration"))
       ->setObjectName(QStringLiteral("LoadConfiguration1"));
@@ -295,10 +313,14 @@ void TForm1::BuildMenus() {
   FbarMenu->setContextMenuPolicy(Qt::PreventContextMenu);
   addToolBar(Qt::TopToolBarArea, FbarMenu);
 
-  auto addDrop = [this](const char* name, const QString& caption, QMenu*& menu) {
+  auto addDrop = [this](const char* name, const QString& caption, const QString& mnemonic,
+                        QMenu*& menu) {
     menu = new QMenu(caption, this);
     QAction* a = menu->menuAction();
     a->setObjectName(QLatin1String(name));
+    // The button shows the caption with its mnemonic (Alt+letter opens the
+    // menu); the action keeps the plain caption.
+    a->setIconText(mnemonic);
     // Entries added or removed later show or hide the button as well.
     menu->installEventFilter(new TEventHook(
         [this, a](QEvent* e) {
@@ -308,15 +330,38 @@ void TForm1::BuildMenus() {
         },
         menu));
     FbarMenu->addAction(a);
-    if (auto* b = qobject_cast<QToolButton*>(FbarMenu->widgetForAction(a)))
+    if (auto* b = qobject_cast<QToolButton*>(FbarMenu->widgetForAction(a))) {
       b->setPopupMode(QToolButton::InstantPopup);
+      b->setFocusPolicy(Qt::TabFocus);
+      // The mouse may leave while the menu is open: the button would keep
+      // its raised frame until it is hovered again.
+      connect(menu, &QMenu::aboutToHide, b, [b] {
+        if (!b->rect().contains(b->mapFromGlobal(QCursor::pos()))) {
+          QEvent leave(QEvent::Leave);
+          QApplication::sendEvent(b, &leave);
+        }
+      });
+    }
     return a;
   };
-  FbtPassCodeMnu = addDrop("btPassCodeMnu", QStringLiteral("PassCode"), FPassCodeMenu);
-  FbtProcessorMnu = addDrop("btProcessorMnu", QStringLiteral("Processor"), FProcessorMenu);
-  FbtRdsMnu = addDrop("btRdsMnu", QStringLiteral("RDS"), FRdsMenu);
-  FbtSystemMnu = addDrop("btSystemMnu", QStringLiteral("System"), FSystemMenu);
+  FbtPassCodeMnu = addDrop("btPassCodeMnu", QStringLiteral("PassCode"), QStringLiteral("&PassCode"),
+                           FPassCodeMenu);
+  FbtProcessorMnu = addDrop("btProcessorMnu", QStringLiteral("Processor"),
+                            QStringLiteral("Pr&ocessor"), FProcessorMenu);
+  FbtRdsMnu = addDrop("btRdsMnu", QStringLiteral("RDS"), QStringLiteral("&RDS"), FRdsMenu);
+  FbtSystemMnu =
+      addDrop("btSystemMnu", QStringLiteral("System"), QStringLiteral("&System"), FSystemMenu);
   FbtMnuAbort = FbarMenu->addAction(QStringLiteral("Abort"));
+  FbtMnuAbort->setIconText(QStringLiteral("A&bort"));
+  if (auto* b = qobject_cast<QToolButton*>(FbarMenu->widgetForAction(FbtMnuAbort)))
+    b->setFocusPolicy(Qt::TabFocus);
+  // F10 opens the first menu, as on other desktops.
+  auto* f10 = new QAction(this);
+  f10->setShortcut(Qt::Key_F10);
+  f10->setShortcutContext(Qt::WindowShortcut);
+  addAction(f10);
+  connect(f10, &QAction::triggered, this,
+          [this] { menuBar()->setActiveAction(FFile1->menuAction()); });
   FbtMnuAbort->setObjectName(QStringLiteral("btMnuAbort"));
   connect(FbtMnuAbort, &QAction::triggered, this, [this] { btAbortClick(); });
 
@@ -333,7 +378,7 @@ void TForm1::BuildMenus() {
 void TForm1::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("sBar"));
-  bar->setSizeGripEnabled(false);
+  bar->setSizeGripEnabled(true);
   FsBarProgress = new QProgressBar(bar);
   FsBarProgress->setObjectName(QStringLiteral("sBarProgress"));
   FsBarProgress->setRange(0, 100);
@@ -363,9 +408,53 @@ void TForm1::LoadAppSettings() {
   UsPty = s.UsPty;
   AsciiSafe = s.AsciiSafe;
   Allow875Af = s.Allow875Af;
-  // The window is centred when first shown; the stored place only counts
-  // for what is written back when it was never shown.
+  // The place and size are applied when the window is first shown (see
+  // PlaceOnScreen); until then they are what is written back.
+  if (s.WindowLeft && s.WindowTop) FSavedPos = QPoint(*s.WindowLeft, *s.WindowTop);
   move(s.WindowLeft.value_or(x()), s.WindowTop.value_or(y()));
+  if (s.WindowWidth && s.WindowHeight)
+    resize(std::max(*s.WindowWidth, kMinClientWidth), std::max(*s.WindowHeight, kMinClientHeight));
+}
+
+// A saved place whose title bar is on a screen is kept (moved in so that
+// the whole window is on it); otherwise (the screen was unplugged or the
+// resolution lowered) the window opens centred on the primary screen. A
+// size larger than that screen shrinks to fit.
+void TForm1::PlaceOnScreen() {
+  const QPoint saved = FSavedPos.value_or(QPoint(x(), y()));
+  const QRect titleBar(saved, QSize(std::max(width(), 1), 24));
+  QScreen* target = nullptr;
+  if (FSavedPos) {
+    for (QScreen* scr : QGuiApplication::screens()) {
+      const QRect seen = scr->availableGeometry().intersected(titleBar);
+      if (seen.width() >= 100 && seen.height() >= 8) target = scr;
+    }
+  }
+  const bool keep = target != nullptr;
+  if (!target) target = QGuiApplication::primaryScreen();
+  if (!target) return;
+  const QRect avail = target->availableGeometry();
+  const QSize room(avail.width() - kFrameAllowanceW, avail.height() - kFrameAllowanceH);
+  resize(std::max(std::min(width(), room.width()), minimumWidth()),
+         std::max(std::min(height(), room.height()), minimumHeight()));
+  if (keep) {
+    // Partly off its screen (a smaller resolution, a larger scale): moved in.
+    const int maxX = std::max(avail.left(), avail.right() + 1 - width() - kFrameAllowanceW);
+    const int maxY = std::max(avail.top(), avail.bottom() + 1 - height() - kFrameAllowanceH);
+    MoveFrame(QPoint(std::clamp(saved.x(), avail.left(), maxX),
+                     std::clamp(saved.y(), avail.top(), maxY)));
+  } else {
+    QRect frame = frameGeometry();
+    frame.moveCenter(avail.center());
+    MoveFrame(frame.topLeft());
+  }
+}
+
+// The point is the frame's: the resize above may have left the platform
+// window placing its client area there instead.
+void TForm1::MoveFrame(const QPoint& p) {
+  move(p);
+  if (QWindow* h = windowHandle()) h->setFramePosition(p);
 }
 
 void TForm1::SaveAppSettings() {
@@ -377,16 +466,17 @@ void TForm1::SaveAppSettings() {
   c.Serialport = comm.PortNum();
   c.WindowLeft = x();
   c.WindowTop = y();
+  // A maximised window keeps the size it comes back to.
+  const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+  c.WindowWidth = normal.width() > 0 ? normal.width() : width();
+  c.WindowHeight = normal.height() > 0 ? normal.height() : height();
   SaveAppSettingsFile(FIniPath, c);
 }
 
 bool TForm1::event(QEvent* e) {
-  if (e->type() == QEvent::Show && !FActivated) {
-    if (const QScreen* scr = screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(scr->availableGeometry().center());
-      move(frame.topLeft());
-    }
+  if (e->type() == QEvent::Show && !FPlaced) {
+    FPlaced = true;
+    PlaceOnScreen();
   }
   // The first show counts as the first activation: without a window manager,
   // or with focus-stealing prevention, the window may never be activated.
@@ -570,8 +660,8 @@ void TForm1::PlaceStationId(bool onRdsPage) {
       FedStationID->move(FStationIdPrevLeft, FStationIdPrevTop);
     }
   } else {
-    FlbStationID->setParent(FpageGeneral);
-    FedStationID->setParent(FpageGeneral);
+    FlbStationID->setParent(FGeneralContent);
+    FedStationID->setParent(FGeneralContent);
     const QRect info = FConnection->lbProcInfo()->geometry();
     FlbStationID->move(info.left(), info.top() + info.height() + 16);
     FedStationID->move(info.left() + info.width() - FedStationID->width(), FlbStationID->y());

@@ -13,11 +13,13 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "TAppSettings.h"
 #include "TDeviceSession.h"
@@ -176,6 +178,8 @@ class TForm1 : public QMainWindow {
   void PlaceStationId(bool onRdsPage);
   void ShowMenuButton(QAction* button, bool wanted);
   void FormCloseQuery();
+  void PlaceOnScreen();
+  void MoveFrame(const QPoint& p);
 
   TForm1Deps FDeps;
   QString FIniPath;
@@ -187,6 +191,7 @@ class TForm1 : public QMainWindow {
   TProcessorView* FProcView = nullptr;
   bool FBrillianceVisible = false;
   bool FActivated = false;
+  bool FPlaced = false;  // the first show placed the window
   bool FClosing = false;
   bool FControlsOn = true;
   QPointer<QWidget> FFocusBeforeBusy;
@@ -207,6 +212,8 @@ class TForm1 : public QMainWindow {
   QMenu* FSystemMenu = nullptr;
   QTabWidget* FpcRDS = nullptr;
   QWidget* FpageGeneral = nullptr;
+  QWidget* FGeneralContent = nullptr;  // the connection page's scrolled content
+  std::optional<QPoint> FSavedPos;     // WindowPos from init.ini
   QWidget* FpgAudioProcessor = nullptr;
   QWidget* FpageRDSGen = nullptr;
   QWidget* FpageUpdate = nullptr;

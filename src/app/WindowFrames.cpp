@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +24,13 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   row->addLayout(right, 1);
   f.pcProcessor = Named<QTabWidget>(page, "pcProcessor");
   right->addWidget(f.pcProcessor, 1);
+  // Narrow tab padding: beside the meters all four captions fit whole at the
+  // default window size, with no scroll arrows cutting one.
+  const QString compactTabs = QStringLiteral("QTabBar::tab { padding: 4px 3px; }");
+  f.pcProcessor->setStyleSheet(compactTabs);
+  // Never scroll arrows over a caption: below the room they need, the page
+  // scrolls instead.
+  f.pcProcessor->setUsesScrollButtons(false);
   QWidget* presets = AddPage(f.pcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
   AddPage(f.pcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
   AddPage(f.pcProcessor, "pgProcSys", QStringLiteral("System"));
@@ -34,6 +42,8 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   AddPage(f.pcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
   AddPage(f.pcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
   col->addWidget(f.pcProcSubMenu, 1);
+  f.pcProcSubMenu->setStyleSheet(compactTabs);
+  f.pcProcSubMenu->setUsesScrollButtons(false);
   f.gbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
   new QHBoxLayout(f.gbProcCmds);
   f.gbProcCmds->layout()->setContentsMargins(4, 2, 4, 2);
@@ -90,4 +100,33 @@ TRdsFrame BuildRdsFrame(QWidget* page) {
   cmds->addWidget(f.gbRdsPageCmds);
   cmds->addStretch(1);
   return f;
+}
+
+namespace {
+// Scrolled content sized by its minimum alone: wrapped labels inside would
+// otherwise have the scroll area ask for their height at the narrowest width
+// and scroll a page that fits.
+class TFixedHeightContent : public QWidget {
+ public:
+  using QWidget::QWidget;
+  bool hasHeightForWidth() const override { return false; }
+};
+}  // namespace
+
+QWidget* ScrollWhenSmall(QWidget* page) {
+  auto* lay = new QVBoxLayout(page);
+  lay->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* holder = new QWidget(scroll);
+  auto* holderLay = new QVBoxLayout(holder);
+  holderLay->setContentsMargins(0, 0, 0, 0);
+  auto* content = new TFixedHeightContent(holder);
+  content->setObjectName(page->objectName() + QStringLiteral("Content"));
+  holderLay->addWidget(content);
+  scroll->setWidget(holder);
+  lay->addWidget(scroll);
+  return content;
 }

@@ -31,3 +31,7 @@ struct TRdsFrame {
   QGroupBox* gbRdsPageCmds = nullptr;
 };
 TRdsFrame BuildRdsFrame(QWidget* page);
+
+// Puts a frameless scroll area on page and returns its content: the content
+// follows the page's size and scrolls when the window is smaller than it.
+QWidget* ScrollWhenSmall(QWidget* page);

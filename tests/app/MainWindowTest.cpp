@@ -326,7 +326,9 @@ TEST_F(MainWindow, ModelFlags_DecidePagesMenusAndStationIdPlace) {
       EXPECT_TRUE(update->isHidden());
     } else {
       auto* info = Find<QWidget>(*w, "lbProcInfo");
-      EXPECT_EQ(edit->parentWidget()->objectName(), "pageGeneral");
+      // On the connection page's scrolled content, beside the identity.
+      EXPECT_EQ(edit->parentWidget(), info->parentWidget());
+      EXPECT_TRUE(Find<QWidget>(*w, "pageGeneral")->isAncestorOf(edit));
       EXPECT_EQ(label->pos(), QPoint(info->x(), info->y() + info->height() + 16));
       EXPECT_EQ(edit->y(), label->y());
       EXPECT_EQ(edit->x() + edit->width(), info->x() + info->width());

@@ -445,6 +445,8 @@ TEST_F(WindowSendsChosen, ReadWithSlotByte200_ShowsTheOnAirPresetAndSendsNothing
   TypeIntoControl(*w, "seAGCDrive", "-11.0");  // a value the read must replace
   bench.Device.Presets[0] = bench.Device.Presets[6];
   bench.Device.Presets[0][2] = char(200);
+  // The typed value was never sent: "read" asks before it drops it.
+  dialogs.Expect(TPresetPanel::DiscardEditsQuestion(), mrYes);
   QTest::mouseClick(w->findChild<QPushButton*>("btReadProcessor"), Qt::LeftButton);
   auto* list = w->findChild<TPresetListBox*>("lvPresetName");
   EXPECT_EQ(list->currentRow(), -1);

@@ -3,7 +3,9 @@
 // loudness distribution.
 #include "Histogram.h"
 #include "MeterImage.h"
+#include "MeterRecord.h"
 #include "THistogramView.h"
+#include "TLoudnessPanel.h"
 #include "TestSupport.h"
 
 namespace {
@@ -110,4 +112,29 @@ TEST_F(HistogramViewTest, View_RedrawsOnlyTheColumnsThatChanged) {
   DrawHistogram(whole, h);
   EXPECT_EQ(v.Picture(), whole);
   EXPECT_EQ(Render(v), whole);
+}
+
+// At the quiet end one raw step spans several 0.1-LKFS classes: a class no raw value can reach is
+// drawn with its nearest reachable one, never with a count of its own.
+TEST_F(HistogramViewTest, ClassesNoRawValueReaches_DrawnWithTheirNeighbour) {
+  clHistogram h = Loudness();
+  // Raw 12 is -29.9 LKFS, raw 13 -29.6: -30.0 and -29.8 are never reported, -29.7 goes with -29.6.
+  ASSERT_EQ(std::nearbyint(LoudnessLkfs(12) * 10), -299);
+  ASSERT_EQ(std::nearbyint(LoudnessLkfs(13) * 10), -296);
+  h.AddValue(LoudnessLkfs(12) * 10);
+  QImage img(322, 100, QImage::Format_RGB32);  // class k: columns 2k and 2k+1
+  DrawHistogram(img, h);
+  EXPECT_EQ(ColumnHeight(img, 1), 100) << "-30.0 shares the column of -29.9";
+  EXPECT_EQ(ColumnHeight(img, 3), 100);
+  EXPECT_EQ(ColumnHeight(img, 5), 100) << "-29.8 shares the column of -29.9";
+  EXPECT_EQ(ColumnHeight(img, 7), 0) << "-29.7 belongs to -29.6, which is empty";
+  EXPECT_EQ(ColumnHeight(img, 143), 0);
+  // Mid-range every class is reachable: one class, one column.
+  h.AddValue(-230);
+  h.AddValue(-230);
+  DrawHistogram(img, h);
+  EXPECT_EQ(ColumnHeight(img, 141), 100);  // -23.0
+  EXPECT_EQ(ColumnHeight(img, 143), 0);    // -22.9
+  EXPECT_EQ(ColumnHeight(img, 139), 0);    // -23.1
+  EXPECT_EQ(TLoudnessPanel::CountsText(h), "top line: 67 % of the readings");
 }

@@ -133,6 +133,13 @@ TEST_F(MeterPanelTest, ShowMeters_MovesBarsAndLightsLamps) {
   EXPECT_EQ(TextColor(p.Lamp("lbClip")), 0x000080u);  // maroon
   EXPECT_EQ(TextColor(p.Lamp("lbAnaInput")), 0x00FF00u);
   EXPECT_EQ(TextColor(p.Lamp("lbNetInput")), 0x008000u);
+  // Lit lamps stand out by a box behind them as well, unlit ones have none.
+  for (const char* l : {"lbGated", "lbClip", "lbNetInput", "lbDigInput"})
+    EXPECT_FALSE(p.Lamp(l)->autoFillBackground()) << l;
+  EXPECT_TRUE(p.Lamp("lbAnaInput")->autoFillBackground());
+  // The input captions do not touch.
+  EXPECT_LT(p.Lamp("lbNetInput")->geometry().right() + 1, p.Lamp("lbAnaInput")->x());
+  EXPECT_LT(p.Lamp("lbAnaInput")->geometry().right() + 1, p.Lamp("lbDigInput")->x());
 }
 
 TEST_F(MeterPanelTest, LoudnessPanel_CountsLoudnessAndResetClearsAtTheNextRecord) {

@@ -15,7 +15,11 @@ void SetLamp(QLabel* label, int kind, bool on) {
     c = on ? 0xFFFFFF : 0x808080;
   QPalette pal = label->palette();
   const QColor color = BgrColor(c);
-  if (pal.color(QPalette::WindowText) == color) return;
+  if (pal.color(QPalette::WindowText) == color && label->autoFillBackground() == on) return;
   pal.setColor(QPalette::WindowText, color);
+  // A lit lamp also gets a dim box of its colour behind it: lit and unlit
+  // differ in more than the shade of the letters.
+  pal.setColor(QPalette::Window, color.darker(400));
   label->setPalette(pal);
+  label->setAutoFillBackground(on);
 }

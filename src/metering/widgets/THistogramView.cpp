@@ -7,20 +7,65 @@
 
 #include "Histogram.h"
 #include "MeterColor.h"
+#include "MeterRecord.h"
 
 namespace {
 constexpr TColor kColumnColor = 0xFFFF00;  // aqua
 constexpr TColor kGridColor = 0x404040;
 
-// Top row of each column: H - H * percent * scale / 100, halves to even.
+// For each class of the range, the class whose column it shares. The device
+// reports loudness in raw steps coarser than 0.1 LKFS at the quiet end, so
+// some classes can never receive a value: each such class is drawn as part
+// of its nearest class that can (the lower one on a tie), one wider column
+// instead of a comb of empty gaps. Only counts that exist are drawn.
+const std::vector<int>& SharedColumns(int classMin, int classMax) {
+  static int cachedMin = 1, cachedMax = 0;
+  static std::vector<int> owner;
+  if (cachedMin == classMin && cachedMax == classMax) return owner;
+  cachedMin = classMin;
+  cachedMax = classMax;
+  const int n = std::max(classMax - classMin + 1, 0);
+  std::vector<bool> reachable(n, false);
+  for (int raw = 0; raw <= 0xFFFF; ++raw) {
+    const double c = std::nearbyint(LoudnessLkfs(raw) * 10.0);
+    if (c >= classMin && c <= classMax) reachable[int(c) - classMin] = true;
+  }
+  owner.assign(n, 0);
+  for (int k = 0; k < n; ++k) {
+    owner[k] = k;
+    if (reachable[k]) continue;
+    for (int d = 1; d < n; ++d) {
+      if (k - d >= 0 && reachable[k - d]) {
+        owner[k] = k - d;
+        break;
+      }
+      if (k + d < n && reachable[k + d]) {
+        owner[k] = k + d;
+        break;
+      }
+    }
+  }
+  return owner;
+}
+
+// Top row of each column: H - H * percent * scale / 100, halves to even; a
+// shared column shows the sum of its classes, the tallest column reaching
+// the top.
 std::vector<int> ColumnTops(int W, int H, const clHistogram& h) {
   std::vector<int> tops(std::max(W, 0), H);
-  const double scale = h.YMaxPeakPercent() > 0 ? 100.0 / h.YMaxPeakPercent() : 1.0;
   const int n = h.XDimension();
+  const std::vector<int>& owner = SharedColumns(h.ClassMin(), h.ClassMax());
+  const bool shared = int(owner.size()) == n;
+  std::vector<double> percent(std::max(n, 0), 0.0);
+  for (int k = 0; k < n; ++k) percent[shared ? owner[k] : k] += h.Percent(k);
+  double peak = 0;
+  for (double p : percent) peak = std::max(peak, p);
+  const double scale = peak > 0 ? 100.0 / peak : 1.0;
   for (int x = 0; x < W; ++x) {
     const double c = std::min<double>(n - 1, x * (double(n) / W));
     const int idx = static_cast<int>(std::trunc(c));
-    tops[x] = static_cast<int>(std::nearbyint(H - H * h.Percent(idx) * scale / 100.0));
+    const double p = percent[shared ? owner[idx] : idx];
+    tops[x] = static_cast<int>(std::nearbyint(H - H * p * scale / 100.0));
   }
   return tops;
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "Histogram.h"
 #include "MeterPositions.h"
@@ -83,7 +84,8 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent) : QWidget(parent
   FLoudness->SetPeak(true);
   FLoudness->SetPeakHold(5000);
   grid->addWidget(FLimiter, 1, 0);
-  grid->addWidget(NewScale(group, "Qzm_Scale5", -25, 0.0001f, 2.5f), 1, 1);
+  // Whole 5 dB steps: "-12.5" would not fit beside the bar.
+  grid->addWidget(NewScale(group, "Qzm_Scale5", -25, 0.0001f, 5), 1, 1);
   grid->addWidget(FLoudness, 1, 2);
   grid->addWidget(NewScale(group, "Qzm_Scale4", -30, -14, 1), 1, 3);
   grid->setRowStretch(1, 1);
@@ -110,6 +112,11 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent) : QWidget(parent
   reset->setToolTip(QStringLiteral("Start the loudness histogram again"));
   connect(reset, &QPushButton::clicked, this, [this] { btResetHistoClick(); });
   auto* buttons = new QHBoxLayout;
+  // The vertical scale: how many readings the top line stands for (the grid
+  // lines are tenths of it).
+  FCounts = new QLabel(this);
+  FCounts->setObjectName(QStringLiteral("lbHistoCounts"));
+  buttons->addWidget(FCounts);
   buttons->addStretch(1);
   buttons->addWidget(reset);
   col->addSpacing(4);
@@ -130,8 +137,25 @@ void TLoudnessPanel::ShowMeters(const TMeterPositions& m) {
   FLoudness->SetPosition(m.Loudness);
   FHistogram.AddValue(m.LoudnessLkfs * 10.0);
   FView->Redraw();
+  ShowCounts();
+}
+
+QString TLoudnessPanel::CountsText(const clHistogram& h) {
+  if (h.SamplesCounter() == 0) return QString();
+  // Whole percent (tenths below 10 %): the text, and the layout with it,
+  // changes seldom while readings arrive five times a second.
+  const double p = h.YMaxPeakPercent();
+  return QStringLiteral("top line: %1 % of the readings")
+      .arg(p < 10 ? QString::number(p, 'f', 1) : QString::number(std::lround(p)));
+}
+
+void TLoudnessPanel::ShowCounts() {
+  const QString t = CountsText(FHistogram);
+  if (FCounts->text() != t) FCounts->setText(t);
 }
 
 void TLoudnessPanel::btResetHistoClick() {
   FHistogram.ResetValues();
+  ShowCounts();
+  Q_EMIT histogramReset();
 }

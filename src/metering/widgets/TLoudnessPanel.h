@@ -10,6 +10,7 @@ class Qzm_ProgressBarBox;
 class TQzm_Scale;
 class THistogramView;
 class clHistogram;
+class QLabel;
 struct TMeterPositions;
 
 class TLoudnessPanel : public QWidget {
@@ -25,13 +26,22 @@ class TLoudnessPanel : public QWidget {
   void ShowMeters(const TMeterPositions& m);
   // "Reset": the histogram starts again; the picture follows at the next record.
   void btResetHistoClick();
+  // "top line: P % of the readings": the share the top grid line stands
+  // for (the grid lines are tenths of it).
+  static QString CountsText(const clHistogram& h);
 
   Qzm_ProgressBarBox* pbLoudnessLimiterLevel() const { return FLimiter; }
   Qzm_ProgressBarBox* pbInistantLoudness() const { return FLoudness; }
   THistogramView* imHistogram() const { return FView; }
   TQzm_Scale* scLoudness() const { return FScale; }
 
+ Q_SIGNALS:
+  // "Reset" emptied the histogram.
+  void histogramReset();
+
  private:
+  void ShowCounts();
+  QLabel* FCounts = nullptr;
   clHistogram& FHistogram;
   Qzm_ProgressBarBox* FLimiter;
   Qzm_ProgressBarBox* FLoudness;

@@ -121,9 +121,10 @@ TMeterPanel::TMeterPanel(QWidget* parent) : QWidget(parent) {
   Caption(this, "lbClip", QStringLiteral("ANALOG CLIP"), QRect(136, 0, 138, 14));
   const int y = kTop + kBarsHeight + 4;
   // Each input lamp under its pair of bars.
-  Caption(this, "lbNetInput", QStringLiteral("NET"), QRect(1, y, 22, 14), 9);
-  Caption(this, "lbAnaInput", QStringLiteral("ANA"), QRect(23, y, 22, 14), 9);
-  Caption(this, "lbDigInput", QStringLiteral("DIG"), QRect(45, y, 22, 14), 9);
+  // A pixel apart and a size smaller, so the three read as three words.
+  Caption(this, "lbNetInput", QStringLiteral("NET"), QRect(1, y, 21, 14), 8);
+  Caption(this, "lbAnaInput", QStringLiteral("ANA"), QRect(23, y, 21, 14), 8);
+  Caption(this, "lbDigInput", QStringLiteral("DIG"), QRect(45, y, 21, 14), 8);
   Caption(this, "lbGated", QStringLiteral("GATE"), QRect(91, y, 46, 14));
   FlbClip = Lamp("lbClip");
   FlbNetInput = Lamp("lbNetInput");

@@ -18,8 +18,12 @@ int TickIndex(double x) {
   if (!(r < 1e9)) return 1000000000;
   return static_cast<int>(r);
 }
+// Whole values as they are; a step such as 2.5 keeps its decimal rather than
+// rounding to a value the tick does not stand for.
 QString Label(float v) {
-  return QString::asprintf("%0.0f", double(v));
+  const double d = double(v);
+  if (std::fabs(d - std::nearbyint(d)) > 0.01) return QString::asprintf("%0.1f", d);
+  return QString::asprintf("%0.0f", d);
 }
 }  // namespace
 

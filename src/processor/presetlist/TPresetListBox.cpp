@@ -42,6 +42,12 @@ void TPresetLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& o,
   if (notOnDevice)
     p->drawText(o.rect.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
                 QStringLiteral("file"));
+  // The keyboard cursor: a dotted frame, apart from the on-air shading.
+  if (o.state & QStyle::State_HasFocus) {
+    p->setPen(QPen(Qt::yellow, 1, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(o.rect.adjusted(0, 0, -1, -1));
+  }
   p->restore();
 }
 
@@ -92,8 +98,50 @@ void TPresetListBox::mouseDoubleClickEvent(QMouseEvent* e) {
   Q_EMIT DblClick();
 }
 
-// Arrow keys, paging and typing a name would all move the selection. Tab
-// still moves the focus (handled before this).
+int TPresetListBox::SelectedRow() const {
+  const QModelIndexList sel = selectionModel()->selectedIndexes();
+  return sel.isEmpty() ? -1 : sel.first().row();
+}
+
+// The arrows and paging keys move only the cursor: nothing goes on air until
+// Enter. Typing a name and Space do nothing. Tab still moves the focus
+// (handled before this).
 void TPresetListBox::keyPressEvent(QKeyEvent* e) {
   e->accept();
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+  const int n = count();
+  if (n == 0) return;
+  int row = currentRow() >= 0 ? currentRow() : std::max(SelectedRow(), 0);
+  const int page = std::max(1, viewport()->height() / TPresetLineDelegate::kItemHeight - 1);
+  switch (e->key()) {
+    case Qt::Key_Up:
+      row -= 1;
+      break;
+    case Qt::Key_Down:
+      row += 1;
+      break;
+    case Qt::Key_PageUp:
+      row -= page;
+      break;
+    case Qt::Key_PageDown:
+      row += page;
+      break;
+    case Qt::Key_Home:
+      row = 0;
+      break;
+    case Qt::Key_End:
+      row = n - 1;
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (FReadOnly || currentRow() < 0 || e->isAutoRepeat()) return;
+      setCurrentRow(currentRow());
+      Q_EMIT DblClick();
+      return;
+    default:
+      return;
+  }
+  row = std::clamp(row, 0, n - 1);
+  selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+  scrollTo(model()->index(row, 0));
 }

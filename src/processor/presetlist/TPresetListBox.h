@@ -2,7 +2,9 @@
 // The preset list lvPresetName: one 13-pixel line per listed preset, drawn in
 // the colour of its group (factory, user, modified), with a guard against
 // accidental changes: a single click never moves the selection, only a double
-// click selects the clicked line and asks for it to go on air; keys do nothing.
+// click selects the clicked line and asks for it to go on air. From the
+// keyboard the arrows move a focus cursor that changes nothing; Enter on the
+// cursor's line does what a double click on it does.
 
 #include <QColor>
 #include <QListWidget>
@@ -43,9 +45,12 @@ class TPresetListBox : public QListWidget {
   // While read-only a double click selects nothing and is not reported.
   void SetReadOnly(bool on) { FReadOnly = on; }
   bool ReadOnly() const { return FReadOnly; }
+  // The selected line (the one on air), -1 when none; the keyboard cursor
+  // (currentRow) may stand elsewhere.
+  int SelectedRow() const;
 
  Q_SIGNALS:
-  // A double click selected a line (or hit the selected one).
+  // A double click or Enter selected a line (or hit the selected one).
   void DblClick();
 
  protected:

@@ -69,6 +69,8 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   col->setContentsMargins(0, 0, 0, 0);
   FlbOnair = new QLabel(QStringLiteral("OnAir : "), listBox);
   FlbOnair->setObjectName(QStringLiteral("lbOnair"));
+  // A long name with " (src dep.)" wraps instead of being cut.
+  FlbOnair->setWordWrap(true);
   col->addWidget(FlbOnair);
   auto* lbList = new QLabel(QStringLiteral("Presets"), listBox);
   lbList->setObjectName(QStringLiteral("lbPresetName"));
@@ -76,7 +78,8 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   FList = new TPresetListBox(listBox);
   lbList->setBuddy(FList);
   FList->setAccessibleName(QStringLiteral("Presets"));
-  FList->setMinimumHeight(19 * TPresetLineDelegate::kItemHeight + 4);
+  // Ten lines at least; a taller window shows all of them.
+  FList->setMinimumHeight(10 * TPresetLineDelegate::kItemHeight + 4);
   col->addWidget(FList, 1);
   auto* nameRow = new QHBoxLayout;
   auto* lbName = new QLabel(QStringLiteral("Name"), listBox);
@@ -251,6 +254,7 @@ void TPresetPanel::ShowRead() {
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
   if (Hooks.SetupToControls) Hooks.SetupToControls();
+  TakeShownSnapshot();
 }
 
 QString TPresetPanel::OnAirText(const TProcPreset& p, bool sourceDependent) {
@@ -264,6 +268,7 @@ void TPresetPanel::ShowPreset(const TProcPreset& entry, int listIndex) {
   FedProcName->setText(PresetName(entry));
   FlbOnair->setText(OnAirText(entry, SourceDependent()));
   FbtSaveProcOnair->setEnabled(listIndex == TPresetManager::kModifiedListIndex);
+  TakeShownSnapshot();
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +276,7 @@ void TPresetPanel::ShowPreset(const TProcPreset& entry, int listIndex) {
 
 void TPresetPanel::lvPresetNameDblClick() {
   if (!FList->hasFocus() || FActivating) return;
-  const int a = FList->currentRow();
+  const int a = FList->SelectedRow();
   if (a == -1 || a == FPresets.Remembered()) return;
   // The writes below keep handling events: no second activation meanwhile.
   FActivating = true;
@@ -330,7 +335,10 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
     // A new choice for the input on air (or for all inputs) makes the
     // device switch presets: the list and the controls follow, so that the
     // next preset "Update" starts from what is really on air.
-    if (FProc.WriteProcData(itSetup, 0, setup, kSetupSize) && FPresets.FollowSetup()) FollowOnAir();
+    if (!FProc.WriteProcData(itSetup, 0, setup, kSetupSize)) return;  // the transfer said why
+    Status(QStringLiteral("Setup sent"));
+    TakeShownSnapshot();
+    if (FPresets.FollowSetup()) FollowOnAir();
     return;
   }
   // Start from the on-air entry so that what the controls do not show
@@ -339,6 +347,7 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
   if (Hooks.PresetFromControls) Hooks.PresetFromControls(p);
   SetPresetName(p, FedProcName->text());
   if (FPresets.SendOnAir(p, !bySender) != TPresetManager::TUpdate::Sent) return;
+  if (bySender) Status(QStringLiteral("Preset sent"));
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
 }
@@ -346,13 +355,56 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
 void TPresetPanel::btSaveProcOnairClick() {
   if (FDest->Execute() != mrOk) return;
   const int k = FDest->Selected();
-  FPresets.StoreOnAir(k);
+  const bool stored = FPresets.StoreOnAir(k);
   ShowRead();
+  Status(stored ? StoredText(k) : StoreFailedText(k));
 }
 
 void TPresetPanel::btReadProcessorClick() {
-  FProc.ReadProcessor();
+  if (HasUnsentEdits() &&
+      TDialogs::Current().MessageDlg(DiscardEditsQuestion(), TDlgKind::Confirmation, mbYes | mbNo,
+                                     mbNo) != mrYes)
+    return;
+  const bool ok = FProc.ReadProcessor();
   ShowRead();
+  Status(ok ? QStringLiteral("Processor read") : ReadFailedText());
+}
+
+bool TPresetPanel::HasUnsentEdits() const {
+  if (FList->count() == 0 || FShown.isEmpty()) return false;  // nothing shown: nothing to lose
+  return FedProcName->text().toUtf8() +
+             (Hooks.ControlsSnapshot ? Hooks.ControlsSnapshot() : QByteArray()) !=
+         FShown;
+}
+
+void TPresetPanel::TakeShownSnapshot() {
+  FShown = FedProcName->text().toUtf8() +
+           (Hooks.ControlsSnapshot ? Hooks.ControlsSnapshot() : QByteArray());
+}
+
+QString TPresetPanel::SavedText(const QString& path) {
+  return QStringLiteral("Saved %1").arg(QFileInfo(path).fileName());
+}
+QString TPresetPanel::LoadedText(const QString& path) {
+  return QStringLiteral("Loaded %1").arg(QFileInfo(path).fileName());
+}
+QString TPresetPanel::StoredText(int userSlot) {
+  return QStringLiteral("Stored into USER %1").arg(userSlot + 1);
+}
+QString TPresetPanel::StoreFailedText(int userSlot) {
+  return QStringLiteral(
+             "Save Onair failed: the device did not confirm USER %1; the preset on air is "
+             "unchanged, USER %1 may hold the old or the new values (read to see)")
+      .arg(userSlot + 1);
+}
+QString TPresetPanel::ReadFailedText() {
+  return QStringLiteral(
+      "Reading the processor failed: nothing was sent to the device, its settings are "
+      "unchanged; the values shown are incomplete (read again)");
+}
+QString TPresetPanel::DiscardEditsQuestion() {
+  return QStringLiteral(
+      "The controls hold changes not sent to the device. Discard them and read the processor?");
 }
 
 void TPresetPanel::InputChanged(int code) {
@@ -361,7 +413,7 @@ void TPresetPanel::InputChanged(int code) {
 }
 
 void TPresetPanel::FollowOnAir() {
-  if (FActivating || FList->currentRow() == FPresets.Remembered()) return;
+  if (FActivating || FList->SelectedRow() == FPresets.Remembered()) return;
   if (FPresets.Remembered() < 0) return;
   SelectRemembered();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
@@ -392,8 +444,7 @@ void TPresetPanel::ProcSave1Click(int k) {
   const QList<QAction*> items = FSave2->actions();
   if (k < 0 || k >= items.size() || k >= kPackPresets) return;
   TFileDialogOptions o = PresetFileOptions(QStringLiteral("Save Preset"), false);
-  o.FileName = items[k]->text().replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed() +
-               QLatin1Char('_');
+  o.FileName = items[k]->text().replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed();
   QString path = TDialogs::Current().SaveFileName(o);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".varko");
@@ -402,7 +453,10 @@ void TPresetPanel::ProcSave1Click(int k) {
   WritePresetIni(Data().PresetTable[kFirstUserEntry + k], ini);
   // A save the user asked for that did not reach the disk must not pass
   // unnoticed.
-  if (!ini.Save(path)) TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+  if (!ini.Save(path))
+    TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+  else
+    Status(SavedText(path));
 }
 
 void TPresetPanel::Load2Click() {
@@ -415,9 +469,11 @@ void TPresetPanel::Load2Click() {
   if (!ReadPresetIni(p, ini)) return;  // not a preset file: ignored
   // Activated whether or not the list has the focus: otherwise the controls
   // would send what they showed before over the loaded preset.
-  FPresets.LoadToOnAir(p);
+  const bool sent = FPresets.LoadToOnAir(p);
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
+  Status(LoadedText(path) +
+         (sent ? QStringLiteral(", sent on air") : QStringLiteral(", sending it on air failed")));
 }
 
 void TPresetPanel::LoadAllPresets1Click() {
@@ -433,8 +489,11 @@ void TPresetPanel::LoadAllPresets1Click() {
     pack << p;
   }
   // Entries taken before a bad one stay; the lists must show them.
-  if (FPresets.LoadPack(pack) > 0) {
+  const int taken = FPresets.LoadPack(pack);
+  if (taken > 0) {
     FillPresetLists();
     ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
   }
+  Status(taken > 0 ? LoadedText(path) + QStringLiteral(" (%1 presets, not sent)").arg(taken)
+                   : QStringLiteral("No preset loaded from %1").arg(QFileInfo(path).fileName()));
 }

@@ -37,6 +37,11 @@ struct TPresetPanelHooks {
   // the setup record.
   std::function<void()> SetupToControls;
   std::function<void()> SetupFromControls;
+  // The status bar: what an operation did.
+  std::function<void(const QString&)> Status;
+  // What the parameter controls hold (any stable form): compared with what
+  // they held when last shown or sent, to find edits not sent.
+  std::function<QByteArray()> ControlsSnapshot;
 };
 
 struct TPresetPanelSetup {
@@ -100,6 +105,13 @@ class TPresetPanel : public QObject {
   static QString NotOnDeviceText();
   static QString SendLoadedQuestion(const QString& name);
   static QString SaveFailedText(const QString& path);
+  // Status texts: "Saved <file>", "Loaded <file>" (the file's name alone).
+  static QString SavedText(const QString& path);
+  static QString LoadedText(const QString& path);
+  static QString StoredText(int userSlot);
+  static QString StoreFailedText(int userSlot);
+  static QString ReadFailedText();
+  static QString DiscardEditsQuestion();
 
  private:
   void Build(const TPresetPanelSetup& s);
@@ -112,6 +124,12 @@ class TPresetPanel : public QObject {
   void ActivateLoaded(int listIndex);
   TProcessorData& Data() const;
   bool SourceDependent() const;
+  void Status(const QString& text) const {
+    if (Hooks.Status) Hooks.Status(text);
+  }
+  bool HasUnsentEdits() const;
+  // The controls as shown or sent: the base for HasUnsentEdits.
+  void TakeShownSnapshot();
   QComboBox* SourceCombo(int input) const {
     return input >= 0 && input <= 2 ? FcbSource[input] : nullptr;
   }
@@ -133,4 +151,5 @@ class TPresetPanel : public QObject {
   QAction* FLoadAllPresets = nullptr;
   QPointer<TfrmDestPreset> FDest;
   bool FActivating = false;
+  QByteArray FShown;
 };

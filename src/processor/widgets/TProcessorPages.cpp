@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -206,12 +207,12 @@ void TProcessorPages::BuildPresetsPage() {
   auto* cmds = presets->findChild<QWidget*>(QStringLiteral("gbProcCmds"));
   delete presets->layout();
   auto* grid = new QGridLayout(presets);
-  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setContentsMargins(2, 4, 2, 4);
   // The preset list (name box above it) sits left of the sub-pages.
   FpnPresetList = new QWidget(presets);
   FpnPresetList->setObjectName(QStringLiteral("pnPresetList"));
-  FpnPresetList->setMinimumWidth(140);
-  FpnPresetList->setMaximumWidth(170);  // 16-character names; the rest is for the sub-pages
+  FpnPresetList->setMinimumWidth(124);
+  FpnPresetList->setMaximumWidth(160);  // 16-character names; the rest is for the sub-pages
   grid->addWidget(FpnPresetList, 0, 0);
   grid->addWidget(sub, 0, 1);
   grid->setColumnStretch(1, 1);
@@ -226,6 +227,11 @@ void TProcessorPages::BuildPage(QWidget* page, const QList<TGroup>& groups) {
   col->setSpacing(4);
   for (const TGroup& g : groups) col->addWidget(BuildGroup(g, content));
   col->addStretch(1);
+  // The page scrolls down, never sideways: it is never narrower than its
+  // controls (a small window scrolls the whole processor page instead).
+  if (auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget()))
+    scroll->setMinimumWidth(content->minimumSizeHint().width() +
+                            scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 QWidget* TProcessorPages::BuildGroup(const TGroup& g, QWidget* parent) {
@@ -290,7 +296,9 @@ void TProcessorPages::AddControl(const TProcField& f, QGridLayout* grid, QWidget
   }
   w->setObjectName(name);
   // Narrow numbers, wider lists; the captions take the rest of the row.
-  w->setFixedWidth(f.Ctl == TControlKind::Spin ? 72 : f.Ctl == TControlKind::Combo ? 160 : 120);
+  // (At the default window size a caption such as "Band 1 Compressor Threshold dB" then
+  // takes two lines beside its number, not three.)
+  w->setFixedWidth(f.Ctl == TControlKind::Spin ? 64 : f.Ctl == TControlKind::Combo ? 160 : 120);
   auto* label = new QLabel(Text(f.Caption), parent);
   label->setWordWrap(true);  // long captions take two lines in the narrow sub-pages
   label->setObjectName(f.LabelName ? QLatin1String(f.LabelName) : QStringLiteral("lb_") + name);
@@ -584,15 +592,16 @@ QString TProcessorPages::SaveFailedText(const QString& path) {
   return QStringLiteral("Could not write the file %1").arg(path);
 }
 
-void TProcessorPages::btLoadSysConfigClick(TProcSetup& record) {
+void TProcessorPages::btLoadSysConfigClick(TProcSetup& record, QString* loaded) {
   const QString path = TDialogs::Current().OpenFileName(
       SystemFileOptions(QStringLiteral("Load System Configuration")));
   if (path.isEmpty()) return;
-  LoadSetupFile(path, record, FModel);
+  const bool ok = LoadSetupFile(path, record, FModel);
   SetupToControls(record);
+  if (ok && loaded) *loaded = path;
 }
 
-bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record) {
+bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record, QString* saved) {
   QString path = TDialogs::Current().SaveFileName(
       SystemFileOptions(QStringLiteral("Save System Configuration")));
   if (path.isEmpty()) return false;
@@ -600,7 +609,10 @@ bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record) {
   SetupFromControls(record);
   // A save the user asked for that did not reach the disk must not pass
   // unnoticed.
-  if (SaveSetupFile(path, record, FModel)) return true;
+  if (SaveSetupFile(path, record, FModel)) {
+    if (saved) *saved = path;
+    return true;
+  }
   TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
   return false;
 }

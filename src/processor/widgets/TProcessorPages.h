@@ -82,10 +82,11 @@ class TProcessorPages : public QObject {
   // ---- "System" menu ----
   // Open dialog, read the file into record, then show it whatever the
   // result. The device is not written.
-  void btLoadSysConfigClick(TProcSetup& record);
+  // loaded/saved, when given, receives the file that was read or written.
+  void btLoadSysConfigClick(TProcSetup& record, QString* loaded = nullptr);
   // Save dialog, controls into record, then the file. False when nothing was
   // written (cancelled or failed; a failure is reported).
-  bool btSaveSysConfigClick(TProcSetup& record);
+  bool btSaveSysConfigClick(TProcSetup& record, QString* saved = nullptr);
   static QString SaveFailedText(const QString& path);
   // Tooltip of a control whose stored value lies outside its range.
   static QString OutOfRangeText(double stored, int decimals);

@@ -83,10 +83,11 @@ TEST_F(PresetPanelTest, SingleClicksAndKeys_MoveNeitherSelectionNorSound) {
   Click(5);
   Click(12);
   EXPECT_TRUE(list->hasFocus());
-  for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_PageDown, Qt::Key_P,
-                  Qt::Key_Return, Qt::Key_Space})
+  // The keys move only the keyboard cursor (Enter is for activating).
+  for (int key :
+       {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_PageDown, Qt::Key_P, Qt::Key_Space})
     QTest::keyClick(list, Qt::Key(key));
-  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(list->currentRow(), 17);
   EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
   EXPECT_TRUE(TakeFrames().isEmpty());
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : CLASSIC         ");
@@ -271,7 +272,7 @@ TEST_F(PresetPanelTest, SavePresetToDisk_WritesTheEntryOfTheMenuItem) {
     int item;
     QString proposed;
     int entry;
-  } cases[] = {{3, "USR 03 R&B_", 14}, {8, "MOD MODDED_", 19}};
+  } cases[] = {{3, "USR 03 R&B", 14}, {8, "MOD MODDED", 19}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     const QString path = TempPath(QStringLiteral("saved%1").arg(c.item));

@@ -1,0 +1,135 @@
+// Guards what the status bar tells after each processor operation: a confirmation when it worked,
+// and one message saying what reached the device when the device failed during it; and that
+// "read" never drops unsent edits without asking.
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "SimWindow.h"
+#include "TLoudnessPanel.h"
+#include "TMeterDisplay.h"
+#include "TPresetListBox.h"
+#include "TPresetPanel.h"
+#include "TProcessorView.h"
+#include "TSimBench.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "u_select_destproc.h"
+
+namespace {
+
+class WindowStatus : public TLumoTest {
+ protected:
+  std::unique_ptr<TForm1> Connected() {
+    bench.Device.ModelFlags = 0x01;
+    auto w = ConnectedWindow(bench, TempPath("init.ini"));
+    EXPECT_TRUE(w->GotInfo());
+    w->show();
+    w->pcRDS()->setCurrentWidget(w->findChild<QWidget*>("pgAudioProcessor"));
+    return w;
+  }
+  static void Click(TForm1& w, const char* button) {
+    QTest::mouseClick(w.findChild<QPushButton*>(button), Qt::LeftButton);
+  }
+  static QAction* Action(QMenu* m, const char* name) {
+    for (QAction* a : m->actions())
+      if (a->objectName() == QLatin1String(name)) return a;
+    return nullptr;
+  }
+  // "Save Onair" into the user slot at row of the destination dialog.
+  static void SaveOnair(TForm1& w, int row) {
+    auto* dlg = w.findChild<TfrmDestPreset*>();
+    QTimer::singleShot(0, [dlg, row] {
+      QListWidget* dest = dlg->lvPresetName();
+      QTest::mouseClick(dest->viewport(), Qt::LeftButton, {},
+                        dest->visualItemRect(dest->item(row)).center());
+      QTest::mouseClick(dlg->findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    Click(w, "btSaveProcOnair");
+  }
+
+  TSimBench bench{&rt};
+};
+
+TEST_F(WindowStatus, EachOperation_ConfirmedInTheStatusBar) {
+  auto w = Connected();
+  w->pcProcessor()->setCurrentIndex(0);
+  TypeIntoControl(*w, "seAGCDrive", "-4.5");
+  w->pcProcessor()->setCurrentIndex(0);
+  Click(*w, "cxButton9");
+  EXPECT_EQ(w->StatusText(), "Preset sent");
+  SaveOnair(*w, 2);
+  EXPECT_EQ(w->StatusText(), "Stored into USER 3");
+  EXPECT_EQ(bench.Device.Presets[13].mid(30, 2), QByteArray("\xD3\xFF", 2)) << "-4.5 in USER 3";
+
+  w->pcProcessor()->setCurrentIndex(1);
+  Click(*w, "cxButton9");
+  EXPECT_EQ(w->StatusText(), "Setup sent");
+
+  const QString preset = TempPath("one.varko"), system = TempPath("sys.varkosys");
+  dialogs.ExpectFile(preset);
+  w->ProcessorView().Panel().ProcSave1Click(0);
+  EXPECT_EQ(w->StatusText(), "Saved one.varko");
+  dialogs.ExpectFile(preset);
+  Action(w->ProcessorMenu(), "btLoadProcess")->trigger();
+  EXPECT_EQ(w->StatusText(), "Loaded one.varko, sent on air");
+  dialogs.ExpectFile(system);
+  Action(w->SystemMenu(), "btSaveSysConfig")->trigger();
+  EXPECT_EQ(w->StatusText(), "Saved sys.varkosys");
+  dialogs.ExpectFile(system);
+  Action(w->SystemMenu(), "btLoadSysConfig")->trigger();
+  EXPECT_EQ(w->StatusText(), "Loaded sys.varkosys (not sent)");
+
+  w->Meters().LoudnessPanel()->btResetHistoClick();
+  EXPECT_EQ(w->StatusText(), "Histogram reset");
+  EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
+}
+
+TEST_F(WindowStatus, DeviceFailsDuringReadOrSaveOnair_OneMessageSaysWhatReachedIt) {
+  auto w = Connected();
+  dialogs.Always(QString(), mrOk);  // whatever the transfer reports on the way
+  bench.Device.Faults.Silent = true;
+  Click(*w, "btReadProcessor");
+  EXPECT_EQ(w->StatusText(), TPresetPanel::ReadFailedText());
+  rt.Advance(30000);  // nothing blanks it later
+  EXPECT_EQ(w->StatusText(), TPresetPanel::ReadFailedText());
+
+  // A modified preset to store, sent while the device answered.
+  bench.Device.Faults.Silent = false;
+  Click(*w, "btReadProcessor");
+  TypeIntoControl(*w, "seAGCDrive", "-2.5");
+  w->pcProcessor()->setCurrentIndex(0);
+  Click(*w, "cxButton9");
+  ASSERT_EQ(w->StatusText(), "Preset sent");
+  bench.Device.Faults.Silent = true;
+  SaveOnair(*w, 4);
+  EXPECT_EQ(w->StatusText(), TPresetPanel::StoreFailedText(4));
+  EXPECT_TRUE(w->StatusText().contains("USER 5"));
+}
+
+TEST_F(WindowStatus, ReadWithUnsentEdits_AsksAndKeepsThemOnNo) {
+  auto w = Connected();
+  Click(*w, "btReadProcessor");
+  EXPECT_TRUE(dialogs.Shown().isEmpty()) << "nothing edited: no question";
+  TypeIntoControl(*w, "seAGCDrive", "-6.0");
+  bench.Device.Frames.clear();
+  dialogs.Expect(TPresetPanel::DiscardEditsQuestion(), mrNo);
+  w->pcProcessor()->setCurrentIndex(0);
+  Click(*w, "btReadProcessor");
+  EXPECT_TRUE(bench.Device.Frames.isEmpty()) << "no read";
+  EXPECT_EQ(w->findChild<QAbstractSpinBox*>("seAGCDrive")->text(), "-6.0");
+  dialogs.Expect(TPresetPanel::DiscardEditsQuestion(), mrYes);
+  Click(*w, "btReadProcessor");
+  EXPECT_FALSE(bench.Device.Frames.isEmpty());
+  EXPECT_NE(w->findChild<QAbstractSpinBox*>("seAGCDrive")->text(), "-6.0");
+  EXPECT_EQ(w->StatusText(), "Processor read");
+  EXPECT_TRUE(dialogs.Unused().isEmpty());
+}
+
+}  // namespace
