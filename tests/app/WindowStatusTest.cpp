@@ -109,7 +109,7 @@ TEST_F(WindowStatus, DeviceFailsDuringReadOrSaveOnair_OneMessageSaysWhatReachedI
   ASSERT_EQ(w->StatusText(), "Preset sent");
   bench.Device.Faults.Silent = true;
   // The store's own check says what it could not confirm; the status bar keeps it.
-  dialogs.Expect("USER 5 may not have been stored: the presets could not be read back", mrOk);
+  dialogs.Always("USER 5 may not have been stored: the presets could not be read back", mrOk);
   SaveOnair(*w, 4);
   EXPECT_EQ(w->StatusText(), TPresetPanel::StoreFailedText(4));
   EXPECT_TRUE(w->StatusText().contains("USER 5"));
