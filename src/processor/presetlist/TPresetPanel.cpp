@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "FileTexts.h"
 #include "ProcIni.h"
 #include "TDialogs.h"
 #include "TIniDocument.h"
@@ -384,10 +385,6 @@ void TPresetPanel::cbDepPresetsClick() {
 // ---------------------------------------------------------------------------
 // Preset files
 
-QString TPresetPanel::SaveFailedText(const QString& path) {
-  return QStringLiteral("Could not write the file %1").arg(path);
-}
-
 void TPresetPanel::ProcSave1Click(int k) {
   const QList<QAction*> items = FSave2->actions();
   if (k < 0 || k >= items.size() || k >= kPackPresets) return;
@@ -402,7 +399,7 @@ void TPresetPanel::ProcSave1Click(int k) {
   WritePresetIni(Data().PresetTable[kFirstUserEntry + k], ini);
   // A save the user asked for that did not reach the disk must not pass
   // unnoticed.
-  if (!ini.Save(path)) TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+  if (!ini.Save(path)) TDialogs::Current().MessageDlg(WriteFailedText(path), TDlgKind::Error, mbOK);
 }
 
 void TPresetPanel::Load2Click() {

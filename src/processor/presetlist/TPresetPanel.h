@@ -99,7 +99,6 @@ class TPresetPanel : public QObject {
   static QString OnAirText(const TProcPreset& p, bool sourceDependent);
   static QString NotOnDeviceText();
   static QString SendLoadedQuestion(const QString& name);
-  static QString SaveFailedText(const QString& path);
 
  private:
   void Build(const TPresetPanelSetup& s);

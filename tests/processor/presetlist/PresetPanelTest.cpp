@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "FileTexts.h"
 #include "PresetPanelHarness.h"
 #include "ProcIni.h"
 #include "TIniDocument.h"
@@ -287,11 +288,11 @@ TEST_F(PresetPanelTest, SavePresetToDisk_WritesTheEntryOfTheMenuItem) {
   // The user asked for the file; a failure is said.
   const QString bad = TempPath("no/such/dir/x.varko");
   files.ExpectFile(bad);
-  files.Expect(TPresetPanel::SaveFailedText(bad), mrOk);
+  files.Expect(WriteFailedText(bad), mrOk);
   panel->ProcSave1Click(0);
   for (const TSaveFailure& f : SaveFailures(TempDir(), "kept.varko", "[Preset]\r\n")) {
     files.ExpectFile(f.path);
-    files.Expect(TPresetPanel::SaveFailedText(f.path), mrOk);
+    files.Expect(WriteFailedText(f.path), mrOk);
     panel->ProcSave1Click(0);
     ExpectPreviousKept(f);
   }
