@@ -356,11 +356,6 @@ void TPresetPanel::btReadProcessorClick() {
   ShowRead();
 }
 
-void TPresetPanel::InputChanged(int code) {
-  FPresets.InputChanged(code);
-  FollowOnAir();
-}
-
 void TPresetPanel::FollowOnAir() {
   if (FActivating || FList->currentRow() == FPresets.Remembered()) return;
   if (FPresets.Remembered() < 0) return;

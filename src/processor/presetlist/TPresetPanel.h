@@ -85,9 +85,6 @@ class TPresetPanel : public QObject {
   void LoadAllPresets1Click();
   void pcProcessorChange();
   void cbDepPresetsClick();
-  // The input code of a meter reply: with source-dependent presets the
-  // device has switched by itself, and the list follows.
-  void InputChanged(int code);
   // The list follows the preset manager when the input on air already
   // reached it another way.
   void FollowOnAir();

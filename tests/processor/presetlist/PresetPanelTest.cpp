@@ -198,16 +198,19 @@ TEST_F(PresetPanelTest, InputChange_FollowsTheDeviceWithoutSending) {
   bench.Device.Setup[39] = 6;
   Read();
   EXPECT_EQ(presets->CurrentInput(), 0) << "the selected input until a meter reply";
-  panel->InputChanged(0);  // analog: preset 0 is on air already
+  // The input code of a meter reply reaches the preset manager, then the list follows.
+  presets->InputChanged(0);  // analog: preset 0 is on air already
+  panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 0);
-  panel->InputChanged(1);
+  presets->InputChanged(1);
+  panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 6);
   EXPECT_EQ(presets->Remembered(), 6);
   EXPECT_EQ(Name(Bytes(controls)), "COUNTRY         ");
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : COUNTRY          (src dep.)");
   EXPECT_TRUE(TakeFrames().isEmpty());
 
-  // The same when the meter reply reached the preset manager first.
+  // Back to the analog input.
   presets->InputChanged(0);
   panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 0);
