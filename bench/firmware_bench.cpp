@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "FirmwareTestUtil.h"
+#include "FirmwareFiles.h"
 #include "TBenchLink.h"
 #include "TMycomm.h"
 #include "TQtRuntime.h"
@@ -61,13 +61,12 @@ int main(int argc, char** argv) {
     const qint64 bytes0 = bench.Bytes();
     QElapsedTimer clock;
     clock.start();
-    up.DoPgm();
+    const TUpdateOutcome outcome = up.DoPgm();
     const double wall = clock.elapsed() / 1000.0;
     const qint64 bytes = bench.Bytes() - bytes0;
     const double pauses = up.PrescribedMs() / 1000.0;
     const double wire = baud ? bytes * 10.0 / baud : 0.0;
-    const bool ok = log.last().endsWith(": Executing firmware") &&
-                    log.filter(": Verifying started").size() == 1;
+    const bool ok = outcome.Succeeded() && log.filter(": Verifying started").size() == 1;
     std::printf(
         "%s%s: wall %.2f s, floor %.2f s (pauses %.2f s + %lld bytes on the wire %.2f s), "
         "ratio %.3f%s\n",

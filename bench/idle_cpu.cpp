@@ -2,8 +2,6 @@
 // page, polling the meters (about five requests a second) and keeping the
 // login alive, as a fraction of wall time.
 //   bench_idle_cpu <tcp port of a running lumotune-sim> [seconds]
-#include <time.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,17 +9,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "CpuTime.h"
 #include "TAppSettings.h"
 #include "TQtDialogs.h"
 #include "TToolWindow.h"
 #include "T_Utils.h"
 #include "Unit1.h"
-
-static double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -3,8 +3,6 @@
 // "ITU1770 Limiter" tab the histogram), as a fraction of wall time. Meant to
 // run on a real display server (Xvfb), so painting and flushing count.
 //   bench_meters_cpu <tcp port of a running lumotune-sim> [seconds] [loudness]
-#include <time.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,17 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CpuTime.h"
 #include "TAppSettings.h"
 #include "TQtDialogs.h"
 #include "TToolWindow.h"
 #include "T_Utils.h"
 #include "Unit1.h"
-
-static double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -1,20 +1,13 @@
 // Measures the CPU time a 2000 ms WaitForFlag on the real event loop uses, as a
 // fraction of its wall time. A wait that blocks stays near 0 %; one that spins
 // shows close to 100 %.
-#include <time.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 
+#include "CpuTime.h"
 #include "TQtRuntime.h"
 #include "T_Utils.h"
-
-static double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -143,6 +143,7 @@ class TSimDevice {
   void SyncFlagsFromSetup();
   void SetOnAir(int listIndex);
   void BootCommand(QByteArray& out);
+  struct TBoot;  // the bootloader's command handlers (TSimBoot.cpp)
 
   TAppState FState = asIdle;
   QByteArray FFrame;

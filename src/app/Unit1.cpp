@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FileTexts.h"
 #include "TConnectionPage.h"
 #include "TDecoder.h"
 #include "TDialogs.h"
@@ -716,6 +717,5 @@ void TForm1::mnuStorePasscodeClick() {
     return;
   // The user asked for it: a code that did not reach the disk must be said.
   if (!StorePassCodeFile(FIniPath, FConnection->edPassCode()->text()))
-    TDialogs::Current().MessageDlg(QStringLiteral("Could not write the file %1").arg(FIniPath),
-                                   TDlgKind::Error, mbOK);
+    TDialogs::Current().MessageDlg(WriteFailedText(FIniPath), TDlgKind::Error, mbOK);
 }

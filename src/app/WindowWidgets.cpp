@@ -1,13 +1,5 @@
 #include "WindowWidgets.h"
 
-int Tag(const QObject* o) {
-  return o ? o->property("tag").toInt() : 0;
-}
-
-void SetTag(QObject* o, int tag) {
-  if (o) o->setProperty("tag", tag);
-}
-
 QLabel* AddLabel(QWidget* parent, const QString& text, const QRect& r, const char* name) {
   auto* l = new QLabel(text, parent);
   if (name) l->setObjectName(QLatin1String(name));

@@ -7,9 +7,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
-// The tag property of a named control (buttons, pages), as the pages use it.
-int Tag(const QObject* o);
-void SetTag(QObject* o, int tag);
+#include "ObjectTag.h"
 
 // A control of type T with its object name, owned by parent.
 template <class T>

@@ -30,6 +30,7 @@ const char* const kMainHelp =
     "  --yes                  answer Yes to the questions the window would ask\n"
     "                         (empty AF lists, 87.5 MHz, older files, same passcode)\n"
     "  --help                 help for the command given\n"
+    "  --version              the program's name and version\n"
     "\n"
     "Commands:\n"
     "  info [--json]                    identity, model flags, supported or not\n"

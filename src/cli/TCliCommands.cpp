@@ -675,11 +675,7 @@ class TRunner {
     const TCliConnection c = ConnectionFrom(A);
 
     ClUploader up;
-    QStringList log;
-    up.ReportLines = [&log](const QString& l) {
-      log << l;
-      std::fprintf(stderr, "%s\n", qPrintable(l));
-    };
+    up.ReportLines = [](const QString& l) { std::fprintf(stderr, "%s\n", qPrintable(l)); };
     const bool hex = file.endsWith(QLatin1String(".hex"), Qt::CaseInsensitive);
     if (hex)
       up.LoadFile(file);
@@ -725,15 +721,8 @@ class TRunner {
     if (!ran)
       return c.Kind == TCliConnection::Udp ? exitUsage
                                            : Fail(QStringLiteral("the update did not run"));
-    // The run reports in its log only: it succeeded when the application was
-    // started after every image and nothing failed on the way.
-    const QString all = log.join(QLatin1Char('\n'));
-    for (const char* bad :
-         {"No answer from target", "exceeds target size", "Cannot determine block size",
-          "Verify failed", "Errors in programming", "Aborted"})
-      if (all.contains(QLatin1String(bad)))
-        return Fail(QStringLiteral("the update failed (see the log above)"));
-    if (!all.contains(QLatin1String("Executing firmware")))
+    // The log above tells why a run failed.
+    if (!fw.Outcome().Succeeded())
       return Fail(QStringLiteral("the update failed (see the log above)"));
     return exitOk;
   }

@@ -2,6 +2,7 @@
 // automation.
 
 #include <QCoreApplication>
+#include <cstdio>
 
 #include "TCliCommands.h"
 #include "TQtRuntime.h"
@@ -14,6 +15,12 @@ int main(int argc, char** argv) {
   TRuntime::SetCurrent(&runtime);
   QStringList args = app.arguments();
   args.removeFirst();
+  // As every command-line program: its name and version, whatever else is given.
+  if (args.contains(QStringLiteral("--version"))) {
+    std::printf("lumotune-cli %d.%d.%d.%d\n", LUMOTUNE_VERSION_MAJOR, LUMOTUNE_VERSION_MINOR,
+                LUMOTUNE_VERSION_PATCH, LUMOTUNE_VERSION_TWEAK);
+    return 0;
+  }
   const int rc = RunCli(args);
   TRuntime::SetCurrent(nullptr);
   return rc;

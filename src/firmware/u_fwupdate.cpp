@@ -14,6 +14,7 @@ bool TFirmwareUpdate::LoadClick() {
 }
 
 bool TFirmwareUpdate::UpdateClick() {
+  FOutcome = TUpdateOutcome();
   if (!FUploader.IsLoaded()) {
     TDialogs::Current().MessageDlg(QStringLiteral("No file loaded"), TDlgKind::Warning, mbOK);
     return false;
@@ -42,7 +43,7 @@ bool TFirmwareUpdate::UpdateClick() {
           TDlgKind::Confirmation, mbYes | mbNo) != mrYes)
     return false;
   if (SetControlsEnabled) SetControlsEnabled(false);
-  FUploader.DoPgm();
+  FOutcome = FUploader.DoPgm();
   if (SetControlsEnabled) SetControlsEnabled(true);
   return true;
 }

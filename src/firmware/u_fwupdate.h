@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "TUpdateOutcome.h"
+
 class ClUploader;
 class TMycomm;
 
@@ -22,6 +24,8 @@ class TFirmwareUpdate {
   bool LoadClick();
   // Confirms and runs the update. False when refused or cancelled before the run.
   bool UpdateClick();
+  // How the last "Update" ended (NotRun when it was refused or cancelled).
+  const TUpdateOutcome& Outcome() const { return FOutcome; }
   // Tag 0 "Load", tag 1 "Update".
   void ButtonClick(int tag);
 
@@ -31,4 +35,5 @@ class TFirmwareUpdate {
  private:
   ClUploader& FUploader;
   TMycomm* FComm;
+  TUpdateOutcome FOutcome;
 };

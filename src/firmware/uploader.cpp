@@ -3,133 +3,26 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTime>
 #include <algorithm>
-#include <cmath>
 
 #include "HexUtils.h"
 #include "TMycomm.h"
 #include "TRuntime.h"
 #include "T_Utils.h"
-#include "blk_frame.h"
 
 namespace {
-constexpr int kBufSize = 1 << 20;
 // One HEX record's data at a time (at most 255 bytes); only what a record
 // just wrote is read back, so it is never cleared.
 constexpr int kRecordBufSize = 256;
-constexpr int kRetries = 10;
-constexpr uint8_t CR = 0x0D;
-// After a resynchronisation the bootloader answers every filler byte with "?";
-// the line counts as settled once it has been quiet this long.
-constexpr int kQuietMs = 150;
-constexpr int kDrainMaxMs = 3000;
 }  // namespace
 
-// ---------------------------------------------------------------- uploader
+ClUploader::ClUploader() : HexBuf(kRecordBufSize, 0xFF) {}
 
-ClUploader::ClUploader() : HexBuf(kRecordBufSize, 0xFF), InBuf(kBufSize, 0xFF) {
-  MyTimer = TRuntime::Current().CreateTimer();
-  MyTimer->SetInterval(1000);
-  MyTimer->OnTimer = [this] {
-    if (TimeOut > 0) --TimeOut;
-  };
-  MyTimer->SetEnabled(true);
-}
-
-ClUploader::~ClUploader() {
-  MyTimer->SetEnabled(false);
-  MyTimer->OnTimer = nullptr;
-}
-
-TRuntime& ClUploader::Rt() const {
-  return TRuntime::Current();
-}
-
-void ClUploader::Report(const QString& text) {
-  if (ReportLines)
-    ReportLines(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") +
-                text);
-}
-
-void ClUploader::Progress(int p) {
-  if (OnProgress) OnProgress(nullptr, p);
-}
-
-void ClUploader::Send(const QByteArray& bytes) {
-  if (MyComm) MyComm->WriteBuf(bytes.constData(), static_cast<int>(bytes.size()));
-}
-
-void ClUploader::SendChar(uint8_t c) {
-  if (MyComm) MyComm->WriteChar(static_cast<char>(c));
-}
-
-void ClUploader::Pause(int ms) {
-  FPrescribedMs += ms;
-  Rt().Sleep(ms);
-}
-
-// A purge must also drop what arrived during a blocking pause but has not been
-// handed to the port yet, as purging a serial driver's buffer would.
-void ClUploader::Arrived() {
-  Rt().ProcessMessages(0);
-}
-
-void ClUploader::PurgeRead() {
-  if (!MyComm) return;
-  Arrived();
-  MyComm->PurgeRead();
-}
-
-void ClUploader::PurgeReadWrite() {
-  if (!MyComm) return;
-  Arrived();
-  MyComm->PurgeReadWrite();
-}
-
-void ClUploader::DiscardInput() {
-  if (!MyComm) return;
-  Arrived();
-  MyComm->ReadText();
-}
-
-void ClUploader::DrainInput() {
-  if (!MyComm) return;
-  const int64_t until = Rt().TickCount() + kDrainMaxMs;
-  do {
-    MyComm->ReadText();
-    PumpDelay(Rt(), kQuietMs);
-  } while (MyComm->ReadBufUsed() > 0 && Rt().TickCount() < until);
-  MyComm->ReadText();
-}
-
-void ClUploader::Wait(int ms) {
-  FPrescribedMs += ms;
-  PumpDelay(Rt(), ms);
-}
-
-bool ClUploader::ReplyWait(const std::function<bool()>& done) {
-  TimeOut = 5;
-  while (true) {
-    if (done()) return true;
-    if (TimeOut <= 0) return false;
-    // Blocks until something happens; the 1 s timer tick is such an event.
-    Rt().ProcessMessages(1000);
-  }
-}
-
-bool ClUploader::ReplyByte(uint8_t& b) {
-  char c = 0;
-  bool got = ReplyWait([&] { return MyComm && MyComm->ReadChar(c); });
-  b = static_cast<uint8_t>(c);
-  return got;
-}
-
-bool ClUploader::ReplyNonZeroByte(uint8_t& b) {
-  char c = 0;
-  bool got = ReplyWait([&] { return MyComm && MyComm->ReadChar(c) && c != 0; });
-  b = static_cast<uint8_t>(c);
-  return got;
+bool ClUploader::Ended(TUpdateOutcome::TEnd end, TUpdateStep step, int entry) {
+  FOutcome.End = end;
+  FOutcome.Step = step;
+  FOutcome.Entry = entry;
+  return false;
 }
 
 // ---- loading
@@ -239,24 +132,26 @@ bool ClUploader::CheckJobEntries() {
       Report(QStringLiteral("Job %1 (%2) is not a complete image, update procedure ended")
                  .arg(i + 1)
                  .arg(TPacker::StringOfTarget(jobs[i]->Header().FileTarget)));
-      return false;
+      return Ended(TUpdateOutcome::TEnd::Refused, TUpdateStep::Package, int(i));
     }
   }
   return true;
 }
 
-void ClUploader::DoPgm() {
+TUpdateOutcome ClUploader::DoPgm() {
+  FOutcome = TUpdateOutcome();
   if (FileLoaded == tyNone) {
     Report(QStringLiteral("File not loaded"));
-    return;
+    FOutcome.Step = TUpdateStep::Load;
+    return FOutcome;
   }
-  if (FPgmStatus != IDLING) return;
+  if (FPgmStatus != IDLING) return FOutcome;
   if (FileLoaded == tySingle) {
     ResetString = kResetMain;
     ProgramImage();
-    return;
+    return FOutcome;
   }
-  if (!CheckJobEntries()) return;
+  if (!CheckJobEntries()) return FOutcome;
   const auto& jobs = apacker.JobList();
   auto resetOf = [&](size_t i) {
     return jobs[i]->Header().FileTarget == tgSubsys ? kResetSubsys : kResetMain;
@@ -281,8 +176,9 @@ void ClUploader::DoPgm() {
     const bool fits = CheckTargetFits();
     FSameTarget.clear();
     if (!fits) {
+      if (FOutcome.Entry < 0) FOutcome.Entry = int(i);
       Report(QStringLiteral("Errors in programming, update procedure ended"));
-      return;
+      return FOutcome;
     }
     Report(QStringLiteral("Waiting 5 secs for next job"));
     Wait(5000);
@@ -299,21 +195,23 @@ void ClUploader::DoPgm() {
     const bool ok = ProgramImage();
     FSameTarget.clear();
     if (!ok) {
+      if (FOutcome.Entry < 0) FOutcome.Entry = int(i);
       Report(QStringLiteral("Errors in programming, update procedure ended"));
-      return;
+      return FOutcome;
     }
     if (i + 1 < jobs.size()) {
       Report(QStringLiteral("Waiting 5 secs for next job"));
       Wait(5000);
     }
   }
+  return FOutcome;
 }
 
 // Enters the bootloader, checks the package's entries for it against its
 // flash and starts the application again; nothing is erased.
 bool ClUploader::CheckTargetFits() {
   if (!EnterBootloader()) return false;
-  const bool fits = EntriesFit();
+  const bool fits = EntriesFit();  // records a refusal
   FPgmStatus = IDLING;
   StartApplication();
   return fits;
@@ -327,7 +225,7 @@ bool ClUploader::ImageFits() {
   if (SegmentList.FirstAddressFrom(FMaxSize, at)) {
     Report(
         QStringLiteral("Address %1 does not fit in the flash of %2 bytes").arg(at).arg(FMaxSize));
-    return false;
+    return Ended(TUpdateOutcome::TEnd::Refused, TUpdateStep::FlashSize);
   }
   return EntriesFit();
 }
@@ -341,7 +239,7 @@ bool ClUploader::EntriesFit() {
                  .arg(entry + 1)
                  .arg(at)
                  .arg(FMaxSize));
-      return false;
+      return Ended(TUpdateOutcome::TEnd::Refused, TUpdateStep::FlashSize, entry);
     }
   }
   return true;
@@ -356,7 +254,7 @@ void ClUploader::StartApplication() {
 // Restarts the processor named by ResetString into its bootloader and learns
 // its flash size (FMaxSize, 0 when it does not tell).
 bool ClUploader::EnterBootloader() {
-  if (!MyComm) return false;
+  if (!MyComm) return Ended(TUpdateOutcome::TEnd::Failed, TUpdateStep::Bootloader);
   bool reached = true;
   if (MyComm->CommOnIp() && !MyComm->Connected()) {
     MyComm->Connect();
@@ -383,8 +281,10 @@ bool ClUploader::EnterBootloader() {
   if (!entered || version.isEmpty() || RqAbort) {
     Report(QStringLiteral("No answer from target"));
     FPgmStatus = IDLING;
+    const bool aborted = RqAbort;
     RqAbort = false;
-    return false;
+    return Ended(aborted ? TUpdateOutcome::TEnd::Aborted : TUpdateOutcome::TEnd::Failed,
+                 TUpdateStep::Bootloader);
   }
   Report(QStringLiteral("Loader Version ") + version);
 
@@ -401,7 +301,7 @@ bool ClUploader::EnterBootloader() {
 
 bool ClUploader::ProgramImage() {
   if (!EnterBootloader()) return false;
-  if (!ImageFits()) {
+  if (!ImageFits()) {  // records the refusal
     Report(QStringLiteral("Loaded file exceeds target size"));
     FPgmStatus = IDLING;
     StartApplication();
@@ -415,190 +315,27 @@ bool ClUploader::ProgramImage() {
     Report(QStringLiteral("Cannot determine block size, exiting"));
     FPgmStatus = IDLING;
     StartApplication();
-    return false;
+    return Ended(TUpdateOutcome::TEnd::Failed, TUpdateStep::BlockLength);
   }
   Wait(200);
   if (Erase() != 1) {
     FPgmStatus = IDLING;
-    return false;
+    return Ended(TUpdateOutcome::TEnd::Failed, TUpdateStep::Erase);
   }
-  if (!BlockTransfer(blockLength)) return false;
+  if (!BlockTransfer(blockLength)) return Ended(TUpdateOutcome::TEnd::Failed, TUpdateStep::Write);
 
   if (FVerify && !VerifyAll()) {
     // The device stays in its bootloader; the run counts as failed.
     Report(QStringLiteral("Verify failed"));
     Progress(0);
-    return false;
+    return Ended(TUpdateOutcome::TEnd::Failed, TUpdateStep::Verify);
   }
   StartApplication();
+  Ended(TUpdateOutcome::TEnd::Succeeded, TUpdateStep::None);
   return true;
 }
 
-// ---- bootloader operations
-
-void ClUploader::DoReset() {
-  if (MyComm) MyComm->WriteText(FrameCommand(ResetString.toLatin1()));
-}
-
-bool ClUploader::EnterProg() {
-  if (status == 0) {
-    SendChar(0x5E);
-    Wait(200);
-    SendChar(0x40);
-    Wait(200);
-    DoReset();
-    Wait(500);
-    SendChar(0x5E);
-    Wait(200);
-    SendChar(0x40);
-    status = 1;
-    return false;
-  }
-  if (status == 1) {
-    status = 0;
-    if (!MyComm) return false;
-    DiscardInput();
-    Wait(500);
-    SendChar(CR);
-    Wait(500);
-    SendChar(CR);
-    char c = 0;
-    if (MyComm->CommOnIp()) FPrescribedMs += 200;  // the network read sleeps that long
-    if (MyComm->ReadCharWait(c, 500) && c == '?') return true;
-    TryAbort();
-    return false;
-  }
-  status = 0;
-  return false;
-}
-
-bool ClUploader::TryAbort() {
-  Report(QStringLiteral("Try aborting"));
-  PurgeRead();
-  Progress(0);
-  bool seen = false;
-  for (int i = 0; i <= 512 && MyComm; ++i) {
-    SendChar(0x5E);
-    Wait(2);
-    SendChar(0x40);
-    Wait(2);
-    if (MyComm->ReadText().contains('?')) {
-      seen = true;
-      break;
-    }
-    MyComm->PurgeWrite();
-    Progress(i * 100 / 512);
-  }
-  Progress(0);
-  return seen;
-}
-
-QString ClUploader::GetVersion() {
-  Report(QStringLiteral("Reading uploader version"));
-  if (!MyComm) return {};
-  DiscardInput();
-  SendChar('V');
-  Pause(500);
-  ReplyWait([this] { return MyComm->ReadBufUsed() >= 2; });
-  return QString::fromLatin1(MyComm->ReadText().right(2));
-}
-
-bool ClUploader::GetMaxSize(uint32_t& size) {
-  Report(QStringLiteral("Reading Max size"));
-  if (!MyComm) return false;
-  DiscardInput();
-  Pause(100);
-  DiscardInput();
-  MyComm->WriteText("Mx");
-  TimeOut = 5;
-  Pause(50);
-  ReplyWait([this] { return MyComm->ReadBufUsed() >= 2; });
-  const QByteArray r = MyComm->ReadText();
-  if (r.size() < 4) return false;
-  const auto* b = reinterpret_cast<const uint8_t*>(r.constData());
-  const uint64_t words = (uint64_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-  size = static_cast<uint32_t>(words * 2);
-  Report(QStringLiteral("Max Flash size is %1 bytes").arg(size));
-  return true;
-}
-
-int ClUploader::GetBlockLength() {
-  Report(QStringLiteral("Reading block length"));
-  if (!MyComm) return -1;
-  DiscardInput();
-  Pause(500);
-  DiscardInput();
-  SendChar('b');
-  TimeOut = 5;
-  Pause(50);
-  ReplyWait([this] { return MyComm->ReadBufUsed() >= 3; });
-  const QByteArray r = MyComm->ReadText();
-  if (r.size() < 3 || r[0] != 'Y') return -1;
-  const int n = static_cast<uint8_t>(r[1]) * 256 + static_cast<uint8_t>(r[2]);
-  Report(QStringLiteral("Transfer block length is %1 bytes").arg(n));
-  return n;
-}
-
-bool ClUploader::SetAddress(uint32_t Address) {
-  if (Address > 65536) return SetAddress24(Address);
-  if (!MyComm) return false;
-  PurgeReadWrite();
-  Pause(500);
-  PurgeReadWrite();
-  const uint32_t w = Address / 2;
-  Send(QByteArray{"A"} + char(w >> 8) + char(w & 0xFF));
-  Pause(50);
-  uint8_t b = 0;
-  if (ReplyByte(b) && b == CR) {
-    Report(QStringLiteral("Start address set at %1").arg(Address));
-    return true;
-  }
-  Report(QStringLiteral("Error setting address at %1").arg(Address));
-  return false;
-}
-
-bool ClUploader::SetAddress24(uint32_t Address) {
-  if (!MyComm) return false;
-  PurgeReadWrite();
-  const uint32_t w = Address / 2;
-  Send(QByteArray{"H"} + char((w >> 16) & 0xFF) + char((w >> 8) & 0xFF) + char(w & 0xFF));
-  uint8_t b = 0;
-  if (ReplyByte(b) && b == CR) {
-    Report(QStringLiteral("Start address-24b set at %1").arg(Address));
-    return true;
-  }
-  Report(QStringLiteral("Error setting address-24b at %1").arg(Address));
-  return false;
-}
-
-int ClUploader::Erase() {
-  Report(QStringLiteral("Erasing"));
-  if (!MyComm) return -1;
-  MyComm->WriteText("eY");
-  // Only what was buffered before the command: its answer may already be on its way.
-  MyComm->ReadText();
-  Pause(50);
-  uint8_t b = 0;
-  if (ReplyByte(b) && b == CR) {
-    Report(QStringLiteral("Chip erased"));
-    return 1;
-  }
-  Report(QStringLiteral("Error erasing chip"));
-  return -1;
-}
-
-bool ClUploader::ErasePage(uint32_t startaddress, uint8_t numpages) {
-  if (!SetAddress(startaddress)) return false;
-  Report(QStringLiteral("Erasing %1 pages starting from %2").arg(numpages).arg(startaddress));
-  Send(QByteArray{"Z"} + char(numpages));
-  uint8_t b = 0;
-  if (ReplyByte(b) && b == CR) {
-    Report(QStringLiteral("Done"));
-    return true;
-  }
-  Report(QStringLiteral("Error "));
-  return false;
-}
+// ---- writing and reading back the image
 
 bool ClUploader::BlockTransfer(int blocksize) {
   FPgmStatus = PROGRAMMING;
@@ -661,58 +398,6 @@ bool ClUploader::BlockTransfer(int blocksize) {
   return true;
 }
 
-int ClUploader::VerifySegment(const TSegment& segment, int blocksize) {
-  FPgmStatus = READING;
-  auto fail = [this] {
-    FPgmStatus = IDLING;
-    return -1;
-  };
-  if (!MyComm || blocksize <= 0) return fail();
-  std::fill(InBuf.begin(), InBuf.end(), 0xFF);
-  Report(QStringLiteral("Verifying started"));
-  int n = blocksize;
-  int retries = kRetries;
-  uint64_t position = segment.Address;
-  const uint64_t end = uint64_t(segment.Address) + segment.Len;
-  while (position < end) {
-    DiscardInput();
-    Send(QByteArray{"g"} + char(n >> 8) + char(n & 0xFF) + 'F');
-    Pause(100);
-    bool complete = true;
-    for (int k = 0; k < n; ++k) {
-      if (!ReplyByte(InBuf[k])) {
-        complete = false;
-        break;
-      }
-    }
-    if (!complete) {
-      if (retries == 0) return fail();
-      // The rest of a late block may still be arriving.
-      DrainInput();
-      if (!SetAddress(static_cast<uint32_t>(position))) return fail();
-      --retries;
-      Report(QStringLiteral("Timeout... retry %1 of 10").arg(kRetries - retries));
-      if (n > 8) n /= 2;
-      continue;
-    }
-    const uint64_t cmp = std::min<uint64_t>(n, end - position);
-    for (uint64_t k = 0; k < cmp; ++k) {
-      if (InBuf[k] !=
-          static_cast<uint8_t>(segment.DataBuf[qsizetype(position - segment.Address + k)])) {
-        Report(QStringLiteral("Error found at address %1. Aborting").arg(position + k));
-        return fail();
-      }
-    }
-    position += n;
-    Progress(static_cast<int>(std::lround(double(position) / double(end) * 100)));
-    Rt().ProcessMessages(0);
-    // Grow back after a halving, never past what the bootloader buffers.
-    if (n < blocksize) n = std::min(n * 2, blocksize);
-  }
-  FPgmStatus = IDLING;
-  return 1;
-}
-
 bool ClUploader::VerifyAll() {
   const int n = GetBlockLength();
   if (n <= 0) {
@@ -751,87 +436,4 @@ bool ClUploader::DoVerify() {
   Report(ok ? QStringLiteral("Verify OK") : QStringLiteral("Verify Error"));
   FPgmStatus = IDLING;
   return ok;
-}
-
-bool ClUploader::EEread(uint16_t address, uint16_t size, uint8_t* buffer) {
-  if (!MyComm) return false;
-  const QByteArray setAddr = QByteArray{"A"} + char(address >> 8) + char(address & 0xFF);
-  auto addressCommand = [&] {
-    PurgeReadWrite();
-    Send(setAddr);
-    uint8_t b = 0;
-    return ReplyByte(b) && b == CR;
-  };
-  if (!addressCommand()) {
-    Report(QStringLiteral("Error: Cannot set address"));
-    FPgmStatus = IDLING;
-    return false;
-  }
-  FPgmStatus = READING;
-  std::fill(InBuf.begin(), InBuf.end(), 0xFF);
-  Report(QStringLiteral("Reading NVRAM"));
-  int retries = kRetries;
-  while (true) {
-    PurgeReadWrite();
-    Send(QByteArray{"g"} + char(size >> 8) + char(size & 0xFF) + 'E');
-    Pause(100);
-    bool complete = true;
-    for (int k = 0; k < size; ++k) {
-      if (!ReplyByte(InBuf[k])) {
-        complete = false;
-        break;
-      }
-    }
-    if (complete) break;
-    if (retries <= 0) {
-      FPgmStatus = IDLING;
-      return false;
-    }
-    DiscardInput();
-    if (!addressCommand()) {
-      FPgmStatus = IDLING;
-      return false;
-    }
-    Report(QStringLiteral("Timeout... retry %1 of 10").arg(kRetries + 1 - retries));
-    --retries;
-  }
-  Progress(100);
-  std::copy(InBuf.begin(), InBuf.begin() + size, buffer);
-  FPgmStatus = IDLING;
-  return true;
-}
-
-QString ClUploader::GetSignature() {
-  FPgmStatus = READING;
-  TimeOut = 5;  // one limit for all attempts
-  Report(QStringLiteral("Getting signature"));
-  QString result;
-  for (int attempt = 0; attempt < kRetries && MyComm; ++attempt) {
-    PurgeReadWrite();
-    SendChar('s');
-    uint8_t b[3] = {0, 0, 0};
-    int got = 0;
-    while (got < 3) {
-      char c = 0;
-      if (MyComm->ReadChar(c)) {
-        b[got++] = static_cast<uint8_t>(c);
-        continue;
-      }
-      if (TimeOut <= 0) break;
-      Rt().ProcessMessages(1000);
-    }
-    if (got == 3 && b[2] == 0x1E) {
-      result = QString::asprintf("%2.2X%2.2X%2.2X", b[2], b[1], b[0]);
-      Report(QStringLiteral("MCU Signature:") + result);
-      break;
-    }
-  }
-  FPgmStatus = IDLING;
-  return result;
-}
-
-void ClUploader::ExecuteFW() {
-  if (FPgmStatus != IDLING) return;
-  Report(QStringLiteral("Executing firmware"));
-  SendChar('X');
 }

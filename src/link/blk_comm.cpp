@@ -183,31 +183,42 @@ bool TCommunicator::TakeLastAnswer() {
   return false;
 }
 
+// The two serial variants run the same course: the ready wait, one hex pair
+// at a time, each followed by a wait for its answer, and the last answer
+// decides. The second one purges the line where the first one only reads it
+// empty, pauses after each pair and waits longer for the ready signal.
 bool TCommunicator::TxBlockXP(TMycomm& comm, const QByteArray& command, int size,
                               const uint8_t* block) {
+  return TxBlockPairs(comm, command, size, block, false);
+}
+
+bool TCommunicator::TxBlockXP2(TMycomm& comm, const QByteArray& command, int size,
+                               const uint8_t* block) {
+  return TxBlockPairs(comm, command, size, block, true);
+}
+
+bool TCommunicator::TxBlockPairs(TMycomm& comm, const QByteArray& command, int size,
+                                 const uint8_t* block, bool purging) {
   bool result = false;
-  if (!SendAwaitReady(comm, command, kTicks)) {
-    comm.ReadText();
+  if (!SendAwaitReady(comm, command, purging ? kTicksXP2 : kTicks)) {
+    if (purging)
+      comm.PurgeReadWrite();
+    else
+      comm.ReadText();
     FLastErr = errNoReady;
   } else {
     const QByteArray hex = BytesToHex(block, size);
     for (int i = 0; i < size; ++i) {
       nch = 0;
-      comm.ReadText();
+      if (purging)
+        comm.PurgeRead();
+      else
+        comm.ReadText();
       comm.WriteText(hex.mid(2 * i, 2));
-      Ftimeout = kTicks;
-      bool got = false;
-      while (true) {
-        char c;
-        if (comm.ReadChar(c)) {
-          nch = c;
-          got = true;
-          break;
-        }
-        if (Ftimeout <= 0) break;
-        Pump();
-      }
-      if (!got) FLastErr = errNoAnswer;
+      if (purging)
+        AwaitPairAnswerWaiting(comm);
+      else
+        AwaitPairAnswer(comm);
     }
     result = TakeLastAnswer();
   }
@@ -217,26 +228,24 @@ bool TCommunicator::TxBlockXP(TMycomm& comm, const QByteArray& command, int size
   return result;
 }
 
-bool TCommunicator::TxBlockXP2(TMycomm& comm, const QByteArray& command, int size,
-                               const uint8_t* block) {
-  bool result = false;
-  if (!SendAwaitReady(comm, command, kTicksXP2)) {
-    comm.PurgeReadWrite();
-    FLastErr = errNoReady;
-  } else {
-    const QByteArray hex = BytesToHex(block, size);
-    for (int i = 0; i < size; ++i) {
-      nch = 0;
-      comm.PurgeRead();
-      comm.WriteText(hex.mid(2 * i, 2));
-      PumpDelay(10);
-      char c;
-      if (comm.ReadCharWait(c, 2000)) nch = c;
+// Pumps until a character arrives or kTicks have passed; none is errNoAnswer.
+void TCommunicator::AwaitPairAnswer(TMycomm& comm) {
+  Ftimeout = kTicks;
+  while (true) {
+    char c;
+    if (comm.ReadChar(c)) {
+      nch = c;
+      return;
     }
-    result = TakeLastAnswer();
+    if (Ftimeout <= 0) break;
+    Pump();
   }
+  FLastErr = errNoAnswer;
+}
 
-  if (FLastErr != errNone && OnError) OnError();
-  StopTimer();
-  return result;
+// A 10 ms pause, then up to 2 s for a character; none leaves the error as it is.
+void TCommunicator::AwaitPairAnswerWaiting(TMycomm& comm) {
+  PumpDelay(10);
+  char c;
+  if (comm.ReadCharWait(c, 2000)) nch = c;
 }

@@ -59,6 +59,11 @@ class TCommunicator {
   void StopTimer();
   bool SendAwaitReady(TMycomm& comm, const QByteArray& command, int ticks);
   bool TakeLastAnswer();
+  // The serial variants' shared course; `purging` picks the second one.
+  bool TxBlockPairs(TMycomm& comm, const QByteArray& command, int size, const uint8_t* block,
+                    bool purging);
+  void AwaitPairAnswer(TMycomm& comm);
+  void AwaitPairAnswerWaiting(TMycomm& comm);
 
   bool FeventMode = true;
   int Ftimeout = 0;

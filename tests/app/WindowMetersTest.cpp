@@ -10,12 +10,12 @@
 #include "MeterColor.h"
 #include "MeterPositions.h"
 #include "MeterRecord.h"
-#include "TBarPbox.h"
+#include "Qzm_ProgressBarBox.h"
 #include "TMeterDisplay.h"
 #include "TPresetManager.h"
+#include "TQzm_Scale.h"
 #include "TSimBench.h"
 #include "TestSupport.h"
-#include "Tscale.h"
 #include "Unit1.h"
 
 namespace {

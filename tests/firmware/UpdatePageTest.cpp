@@ -42,6 +42,7 @@ TEST_F(UpdatePageTest, LoadAndUpdate_ShareTheHandlerAndTheMemoIsTheLog) {
   dialogs.Expect("This operation will update your equipment.\r\nContinue?", mrYes);
   update->click();
   EXPECT_TRUE(memo->toPlainText().endsWith(": Executing firmware"));
+  EXPECT_TRUE(page.Workflow().Outcome().Succeeded());
   ExpectFlashHoldsImage();
 }
 

@@ -1,5 +1,5 @@
 // Guards the update run as the user starts it: only complete images reach the flash, failures end
-// in the log, and a package is programmed entry by entry or not at all.
+// in the log and in the run's outcome, and a package is programmed entry by entry or not at all.
 
 #include "TMycomm.h"
 #include "UploaderFixture.h"
@@ -11,6 +11,14 @@ const QString kUdp =
     QStringLiteral("Firmware update not allowed through UDP.\r\nPlease use serial COM port or TCP");
 
 constexpr int kSimBlockLength = TSimDevice::kBlockLength;
+using TEnd = TUpdateOutcome::TEnd;
+
+// The outcome a front end judges the run by.
+void ExpectOutcome(const TUpdateOutcome& o, TEnd end, TUpdateStep step, int entry = -1) {
+  EXPECT_EQ(o.End, end);
+  EXPECT_EQ(o.Step, step);
+  EXPECT_EQ(o.Entry, entry);
+}
 
 class UpdateRunTest : public UploaderFixture {
  protected:
@@ -43,7 +51,7 @@ class UpdateRunTest : public UploaderFixture {
 TEST_F(UpdateRunTest, SingleImage_FullRunLogAndFlashEqualsImage) {
   const QByteArray data = Pattern(600, 7);
   ASSERT_TRUE(up->LoadFile(WriteFile("fw.hex", HexImage(0x100, data) + HexEof())));
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Succeeded, TUpdateStep::None);
   EXPECT_EQ(log, QStringList(
                      {"600 bytes loaded in 1 segments", "File fw.hex loaded",
                       "Enter programming mode", "Reading uploader version", "Loader Version 13",
@@ -71,7 +79,7 @@ TEST_F(UpdateRunTest, SilentDevice_ThreeAbortTriesThenNoAnswer) {
   LoadImage(HexImage(0, Pattern(64)) + HexEof());
   Dev().Faults.Silent = true;
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Failed, TUpdateStep::Bootloader);
   EXPECT_EQ(log, QStringList({"Enter programming mode", "Try aborting", "Try aborting",
                               "Try aborting", "No answer from target"}));
   EXPECT_EQ(up->PgmStatus(), IDLING);
@@ -82,7 +90,7 @@ TEST_F(UpdateRunTest, SilentDevice_ThreeAbortTriesThenNoAnswer) {
 TEST_F(UpdateRunTest, FirstSegmentBeyondFlash_StartsApplicationAndNextRunWorks) {
   LoadImage(HexImage(0x1FF00, Pattern(0x200)) + HexEof());
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Refused, TUpdateStep::FlashSize);
   ASSERT_GE(log.size(), 3);
   EXPECT_EQ(log.mid(log.size() - 3), QStringList({"Loaded file exceeds target size",
                                                   "Starting application", "Executing firmware"}));
@@ -91,7 +99,7 @@ TEST_F(UpdateRunTest, FirstSegmentBeyondFlash_StartsApplicationAndNextRunWorks) 
 
   LoadImage(HexImage(0x1F000, Pattern(0x200, 9)) + HexEof());
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Succeeded, TUpdateStep::None);
   EXPECT_EQ(log.first(), "Enter programming mode");
   EXPECT_EQ(log.last(), "Executing firmware");
   ExpectFlashHoldsImage();
@@ -103,7 +111,7 @@ TEST_F(UpdateRunTest, DeviceHangsAfterErase_RunFailsNamingTheAddress) {
   LoadImage(HexImage(0x100, Pattern(600)) + HexImage(0x12000, Pattern(64)) + HexEof());
   Dev().Faults.FreezeAfterErase = true;
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Failed, TUpdateStep::Write);
   EXPECT_EQ(log.mid(log.indexOf("Chip erased")),
             QStringList({"Chip erased", "Error setting address at 256", "Aborted"}));
   EXPECT_EQ(up->PgmStatus(), IDLING);
@@ -117,7 +125,7 @@ TEST_F(UpdateRunTest, DataBeyondTheFlash_RefusedBeforeErasing) {
   const QByteArray before = Dev().FlashImage;
   LoadImage(HexImage(0x100, Pattern(600)) + HexImage(0x1FFF0, Pattern(64)) + HexEof());
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Refused, TUpdateStep::FlashSize);
   EXPECT_FALSE(log.contains("Erasing"));
   EXPECT_EQ(log.mid(log.size() - 4),
             QStringList({"Address 131072 does not fit in the flash of 131072 bytes",
@@ -137,7 +145,7 @@ TEST_F(UpdateRunTest, DataBeyondTheFlash_RefusedBeforeErasing) {
   up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
   Dev().ClearRecord();
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Refused, TUpdateStep::FlashSize, 2);
   EXPECT_EQ(Restarts(), QList<QByteArray>{"551B1B0000"});
   EXPECT_EQ(log.count("Enter programming mode"), 1);
   EXPECT_TRUE(log.contains("Job 3: address 131328 does not fit in the flash of 131072 bytes"));
@@ -183,7 +191,7 @@ TEST_F(UpdateRunTest, VerifyFailure_EndsTheRunAsFailedInTheBootloader) {
   up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
   up->SetAutoVerify(true);
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Failed, TUpdateStep::Verify, 0);
   EXPECT_TRUE(log.contains("Error found at address 0. Aborting"));
   EXPECT_EQ(log.mid(log.size() - 2),
             QStringList({"Verify failed", "Errors in programming, update procedure ended"}));
@@ -211,7 +219,7 @@ TEST_F(UpdateRunTest, ThreeEntryPackage_RestartsEachProcessorAndWaitsBetween) {
   ASSERT_EQ(up->Loaded(), tyJob);
   log.clear();
   const int64_t t0 = rt.TickCount();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Succeeded, TUpdateStep::None);
   // The subsystem is asked for its flash size first (and left running), then
   // every entry is programmed in order.
   EXPECT_EQ(Restarts(),
@@ -238,7 +246,7 @@ TEST_F(UpdateRunTest, EntryBeyondTheOtherProcessorsFlash_RefusedBeforeAnyErase) 
   e[1].Data = HexImage(0x1FFF0, Pattern(64)) + HexEof();  // beyond the flash
   up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Refused, TUpdateStep::FlashSize, 1);
   EXPECT_EQ(Restarts(), QList<QByteArray>{"551C1C0000"});
   EXPECT_TRUE(log.contains("Job 2: address 131072 does not fit in the flash of 131072 bytes"));
   EXPECT_EQ(log.last(), "Errors in programming, update procedure ended");
@@ -255,7 +263,7 @@ TEST_F(UpdateRunTest, FailingSecondEntry_EndsTheRunBeforeTheThird) {
   const int firstEntryBlocks = (700 + kSimBlockLength - 1) / kSimBlockLength;
   Dev().Faults.DamageBootBlock = firstEntryBlocks + 1;
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Failed, TUpdateStep::Verify, 1);
   EXPECT_EQ(Restarts(), QList<QByteArray>({"551C1C0000", "551B1B0000", "551C1C0000"}));
   EXPECT_EQ(log.count("Chip erased"), 2);
   EXPECT_TRUE(log.contains("Verify failed"));
@@ -284,7 +292,7 @@ TEST_F(UpdateRunTest, IncompleteEntry_RefusesThePackageBeforeAnyExchange) {
     e[c.entry].Data = c.data;
     up->LoadJob(WriteFile("job.pgm", MakePackage(e)));
     log.clear();
-    up->DoPgm();
+    ExpectOutcome(up->DoPgm(), TEnd::Refused, TUpdateStep::Package, c.entry);
     QStringList expected{c.expected};
     if (c.before) expected.prepend(c.before);
     EXPECT_EQ(log, expected);
@@ -330,7 +338,7 @@ TEST_F(UpdateRunTest, LoadFile_RefusalsAndKeptState) {
   // A refused text unloads: "Update" then programs nothing.
   up->LoadFile(WriteFile("cut.hex", HexImage(0, Pattern(40))));
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::NotRun, TUpdateStep::Load);
   EXPECT_EQ(log, QStringList{"File not loaded"});
   EXPECT_TRUE(Dev().Received.isEmpty());
 }
@@ -389,6 +397,7 @@ TEST_F(UpdateRunTest, UpdateCommand_DialogsGuardTheRun) {
 
   dialogs.Expect(kConfirm, mrNo);
   EXPECT_FALSE(w.UpdateClick());
+  ExpectOutcome(w.Outcome(), TEnd::NotRun, TUpdateStep::None);
   EXPECT_TRUE(Dev().Received.isEmpty());
   EXPECT_EQ(enabledCalls, 0);
 
@@ -396,6 +405,7 @@ TEST_F(UpdateRunTest, UpdateCommand_DialogsGuardTheRun) {
   comm->SetMonitorEvents(ceRxFlag);
   dialogs.Expect(kConfirm, mrYes);
   EXPECT_TRUE(w.UpdateClick());
+  ExpectOutcome(w.Outcome(), TEnd::Succeeded, TUpdateStep::None);
   EXPECT_TRUE(comm->Active());  // opened for the run
   EXPECT_EQ(comm->MonitorEvents(), ceRxChar);
   EXPECT_EQ(enabledCalls, 2);
@@ -437,6 +447,6 @@ TEST_F(UpdateRunTest, TcpPortClosed_RunConnectsFirst) {
   comm->Close();
   bench->Net()->Link().Refuse = true;
   log.clear();
-  up->DoPgm();
+  ExpectOutcome(up->DoPgm(), TEnd::Failed, TUpdateStep::Bootloader);
   EXPECT_EQ(log, QStringList{"No answer from target"});
 }

@@ -5,7 +5,7 @@
 #include <QPaintEvent>
 
 #include "MeterImage.h"
-#include "TBarPbox.h"
+#include "Qzm_ProgressBarBox.h"
 #include "TMeterTicker.h"
 #include "TestSupport.h"
 

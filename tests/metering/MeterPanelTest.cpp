@@ -10,13 +10,13 @@
 #include "MeterImage.h"
 #include "MeterPositions.h"
 #include "MeterRecord.h"
-#include "TBarPbox.h"
+#include "Qzm_ProgressBarBox.h"
 #include "THistogramView.h"
 #include "TLoudnessPanel.h"
 #include "TMeterDisplay.h"
 #include "TMeterPanel.h"
+#include "TQzm_Scale.h"
 #include "TestSupport.h"
-#include "Tscale.h"
 
 namespace {
 TMeterPositions Positions(const std::array<uint8_t, 30>& r, int n) {

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "MeterImage.h"
+#include "TQzm_Scale.h"
 #include "TestSupport.h"
-#include "Tscale.h"
 
 namespace {
 constexpr TColor kTick = 0x383838, kText = 0xC0C0C0;

@@ -9,9 +9,9 @@
 
 #include "Histogram.h"
 #include "MeterPositions.h"
-#include "TBarPbox.h"
+#include "Qzm_ProgressBarBox.h"
 #include "THistogramView.h"
-#include "Tscale.h"
+#include "TQzm_Scale.h"
 
 namespace {
 constexpr int kBarW = 11, kScaleW = 24;

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "MeterPositions.h"
+#include "Qzm_ProgressBarBox.h"
 #include "SetLamp.h"
-#include "TBarPbox.h"
-#include "Tscale.h"
+#include "TQzm_Scale.h"
 
 namespace {
 constexpr int kBarW = 11, kScaleW = 24, kTop = 34;

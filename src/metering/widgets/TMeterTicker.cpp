@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TBarPbox.h"
+#include "Qzm_ProgressBarBox.h"
 #include "TRuntime.h"
 
 std::shared_ptr<TMeterTicker> TMeterTicker::Shared() {

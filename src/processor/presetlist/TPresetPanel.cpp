@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "FileTexts.h"
 #include "ProcIni.h"
 #include "TDialogs.h"
 #include "TIniDocument.h"
@@ -407,11 +408,6 @@ QString TPresetPanel::DiscardEditsQuestion() {
       "The controls hold changes not sent to the device. Discard them and read the processor?");
 }
 
-void TPresetPanel::InputChanged(int code) {
-  FPresets.InputChanged(code);
-  FollowOnAir();
-}
-
 void TPresetPanel::FollowOnAir() {
   if (FActivating || FList->SelectedRow() == FPresets.Remembered()) return;
   if (FPresets.Remembered() < 0) return;
@@ -436,10 +432,6 @@ void TPresetPanel::cbDepPresetsClick() {
 // ---------------------------------------------------------------------------
 // Preset files
 
-QString TPresetPanel::SaveFailedText(const QString& path) {
-  return QStringLiteral("Could not write the file %1").arg(path);
-}
-
 void TPresetPanel::ProcSave1Click(int k) {
   const QList<QAction*> items = FSave2->actions();
   if (k < 0 || k >= items.size() || k >= kPackPresets) return;
@@ -454,7 +446,7 @@ void TPresetPanel::ProcSave1Click(int k) {
   // A save the user asked for that did not reach the disk must not pass
   // unnoticed.
   if (!ini.Save(path))
-    TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+    TDialogs::Current().MessageDlg(WriteFailedText(path), TDlgKind::Error, mbOK);
   else
     Status(SavedText(path));
 }

@@ -90,9 +90,6 @@ class TPresetPanel : public QObject {
   void LoadAllPresets1Click();
   void pcProcessorChange();
   void cbDepPresetsClick();
-  // The input code of a meter reply: with source-dependent presets the
-  // device has switched by itself, and the list follows.
-  void InputChanged(int code);
   // The list follows the preset manager when the input on air already
   // reached it another way.
   void FollowOnAir();
@@ -104,7 +101,6 @@ class TPresetPanel : public QObject {
   static QString OnAirText(const TProcPreset& p, bool sourceDependent);
   static QString NotOnDeviceText();
   static QString SendLoadedQuestion(const QString& name);
-  static QString SaveFailedText(const QString& path);
   // Status texts: "Saved <file>", "Loaded <file>" (the file's name alone).
   static QString SavedText(const QString& path);
   static QString LoadedText(const QString& path);

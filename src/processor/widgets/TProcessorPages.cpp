@@ -20,6 +20,8 @@
 #include <cmath>
 
 #include "AnsiText.h"
+#include "FileTexts.h"
+#include "ObjectTag.h"
 #include "ProcIni.h"
 #include "TDialogs.h"
 
@@ -32,10 +34,6 @@ constexpr const char* kRawProp = "lumoRaw";
 constexpr const char* kShownProp = "lumoShown";
 constexpr const char* kOutOfRangeProp = "lumoOutOfRange";
 constexpr int kRdsTag = 255;
-
-int TagOf(const QObject* o) {
-  return o ? o->property("tag").toInt() : 0;
-}
 
 QString Text(const char* s) {
   return QString::fromUtf8(s);
@@ -385,7 +383,7 @@ void TProcessorPages::ApplyMpxLayout(bool isMpx) {
   FModel.IsMpx = isMpx;
   InvalidateShown();
   for (QWidget* w : std::as_const(FMpxOnly))
-    w->setVisible(TagOf(w) == kRdsTag ? FModel.HasRds : isMpx);
+    w->setVisible(Tag(w) == kRdsTag ? FModel.HasRds : isMpx);
   SetShown("cbDenoiser", !isMpx);
   for (const TProcField& f : PresetFields()) ApplyFieldRange(f);
   UpdateGroups();
@@ -588,10 +586,6 @@ QString TProcessorPages::OutOfRangeText(double stored, int decimals) {
       .arg(QString::number(stored, 'f', decimals));
 }
 
-QString TProcessorPages::SaveFailedText(const QString& path) {
-  return QStringLiteral("Could not write the file %1").arg(path);
-}
-
 void TProcessorPages::btLoadSysConfigClick(TProcSetup& record, QString* loaded) {
   const QString path = TDialogs::Current().OpenFileName(
       SystemFileOptions(QStringLiteral("Load System Configuration")));
@@ -613,7 +607,7 @@ bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record, QString* saved) {
     if (saved) *saved = path;
     return true;
   }
-  TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+  TDialogs::Current().MessageDlg(WriteFailedText(path), TDlgKind::Error, mbOK);
   return false;
 }
 

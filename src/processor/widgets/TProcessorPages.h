@@ -87,7 +87,6 @@ class TProcessorPages : public QObject {
   // Save dialog, controls into record, then the file. False when nothing was
   // written (cancelled or failed; a failure is reported).
   bool btSaveSysConfigClick(TProcSetup& record, QString* saved = nullptr);
-  static QString SaveFailedText(const QString& path);
   // Tooltip of a control whose stored value lies outside its range.
   static QString OutOfRangeText(double stored, int decimals);
 

@@ -22,7 +22,9 @@
 #include <QVBoxLayout>
 
 #include "AfGrid.h"
+#include "FileTexts.h"
 #include "ListNoteDelegate.h"
+#include "ObjectTag.h"
 #include "RdsBlocks.h"
 #include "RdsFile.h"
 #include "RdsTextGrid.h"
@@ -32,10 +34,6 @@
 #include "uCountryCodes.h"
 
 namespace {
-int TagOf(const QObject* o) {
-  return o ? o->property("tag").toInt() : 0;
-}
-
 // Key presses handed to a function; true eats the key.
 class TKeyHook : public QObject {
  public:
@@ -288,7 +286,7 @@ void TRdsPages::BuildCommands() {
     auto* b = pageCmds->findChild<QPushButton*>(QLatin1String(name));
     if (!b) continue;
     connect(b, &QPushButton::clicked, this, [this, b] {
-      if (Hooks.PageCommand) Hooks.PageCommand(TagOf(b));
+      if (Hooks.PageCommand) Hooks.PageCommand(Tag(b));
     });
   }
   FbtWriteModified = pageCmds->findChild<QPushButton*>(QStringLiteral("btWriteModified"));
@@ -332,13 +330,13 @@ void TRdsPages::AttachMenus(QMenu* rdsMenu, QMenu* fileMenu) {
 // Page change and refresh
 
 int TRdsPages::ActivePageTag() const {
-  return TagOf(FSetup.pcRdsPages->currentWidget());
+  return Tag(FSetup.pcRdsPages->currentWidget());
 }
 
 void TRdsPages::pcRdsPagesChange() {
   QWidget* page = FSetup.pcRdsPages->currentWidget();
   if (!page) return;
-  const int tag = TagOf(page);
+  const int tag = Tag(page);
   QString clearAll, clearSelected, writeModified;
   if (tag == kRdsAfList) {
     clearAll = QStringLiteral("Clear All");
@@ -528,10 +526,6 @@ void TRdsPages::Remove1Click() {
 // ---------------------------------------------------------------------------
 // File commands
 
-QString TRdsPages::SaveFailedText(const QString& path) {
-  return QStringLiteral("Could not write the file %1").arg(path);
-}
-
 namespace {
 TFileDialogOptions RdsFileOptions(const QString& title) {
   TFileDialogOptions o;
@@ -553,7 +547,7 @@ void TRdsPages::Save1Click() {
   // A save the user asked for that did not reach the disk must not pass
   // unnoticed.
   if (!SaveRdsFile(path, FModel, setup, procModel))
-    TDialogs::Current().MessageDlg(SaveFailedText(path), TDlgKind::Error, mbOK);
+    TDialogs::Current().MessageDlg(WriteFailedText(path), TDlgKind::Error, mbOK);
   FPsModel->Reload();  // empty durations became "0"
   FRtModel->Reload();
 }

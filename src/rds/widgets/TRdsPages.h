@@ -109,7 +109,6 @@ class TRdsPages : public QObject {
 
   static QString ClearQuestion();
   static QString ClearListQuestion();
-  static QString SaveFailedText(const QString& path);
 
  private:
   void BuildFlags();

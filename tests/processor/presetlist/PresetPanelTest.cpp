@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "FileTexts.h"
 #include "PresetPanelHarness.h"
 #include "ProcIni.h"
 #include "TIniDocument.h"
@@ -198,16 +199,19 @@ TEST_F(PresetPanelTest, InputChange_FollowsTheDeviceWithoutSending) {
   bench.Device.Setup[39] = 6;
   Read();
   EXPECT_EQ(presets->CurrentInput(), 0) << "the selected input until a meter reply";
-  panel->InputChanged(0);  // analog: preset 0 is on air already
+  // The input code of a meter reply reaches the preset manager, then the list follows.
+  presets->InputChanged(0);  // analog: preset 0 is on air already
+  panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 0);
-  panel->InputChanged(1);
+  presets->InputChanged(1);
+  panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 6);
   EXPECT_EQ(presets->Remembered(), 6);
   EXPECT_EQ(Name(Bytes(controls)), "COUNTRY         ");
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : COUNTRY          (src dep.)");
   EXPECT_TRUE(TakeFrames().isEmpty());
 
-  // The same when the meter reply reached the preset manager first.
+  // Back to the analog input.
   presets->InputChanged(0);
   panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 0);
@@ -288,11 +292,11 @@ TEST_F(PresetPanelTest, SavePresetToDisk_WritesTheEntryOfTheMenuItem) {
   // The user asked for the file; a failure is said.
   const QString bad = TempPath("no/such/dir/x.varko");
   files.ExpectFile(bad);
-  files.Expect(TPresetPanel::SaveFailedText(bad), mrOk);
+  files.Expect(WriteFailedText(bad), mrOk);
   panel->ProcSave1Click(0);
   for (const TSaveFailure& f : SaveFailures(TempDir(), "kept.varko", "[Preset]\r\n")) {
     files.ExpectFile(f.path);
-    files.Expect(TPresetPanel::SaveFailedText(f.path), mrOk);
+    files.Expect(WriteFailedText(f.path), mrOk);
     panel->ProcSave1Click(0);
     ExpectPreviousKept(f);
   }

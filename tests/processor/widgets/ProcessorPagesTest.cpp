@@ -11,6 +11,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "FileTexts.h"
 #include "ProcIni.h"
 #include "ProcPagesHarness.h"
 #include "TestSupport.h"
@@ -518,7 +519,7 @@ TEST_F(ProcessorPagesTest, SystemFile_CancelAndFailure) {
   EXPECT_FALSE(h.pages->btSaveSysConfigClick(record));
   const QString bad = TempPath("missing/dir/x.varkosys");
   dialogs.ExpectFile(bad);
-  dialogs.Expect(TProcessorPages::SaveFailedText(bad), mrOk);
+  dialogs.Expect(WriteFailedText(bad), mrOk);
   EXPECT_FALSE(h.pages->btSaveSysConfigClick(record));
   // Another release asks first; No leaves the record and the controls alone.
   ASSERT_TRUE(WriteWholeFile(TempPath("old.varkosys"),

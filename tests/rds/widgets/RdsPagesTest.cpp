@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "AfGrid.h"
+#include "FileTexts.h"
 #include "ListNoteDelegate.h"
 #include "RdsFile.h"
 #include "RdsPagesHarness.h"
@@ -509,12 +510,12 @@ TEST_F(RdsPagesTest, LoadAndSaveCommands_GoThroughTheFileDialogs) {
   EXPECT_EQ(back.AfLists[0].ListName, "Home");
 
   dialogs.ExpectFile(TempPath("no/dir/x.rds"));
-  dialogs.Expect(TRdsPages::SaveFailedText(TempPath("no/dir/x.rds")), mrOk);
+  dialogs.Expect(WriteFailedText(TempPath("no/dir/x.rds")), mrOk);
   h->pages->Save1Click();
   EXPECT_EQ(dialogs.Shown().last().kind, TDlgKind::Error);
   for (const TSaveFailure& f : SaveFailures(TempDir(), "kept.rds", "[RDS]\r\nPI=ABCD\r\n")) {
     dialogs.ExpectFile(f.path);
-    dialogs.Expect(TRdsPages::SaveFailedText(f.path), mrOk);
+    dialogs.Expect(WriteFailedText(f.path), mrOk);
     h->pages->Save1Click();
     ExpectPreviousKept(f);
   }

@@ -1,4 +1,4 @@
-#include "TBarPbox.h"
+#include "Qzm_ProgressBarBox.h"
 
 #include <QPaintEvent>
 #include <QPainter>

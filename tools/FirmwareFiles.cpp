@@ -1,4 +1,4 @@
-#include "FirmwareTestUtil.h"
+#include "FirmwareFiles.h"
 
 #include <algorithm>
 #include <cstring>

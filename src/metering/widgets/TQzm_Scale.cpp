@@ -1,4 +1,4 @@
-#include "Tscale.h"
+#include "TQzm_Scale.h"
 
 #include <QEvent>
 #include <QImage>
