@@ -156,9 +156,9 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   TSessionConnection conn = FSession->ConnectionSettings();
   conn.Host = FConnection->edIP()->text();
   conn.Port = FConnection->seIpPort()->value();
-  conn.Kind = InterfaceIndex() == 0   ? TSessionConnection::Serial
-              : InterfaceIndex() == 1 ? TSessionConnection::Tcp
-                                      : TSessionConnection::Udp;
+  conn.Kind = InterfaceIndex() == 1   ? TSessionConnection::Tcp
+              : InterfaceIndex() >= 2 ? TSessionConnection::Udp
+                                      : TSessionConnection::Serial;
   FSession->SetConnectionSettings(conn);
   rbConnIntfaceClick();
   if (conn.Kind == TSessionConnection::Serial) cbSerialPortChange(false);
