@@ -105,6 +105,10 @@ class TBenchLink {
     return comm.Active() || Fail("the link does not open");
   }
 
+  // Where the started simulator listens: its TCP port, or its pty's path.
+  int SimTcpPort() const { return Sim.TcpPort(); }
+  QString SimPtyPath() const { return Sim.Announced(Tag()); }
+
   // Bytes on the wire both ways, and command frames sent, so far.
   qint64 Bytes() const { return FSerial->Tx + FSerial->Rx + FNet->Tx + FNet->Rx; }
   qint64 Frames() const { return FSerial->Frames + FNet->Frames; }

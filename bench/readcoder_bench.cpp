@@ -52,9 +52,18 @@ int main(int argc, char** argv) {
     if (!bench.StartSim(tcp, baud)) return Fail(qPrintable(bench.Error));
     auto [serial, net] = bench.MakeTransports();
     TDeviceSession session(std::move(serial), std::move(net));
-    if (!bench.OpenPort(session.Comm(), qt)) return Fail(qPrintable(bench.Error));
+    TSessionConnection c;
+    if (tcp) {
+      c.Kind = TSessionConnection::Tcp;
+      c.Host = QStringLiteral("127.0.0.1");
+      c.Port = bench.SimTcpPort();
+    } else {
+      c.SerialPath = bench.SimPtyPath();
+    }
+    if (!session.Connect(c)) return Fail("the link does not open");
     TRdsModel& model = session.RdsModel;
-    TGetter& getter = session.Getter();
+    // The item reader's pause after every read, as the session's reader keeps it.
+    const int pauseMs = TGetter().ItemSleepTimeAfterReadmS();
 
     std::vector<TRun> all;
     for (int i = 0; i < runs && rc == 0; ++i) {
@@ -65,7 +74,7 @@ int main(int argc, char** argv) {
       TRun run;
       run.wall = clock.nsecsElapsed() / 1e9;
       run.bytes = bench.Bytes() - bytes0;
-      run.pauses = (bench.Frames() - frames0) * getter.ItemSleepTimeAfterReadmS() / 1000.0;
+      run.pauses = (bench.Frames() - frames0) * pauseMs / 1000.0;
       run.wire = baud ? run.bytes * 10.0 / baud : 0.0;
       if (r != TReadCoderResult::Done || model.Flags.PI.isEmpty()) {
         std::fprintf(stderr, "readcoder_bench: run %d did not read everything\n", i + 1);

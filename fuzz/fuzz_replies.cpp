@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "TCliDevice.h"
+#include "TDeviceSession.h"
 #include "TInProcTransport.h"
 #include "TPasscode.h"
 #include "blk_frame.h"
@@ -56,31 +56,31 @@ constexpr size_t kMaxInput = 1 << 15;
 // records forgotten after every input, as a new connection starts.
 struct TReplyBench {
   TChunkPeer peer;
-  TCliDevice dev;
   TInProcSerialTransport* transport = nullptr;
+  std::unique_ptr<TDeviceSession> session;
   TReplyBench() {
     auto t = std::make_unique<TInProcSerialTransport>(&peer, &FuzzRuntime());
     transport = t.get();
-    dev.Comm().SetSerialTransport(std::move(t));
-    dev.Comm().SetEventChar('>');
+    session = std::make_unique<TDeviceSession>(std::move(t));
   }
+  // The serial port as every front end opens it ("COM1").
+  void Open() { session->Connect(TSessionConnection()); }
   void Reset() {
-    dev.Session().StopPolling();
-    dev.Session().MetersWanted = nullptr;
-    dev.Comm().Close();
+    session->StopPolling();
+    session->MetersWanted = nullptr;
+    session->ClosePort();
     FuzzRuntime().Advance(10);  // answers still on their way arrive at a closed port
     peer.Chunks.clear();
     transport->Link().Writes.clear();  // the transport's write log would grow without end
-    dev.Session().ResetDeviceView();
-    dev.Session().ClearIdentified();
-    dev.Session().ClearPasscodeRefused();
-    dev.SetError(QString());
+    session->ResetDeviceView();
+    session->ClearIdentified();
+    session->ClearPasscodeRefused();
     // Copies of empty records made once share their text, so this costs no
     // construction per input.
     static const TRdsModel emptyRds;
     static const TProcessorData emptyProc;
-    dev.Rds = emptyRds;
-    dev.Proc = emptyProc;
+    session->RdsModel = emptyRds;
+    session->ProcData = emptyProc;
   }
 };
 
@@ -96,28 +96,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fix)
     for (auto& c : chunks) c = FixChecksums(c);
 
-  TCliDevice& dev = bench->dev;
+  TDeviceSession& session = *bench->session;
   TChunkPeer* p = &bench->peer;
-  dev.Comm().Open();
+  bench->Open();
   rt.Advance(1);
-  dev.Session().Decoder().SetLineEventMode(true);
+  session.SetLineMode(true);
   p->Chunks = chunks.mid(1);
   p->ToHost(chunks.first(), 0);
   switch (mode) {
     case 1:
-      dev.Identify(true);
+      session.Identify();
       break;
     case 2:
-      dev.ReadAll();
+      session.ReadCoder(false);
       break;
     case 3:
-      dev.Session().AskPasscode(PasscodeLoginFrame(1234));
+      session.AskPasscode(PasscodeLoginFrame(1234));
       break;
     case 4:
       // As "meters" does, without connecting a receiver per input.
-      dev.Session().MetersWanted = [] { return true; };
-      dev.Session().EnablePolling();
-      dev.Session().StartPolling();
+      session.MetersWanted = [] { return true; };
+      session.EnablePolling();
+      session.StartPolling();
       rt.Advance(2000);
       break;
     default:
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Late answers and pending timeouts still run; the keep-alive ticker does
   // not (its 10 ms ticks would cost more than the input itself).
-  dev.Session().StopPolling();
+  session.StopPolling();
   if (mode != 0) rt.Advance(5000);
   bench->Reset();
   return 0;

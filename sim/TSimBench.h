@@ -2,7 +2,7 @@
 // TSimBench: a simulated device ready to plug into a TMycomm in tests.
 //
 //   TSimBench bench;            // declare BEFORE the TMycomm (it must outlive it)
-//   TMycomm comm;               // or the main window's Vacomm1
+//   TMycomm comm;               // or a session's, through TSessionInternals::Comm
 //   bench.Attach(comm);         // serial and network transports both reach the device
 //   comm.SetCommOnIp(true); comm.SetSocketProto(protoTCP); comm.Open();
 //   ... run the tool ...

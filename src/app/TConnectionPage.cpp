@@ -19,7 +19,6 @@
 
 namespace {
 constexpr int kSerialPortCount = 255;
-constexpr int kInfoButtonTag = 256;
 }  // namespace
 
 TConnectionPage::TConnectionPage(QWidget* page) : QObject(page), FPage(page) {
@@ -60,7 +59,6 @@ TConnectionPage::TConnectionPage(QWidget* page) : QObject(page), FPage(page) {
   connect(FbtConnect, &QPushButton::clicked, this, [this] { Q_EMIT connectClicked(); });
   FbtInfo = Named<QPushButton>(page, "btInfo");
   FbtInfo->setText(QStringLiteral("Get Info"));
-  SetTag(FbtInfo, kInfoButtonTag);
   FbtInfo->setGeometry(270, 110, 100, 30);
   connect(FbtInfo, &QPushButton::clicked, this, [this] { Q_EMIT infoClicked(); });
 

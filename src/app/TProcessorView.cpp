@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "TMycomm.h"
 #include "TPresetManager.h"
 #include "TPresetPanel.h"
 #include "TProcTransfer.h"

@@ -31,10 +31,8 @@
 
 #include "FileTexts.h"
 #include "TConnectionPage.h"
-#include "TDecoder.h"
 #include "TDialogs.h"
 #include "TMeterDisplay.h"
-#include "TMycomm.h"
 #include "TPasscode.h"
 #include "TProcessorPages.h"
 #include "TProcessorView.h"
@@ -171,12 +169,15 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FConnection->FillSerialPorts(FDeps.EnumPorts ? FDeps.EnumPorts()
                                                : EnumSerialPorts(QStringLiteral(":")));
   LoadAppSettings();
-  TMycomm& comm = FSession->Comm();
-  comm.SetSocketAddress(FConnection->edIP()->text());
-  comm.SetSocketPort(FConnection->seIpPort()->value());
-  comm.SetCommOnIp(InterfaceIndex() > 0);
+  TSessionConnection conn = FSession->ConnectionSettings();
+  conn.Host = FConnection->edIP()->text();
+  conn.Port = FConnection->seIpPort()->value();
+  conn.Kind = InterfaceIndex() == 1   ? TSessionConnection::Tcp
+              : InterfaceIndex() >= 2 ? TSessionConnection::Udp
+                                      : TSessionConnection::Serial;
+  FSession->SetConnectionSettings(conn);
   rbConnIntfaceClick();
-  if (!comm.CommOnIp()) cbSerialPortChange(false);
+  if (conn.Kind == TSessionConnection::Serial) cbSerialPortChange(false);
 
   RdsModel.Allow875Af = Allow875Af;
   SetStatusProgress(0);
@@ -228,8 +229,11 @@ void TForm1::BindSession() {
   connect(c, &TConnectionPage::interfaceClicked, this, &TForm1::rbConnIntfaceClick);
   connect(c, &TConnectionPage::serialPortChosen, this, [this] { cbSerialPortChange(true); });
   connect(c, &TConnectionPage::connectClicked, this, [this] { btConnectClick(true); });
-  connect(c, &TConnectionPage::infoClicked, this,
-          [this] { btReadClick(Tag(FConnection->btInfo())); });
+  connect(c, &TConnectionPage::infoClicked, this, [this] {
+    if (!FSession->Connected()) return;
+    FSession->GetInfo();
+    FRdsPages->Refresh();
+  });
   connect(c->edPassCode(), &QLineEdit::textChanged, s, &TDeviceSession::SetPassCode);
   s->SetPassCode(c->edPassCode()->text());
 }
@@ -239,14 +243,12 @@ void TForm1::BuildUpdatePage() {
   auto* lay = new QVBoxLayout(FpageUpdate);
   lay->setContentsMargins(0, 0, 0, 0);
   FUploader = std::make_unique<ClUploader>();
-  FUploader->MyComm = &FSession->Comm();
+  FSession->AttachUploader(*FUploader);
   FUploader->OnProgress = [this](void*, int p) { SetStatusProgress(p); };
-  FUpdatePage = new TUpdatePage(*FUploader, &FSession->Comm(), FpageUpdate);
+  FUpdatePage = new TUpdatePage(*FUploader, FpageUpdate);
   lay->addWidget(FUpdatePage);
   FUpdatePage->Workflow().OnConnect = [this] { btConnectClick(false); };
-  FUpdatePage->Workflow().SetLineEventMode = [this](bool on) {
-    FSession->Decoder().SetLineEventMode(on);
-  };
+  FUpdatePage->Workflow().SetLineEventMode = [this](bool on) { FSession->SetLineMode(on); };
   FUpdatePage->Workflow().SetControlsEnabled = [this](bool on) { SetControlsEnabled(on); };
 }
 
@@ -275,7 +277,7 @@ void TForm1::BuildRdsPages() {
     FRdsPages->Refresh();
   };
   connect(FConnection->btUpdateSID(), &QPushButton::clicked, this,
-          [this] { RdsTransfer().UpdateStationId(FedStationID->text()); });
+          [this] { FSession->UpdateStationId(FedStationID->text()); });
   FSession->AfListSelection = [this] { return FRdsPages->SelectedAfList(); };
   connect(FSession.get(), &TDeviceSession::rdsItemReceived, FRdsPages,
           [this](int type, int) { FRdsPages->RdsItemReceived(type); });
@@ -459,12 +461,12 @@ void TForm1::MoveFrame(const QPoint& p) {
 }
 
 void TForm1::SaveAppSettings() {
-  const TMycomm& comm = FSession->Comm();
+  const TSessionConnection conn = FSession->ConnectionSettings();
   TSavedConnection c;
-  c.IpAddress = comm.SocketAddress();
-  c.IpPort = comm.SocketPort();
+  c.IpAddress = conn.Host;
+  c.IpPort = conn.Port;
   c.CommInterface = InterfaceIndex();
-  c.Serialport = comm.PortNum();
+  c.Serialport = conn.SerialPortNum;
   c.WindowLeft = x();
   c.WindowTop = y();
   // A maximised window keeps the size it comes back to.
@@ -579,15 +581,16 @@ int TForm1::InterfaceIndex() const {
 }
 
 void TForm1::rbConnIntfaceClick() {
-  FSession->Comm().Close();
+  FSession->ClosePort();
   FConnection->ShowInterfaceFields();
 }
 
 void TForm1::cbSerialPortChange(bool byUser) {
-  TMycomm& comm = FSession->Comm();
-  comm.Close();
-  if (byUser) comm.SetCommOnIp(false);
-  comm.SetPortNum(FConnection->cbSerialPort()->currentIndex() + 1);
+  TSessionConnection conn = FSession->ConnectionSettings();
+  if (byUser) conn.Kind = TSessionConnection::Serial;
+  conn.SerialPortNum = FConnection->cbSerialPort()->currentIndex() + 1;
+  conn.SerialPath.clear();
+  FSession->SetConnectionSettings(conn);
   if (byUser) SaveAppSettings();
 }
 

@@ -86,10 +86,6 @@ class TForm1 : public QMainWindow {
 
   // ---- the device session and its parts ----
   TDeviceSession& Session() { return *FSession; }
-  TMycomm& Vacomm1() { return FSession->Comm(); }
-  TCommunicator& Communicator() { return FSession->Communicator(); }
-  TGetter& Getter() { return FSession->Getter(); }
-  TDecoder& Decoder() { return FSession->Decoder(); }
   const TInfoRecord& InfoRecord() const { return FSession->InfoRecord(); }
   TRdsTransfer& RdsTransfer() { return FSession->RdsTransfer(); }
   TProcTransfer& ProcTransfer() { return FSession->ProcTransfer(); }

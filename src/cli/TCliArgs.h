@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "TCliDevice.h"
+#include "TCliConnection.h"
 
 // The overview and each command's own help (by command name).
 extern const char* const kMainHelp;

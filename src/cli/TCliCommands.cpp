@@ -21,7 +21,6 @@
 #include "TCliMeters.h"
 #include "TCliRbds.h"
 #include "TIniDocument.h"
-#include "TMycomm.h"
 #include "TPasscode.h"
 #include "TRuntime.h"
 #include "T_Utils.h"
@@ -585,7 +584,7 @@ class TRunner {
     if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
     TCliDialogs yes(true);  // the command answers "Update Station ID ?"
     TDialogs::SetCurrent(&yes);
-    const bool ok = Dev->RdsXfer.UpdateStationId(id);
+    const bool ok = Dev->Session().UpdateStationId(id);
     TDialogs::SetCurrent(&Dlg);
     return ok ? exitOk : Fail(QStringLiteral("writing the station ID failed"));
   }
@@ -654,7 +653,7 @@ class TRunner {
     constexpr int kSilentMs = 5000;
     while (!done) {
       WaitForFlag(TRuntime::Current(), 500, done);
-      if (!Dev->Comm().Active()) return Fail(QStringLiteral("the connection was lost"));
+      if (!Dev->Connected()) return Fail(QStringLiteral("the connection was lost"));
       if (!done && TRuntime::Current().TickCount() - last > kSilentMs)
         return Fail(QStringLiteral("no meter reply for %1 s").arg(kSilentMs / 1000));
     }
@@ -692,19 +691,19 @@ class TRunner {
     Dev = std::make_unique<TCliDevice>();
     if (!Dev->Open(c)) return DeviceFail();
     TProgressLine bar(*Dev);
-    up.MyComm = &Dev->Comm();
+    Dev->Session().AttachUploader(up);
     up.OnProgress = [&bar](void*, int p) { bar.Set(p); };
     if (sub == "verify") {
-      Dev->Comm().SetMonitorEvents(ceRxChar);
+      Dev->Session().SetRawCharMode();
       return up.DoVerify() ? exitOk : Fail(QStringLiteral("verify failed"));
     }
     // Established flashing tools read back what they wrote unless told not to.
     if (A.Has("verify") && A.Has("no-verify"))
       throw TUsageError{QStringLiteral("give only one of --verify and --no-verify")};
     up.SetAutoVerify(!A.Has("no-verify"));
-    TFirmwareUpdate fw(up, &Dev->Comm());
+    TFirmwareUpdate fw(up);
     TCliDevice* dev = Dev.get();
-    fw.SetLineEventMode = [dev](bool) { dev->Comm().SetMonitorEvents(ceRxChar); };
+    fw.SetLineEventMode = [dev](bool) { dev->Session().SetRawCharMode(); };
     // The command answers "This operation will update your equipment".
     struct TConfirmYes : TCliDialogs {
       TConfirmYes(TCliDialogs& outer) : TCliDialogs(false), Outer(outer) {}

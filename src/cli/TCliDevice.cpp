@@ -1,23 +1,5 @@
 #include "TCliDevice.h"
 
-#include <QRegularExpression>
-
-#include "TDecoder.h"
-#include "TMycomm.h"
-
-QString TCliConnection::Describe() const {
-  switch (Kind) {
-    case Serial:
-      return QStringLiteral("serial port %1").arg(SerialPort);
-    case Tcp:
-      return QStringLiteral("TCP %1:%2").arg(Host).arg(Port);
-    case Udp:
-      return QStringLiteral("UDP %1:%2").arg(Host).arg(Port);
-    default:
-      return QStringLiteral("no connection");
-  }
-}
-
 TCliDevice::TCliDevice()
     : Rds(FSession.RdsModel),
       Proc(FSession.ProcData),
@@ -27,53 +9,15 @@ TCliDevice::TCliDevice()
 
 bool TCliDevice::Open(const TCliConnection& c) {
   FConn = c;
-  TSessionConnection s;
-  if (c.Kind == TCliConnection::Serial) {
-    s.Kind = TSessionConnection::Serial;
-    static const QRegularExpression com(QStringLiteral("^COM(\\d+)$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto m = com.match(c.SerialPort);
-    if (m.hasMatch())
-      s.SerialPortNum = m.captured(1).toInt();
-    else
-      s.SerialPath = c.SerialPort;
-  } else {
-    s.Kind = c.Kind == TCliConnection::Tcp ? TSessionConnection::Tcp : TSessionConnection::Udp;
-    s.Host = c.Host;
-    s.Port = c.Port;
-  }
-  FSession.SetPassCode(QString::number(c.PassCode));
-  if (!FSession.Connect(s)) {
-    FError = QStringLiteral("cannot open %1: %2").arg(c.Describe(), FSession.ConnectError());
-    return false;
-  }
-  FSession.Decoder().SetLineEventMode(true);
-  return true;
+  return c.Open(FSession, FError);
 }
 
 bool TCliDevice::Identify(bool allowUnsupported) {
-  if (!FSession.CheckPortOpen()) return FError = QStringLiteral("the port is closed"), false;
-  FSession.ClearPasscodeRefused();
-  FSession.ClearIdentified();
-  FSession.Decoder().SetLineEventMode(true);
-  FSession.Comm().ReadText();
-  FSession.SetLastGetFailed(false);
-  FSession.ReadInfo();
-  if (FSession.PasscodeRefused()) {
-    FError = QStringLiteral("the device refused the passcode");
-    return false;
-  }
-  if (FSession.LastGetFailed() || !FSession.Identified()) {
-    FError = QStringLiteral("no answer to the identity request from %1").arg(FConn.Describe());
-    return false;
-  }
-  if (FSession.InfoAction() == 1 && !allowUnsupported) {
-    FError = Identity().Kind == TIdentityReply::Incompatible
-                 ? QStringLiteral("device not supported: Not Compatible with this device")
-                 : QStringLiteral("device not supported: Firmware version not compatible.");
-    return false;
-  }
-  return true;
+  const TIdentifyResult r = FSession.Identify();
+  if (r == TIdentifyResult::Accepted || (r == TIdentifyResult::Unsupported && allowUnsupported))
+    return true;
+  FError = FConn.IdentifyError(r, FSession.Identity());
+  return false;
 }
 
 bool TCliDevice::ReadAll() {
@@ -97,7 +41,7 @@ bool TCliDevice::ReadAll() {
 
 void TCliDevice::StartMeters(std::function<void(const QByteArray&)> onRecord) {
   QObject::connect(&FSession, &TDeviceSession::meterReply, &FSession, std::move(onRecord));
-  FSession.Decoder().SetLineEventMode(true);
+  FSession.SetLineMode(true);
   FSession.MetersWanted = [] { return true; };
   FSession.EnablePolling();
 }

@@ -6,22 +6,11 @@
 #include <QString>
 #include <functional>
 
-#include "TDecoder.h"
+#include "TCliConnection.h"
 #include "TDeviceSession.h"
-#include "TMycomm.h"
 #include "TPresetManager.h"
 #include "TProcTransfer.h"
 #include "TRdsTransfer.h"
-
-struct TCliConnection {
-  enum TKind { None, Serial, Tcp, Udp };
-  TKind Kind = None;
-  QString SerialPort;  // "COMn" or a device path
-  QString Host;
-  int Port = 54000;
-  int PassCode = 7391;
-  QString Describe() const;  // "TCP 127.0.0.1:54000", "serial /dev/ttyUSB0"
-};
 
 class TCliDevice {
   // First, so the references below bind to it.
@@ -50,7 +39,7 @@ class TCliDevice {
   int MeterRecordSize() const { return FSession.MeterRecordSize(); }
 
   TDeviceSession& Session() { return FSession; }
-  TMycomm& Comm() { return FSession.Comm(); }
+  bool Connected() const { return FSession.Connected(); }
   TProcModel Model() const { return FSession.Model(); }
   const TIdentityReply& Identity() const { return FSession.Identity(); }
   bool Identified() const { return FSession.Identified(); }

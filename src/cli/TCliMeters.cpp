@@ -16,25 +16,6 @@ QString Num(double x) {
 }
 }  // namespace
 
-TMeterValues DecodeMeters(const QByteArray& record) {
-  const TMeterRecord m = DecodeMeterRecord(record);
-  TMeterValues v;
-  v.Input = m.Input;
-  for (int s = 0; s < kMeterSources; ++s)
-    for (int c = 0; c < 2; ++c) v.Levels[s][c] = Round1(LevelDb(m.Levels[s][c]));
-  v.BandsValid = m.BandsValid();
-  for (int b = 0; b < 6; ++b) v.Bands[b] = v.BandsValid ? Round1(ReductionDb(m.BandGain[b])) : 0;
-  for (int a = 0; a < 2; ++a) v.Agc[a] = Round1(AgcDb(m.AgcGain[a]));
-  v.Clip = m.Clip();
-  v.Gate = m.Gate();
-  if (m.HasLoudness) {
-    v.HasLoudness = true;
-    v.LimiterDb = Round1(ReductionDb(m.LimiterGain));
-    v.LoudnessLkfs = Round1(LoudnessLkfs(m.LoudnessRaw));
-  }
-  return v;
-}
-
 QString MetersText(const TMeterValues& v) {
   const char* names[4] = {"ana", "dig", "net", "out"};
   QString s = QStringLiteral("input=%1").arg(v.Input <= 2 ? kInputs[v.Input] : "unknown");

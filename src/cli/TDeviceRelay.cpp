@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include "TDeviceSession.h"
 #include "TRuntime.h"
-#include "TTransport.h"
 
 namespace {
 // What a waiting client may send before its bytes go out; a session's
@@ -62,7 +62,7 @@ void TDeviceRelay::ClientBytes() {
   FLastClientByte = now;
   if (FUnanswered < 0) FUnanswered = now;
   if (FDevice) {
-    FDevice->Send(data);
+    FDevice->WriteRaw(data);
     return;
   }
   FWaiting += data;
@@ -76,19 +76,17 @@ void TDeviceRelay::DeviceBytes(const QByteArray& chunk) {
   if (OnDeviceBytes) OnDeviceBytes(chunk);
 }
 
-void TDeviceRelay::Begin(TTransport& device) {
+void TDeviceRelay::Begin(TDeviceSession& device) {
   if (!FClient || FDevice) return;
   FDevice = &device;
-  FDeviceReceiver = std::move(device.OnData);
-  device.OnData = [this](const QByteArray& chunk) { DeviceBytes(chunk); };
-  if (!FWaiting.isEmpty()) device.Send(FWaiting);
+  device.SetRawReceiver([this](const QByteArray& chunk) { DeviceBytes(chunk); });
+  if (!FWaiting.isEmpty()) device.WriteRaw(FWaiting);
   FWaiting.clear();
 }
 
 void TDeviceRelay::End() {
   if (FDevice) {
-    FDevice->OnData = std::move(FDeviceReceiver);
-    FDeviceReceiver = nullptr;
+    FDevice->SetRawReceiver(nullptr);
     FDevice = nullptr;
   }
   if (FClient) CloseClient(QStringLiteral("closed"));

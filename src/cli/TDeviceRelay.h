@@ -16,7 +16,7 @@
 #include <functional>
 
 class QTcpSocket;
-class TTransport;
+class TDeviceSession;
 
 class TDeviceRelay : public QObject {
   Q_OBJECT
@@ -35,11 +35,11 @@ class TDeviceRelay : public QObject {
   bool ClientWaiting() const { return FClient && !FDevice; }
   bool Passing() const { return FDevice != nullptr; }
 
-  // Passes bytes between the client and the device's transport, what the
-  // client sent while it waited first. The transport's own receiver is set
-  // aside until End().
-  void Begin(TTransport& device);
-  // Gives the transport its receiver back; closes a client still connected.
+  // Passes bytes between the client and the device session's transport, what
+  // the client sent while it waited first. The session's port receives
+  // nothing until End().
+  void Begin(TDeviceSession& device);
+  // Gives the session's port its bytes back; closes a client still connected.
   void End();
   // Closes the client (why goes to the log), keeps listening.
   void CloseClient(const QString& why);
@@ -72,7 +72,6 @@ class TDeviceRelay : public QObject {
   QTcpSocket* FClient = nullptr;
   QString FPeer;        // "127.0.0.1:41234", for the log
   QByteArray FWaiting;  // sent by the client before Begin()
-  TTransport* FDevice = nullptr;
-  std::function<void(const QByteArray&)> FDeviceReceiver;  // set aside while passing
+  TDeviceSession* FDevice = nullptr;
   int64_t FLastClientByte = -1, FLastDeviceByte = -1, FUnanswered = -1;
 };

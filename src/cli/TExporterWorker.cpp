@@ -5,16 +5,18 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "TCliDevice.h"
+#include "MeterValues.h"
+#include "TCliConnection.h"
 #include "TCliDialogs.h"
-#include "TCliMeters.h"
 #include "TDeviceRelay.h"
+#include "TDeviceSession.h"
 #include "TDialogs.h"
+#include "TPresetManager.h"
 #include "TProcPoller.h"
+#include "TProcTransfer.h"
 #include "TQtRuntime.h"
 #include "TRelayMeterTap.h"
 #include "TRuntime.h"
-#include "TTransport.h"
 
 namespace {
 // Wall time for the "last good reply" metric; waiting uses the runtime.
@@ -25,18 +27,7 @@ double NowUnix() {
 void SetMeters(TDeviceMetrics& m, const TMeterValues& v) {
   const bool first = !m.HasMeters;
   m.HasMeters = true;
-  m.Input = v.Input;
-  for (int s = 0; s < 4; ++s)
-    for (int c = 0; c < 2; ++c) m.Levels[s][c] = v.Levels[s][c];
-  m.Agc[0] = v.Agc[0];
-  m.Agc[1] = v.Agc[1];
-  m.BandsValid = v.BandsValid;
-  std::copy(std::begin(v.Bands), std::end(v.Bands), std::begin(m.Bands));
-  m.Clip = v.Clip;
-  m.Gate = v.Gate;
-  m.HasLoudness = v.HasLoudness;
-  m.LimiterDb = v.LimiterDb;
-  m.LoudnessLufs = v.LoudnessLkfs;
+  m.Meters = v;
   TMetricsStore::HoldPeaks(m, first);
 }
 
@@ -159,7 +150,7 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
 
 TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
   TRuntime& rt = TRuntime::Current();
-  TCliDevice dev;
+  TDeviceSession session;
   TCliConnection c;
   c.Kind = FDevice.Kind == TExporterDevice::Serial ? TCliConnection::Serial
            : FDevice.Kind == TExporterDevice::Tcp  ? TCliConnection::Tcp
@@ -174,49 +165,54 @@ TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
     if (FRelay && FRelay->HasClient()) FRelay->CloseClient(QStringLiteral("closed: ") + why);
     return TEnd::Failed;
   };
-  if (!dev.Open(c)) return failed(dev.Error());
+  QString why;
+  if (!c.Open(session, why)) return failed(why);
   // After a relayed session the same link goes on: a new connection could
   // overtake the client's last bytes (the bootloader's "X") at the device.
   for (;;) {
-    const TEnd end = Watch(dev, lastReplyTick, failed);
-    if (end != TEnd::Relayed || !dev.Comm().Active()) return end;
+    const TEnd end = Watch(session, c, lastReplyTick, failed);
+    if (end != TEnd::Relayed || !session.Connected()) return end;
     // What the device still says to the client is not the exporter's.
     const int64_t until = rt.TickCount() + kInFlightMs;
     while (rt.TickCount() < until && !Stopping()) rt.ProcessMessages(20);
-    dev.Comm().PurgeRead();
+    session.PurgeReceived();
     if (Stopping()) return TEnd::Stopped;
   }
 }
 
-TExporterWorker::TEnd TExporterWorker::Watch(TCliDevice& dev, int64_t& lastReplyTick,
+TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCliConnection& c,
+                                             int64_t& lastReplyTick,
                                              const std::function<TEnd(const QString&)>& failed) {
   TRuntime& rt = TRuntime::Current();
   if (Stopping()) return TEnd::Stopped;
   // A client that came while the device was down or being retried gets it
   // before the exporter's own login.
-  if (RelayWanted()) return Relay(dev, false, -1);
+  if (RelayWanted()) return Relay(session, false, -1);
   const int64_t loginTick = rt.TickCount();
-  if (!dev.Identify()) {
-    if (dev.Session().PasscodeRefused()) {
+  const TIdentifyResult identified = session.Identify();
+  if (identified != TIdentifyResult::Accepted) {
+    const QString why = c.IdentifyError(identified, session.Identity());
+    if (session.PasscodeRefused()) {
       Log(
           QStringLiteral("the device refused the exporter's passcode; no new login until a "
                          "relay client has been and gone or the exporter restarts"));
-      FLastError = dev.Error();
+      FLastError = why;
       FStore.Update(FIndex, [](TDeviceMetrics& m) { m.Refused = true; });
       return TEnd::Refused;
     }
-    return failed(dev.Error());
+    return failed(why);
   }
   if (Stopping()) return TEnd::Stopped;
   FStore.Update(FIndex, [](TDeviceMetrics& m) { m.Refused = false; });
-  if (!dev.HasProcessor()) return failed(QStringLiteral("the device has no audio processor"));
-  if (RelayWanted()) return Relay(dev, false, loginTick);
-  const TInfoRecord& info = dev.Identity().Record;
-  const QString product = dev.Identity().Lines.value(0).trimmed();
+  if (!session.HasProcessor()) return failed(QStringLiteral("the device has no audio processor"));
+  if (RelayWanted()) return Relay(session, false, loginTick);
+  const TInfoRecord& info = session.Identity().Record;
+  const QString product = session.Identity().Lines.value(0).trimmed();
   const QString firmware = FirmwareText(info);
   // The presets tell which one is on air; without them the rest still works.
-  const bool presets = dev.ProcXfer.ReadProcessor();
-  if (presets) dev.Presets.AfterRead();
+  TPresetManager& presetOps = session.Presets();
+  const bool presets = session.ProcTransfer().ReadProcessor();
+  if (presets) presetOps.AfterRead();
   if (Stopping()) return TEnd::Stopped;
 
   lastReplyTick = rt.TickCount();
@@ -227,36 +223,34 @@ TExporterWorker::TEnd TExporterWorker::Watch(TCliDevice& dev, int64_t& lastReply
     m.Firmware = firmware;
     m.LastReplyUnix = now;
     m.Connects += 1;
-    m.ActivePreset = presets ? dev.Presets.Remembered() : -1;
+    m.ActivePreset = presets ? presetOps.Remembered() : -1;
   });
   Log(QStringLiteral("up: %1, firmware %2, over %3").arg(product, firmware, FDevice.Describe()));
   FLastError.clear();
-  if (RelayWanted()) return Relay(dev, true, lastReplyTick);
+  if (RelayWanted()) return Relay(session, true, lastReplyTick);
 
   // The exporter's own poll: a meter request every PollMs and the login
   // keep-alive, without the window's 10 ms ticker.
-  TDeviceSession& session = dev.Session();
   QObject meterContext;  // the connection below ends with this call
   QObject::connect(&session, &TDeviceSession::meterReply, &meterContext,
                    [&](const QByteArray& rec) {
                      lastReplyTick = rt.TickCount();
                      const TMeterValues v = DecodeMeters(rec);
                      const double t = NowUnix();
-                     const int preset = presets ? dev.Presets.Remembered() : -1;
+                     const int preset = presets ? presetOps.Remembered() : -1;
                      FStore.Update(FIndex, [&](TDeviceMetrics& m) {
                        SetMeters(m, v);
                        m.LastReplyUnix = t;
                        m.ActivePreset = preset;
                      });
                    });
-  session.Decoder().SetLineEventMode(true);
-  const QByteArray meterPoll = TProcPoller::MeterPollFrame();
+  session.SetLineMode(true);
   int64_t nextPoll = rt.TickCount(), nextKeepAlive = rt.TickCount() + kKeepAliveMs;
   int64_t lastRequest = -1;
   while (!Stopping()) {
     const int64_t t = rt.TickCount();
     if (t >= nextPoll) {
-      dev.Comm().WriteText(meterPoll);
+      session.SendMeterRequest();
       lastRequest = t;
       nextPoll = t + FOptions.PollMs;
     }
@@ -266,38 +260,35 @@ TExporterWorker::TEnd TExporterWorker::Watch(TCliDevice& dev, int64_t& lastReply
       nextKeepAlive = t + kKeepAliveMs;
     }
     rt.ProcessMessages(static_cast<int>(std::clamp<int64_t>(nextPoll - rt.TickCount(), 0, 100)));
-    if (RelayWanted()) return Relay(dev, true, std::max(lastRequest, lastReplyTick));
+    if (RelayWanted()) return Relay(session, true, std::max(lastRequest, lastReplyTick));
     if (FRelay) FRelay->CheckIdle();
-    if (!dev.Comm().Active()) return failed(QStringLiteral("the connection was lost"));
+    if (!session.Connected()) return failed(QStringLiteral("the connection was lost"));
     if (rt.TickCount() - lastReplyTick > FOptions.SilentMs)
       return failed(QStringLiteral("no reply for %1 ms").arg(FOptions.SilentMs));
   }
   return TEnd::Stopped;
 }
 
-TExporterWorker::TEnd TExporterWorker::Relay(TCliDevice& dev, bool wasUp, int64_t lastRequestTick) {
+TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp,
+                                             int64_t lastRequestTick) {
   TRuntime& rt = TRuntime::Current();
-  TMycomm& comm = dev.Comm();
-  TTransport* link = comm.CommOnIp() ? static_cast<TTransport*>(comm.NetTransport())
-                                     : static_cast<TTransport*>(comm.SerialTransport());
-  dev.Session().StopPolling();
-  auto ownReceiver = std::move(link->OnData);
+  session.StopPolling();
   // The answer to the worker's last request may still be on its way; it is
   // the device's answer to the exporter, not to the client: wait for it (or
   // a short while) and drop it.
   int64_t lastByte = -1;
   bool answered = false;
-  link->OnData = [&](const QByteArray& chunk) {
+  session.SetRawReceiver([&](const QByteArray& chunk) {
     lastByte = rt.TickCount();
     answered = answered || chunk.contains('>');
-  };
+  });
   const int64_t start = rt.TickCount();
   while (lastRequestTick >= 0 && !answered && rt.TickCount() - lastRequestTick < kInFlightMs &&
-         rt.TickCount() - start < kInFlightMs && comm.Active() && !Stopping())
+         rt.TickCount() - start < kInFlightMs && session.Connected() && !Stopping())
     rt.ProcessMessages(10);
-  comm.PurgeRead();
+  session.PurgeReceived();
   if (!FRelay->HasClient()) {  // it left while we waited
-    link->OnData = std::move(ownReceiver);
+    session.SetRawReceiver(nullptr);
     return TEnd::Relayed;
   }
 
@@ -320,7 +311,7 @@ TExporterWorker::TEnd TExporterWorker::Relay(TCliDevice& dev, bool wasUp, int64_
     meters = true;
   });
   FRelay->OnDeviceBytes = [&tap](const QByteArray& chunk) { tap.Feed(chunk); };
-  FRelay->Begin(*link);
+  FRelay->Begin(session);
   bool up = wasUp;
   int64_t lastShownReply = -1;
   TEnd end = TEnd::Relayed;
@@ -331,7 +322,7 @@ TExporterWorker::TEnd TExporterWorker::Relay(TCliDevice& dev, bool wasUp, int64_
       break;
     }
     FRelay->CheckIdle();
-    if (!comm.Active()) {
+    if (!session.Connected()) {
       Log(QStringLiteral("the connection was lost during a relayed session"));
       FLastError = QStringLiteral("the connection was lost");
       end = TEnd::Failed;
@@ -364,6 +355,6 @@ TExporterWorker::TEnd TExporterWorker::Relay(TCliDevice& dev, bool wasUp, int64_
     m.RelayClient = false;
     m.HasMeters = false;  // until the exporter's own polls answer again
   });
-  link->OnData = std::move(ownReceiver);
+  session.SetRawReceiver(nullptr);
   return end;
 }

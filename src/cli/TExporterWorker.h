@@ -1,6 +1,6 @@
 #pragma once
-// One watched device of the exporter: one device session (through the
-// command line's TCliDevice) in a thread of its own, with its
+// One watched device of the exporter: one device session in a thread of its
+// own, with its
 // own event loop and runtime: the device waits (login, identity, presets) are
 // message-pumping waits of up to ten seconds, and a silent device must delay
 // neither the other devices nor the HTTP side. With a relay port, a client
@@ -18,8 +18,9 @@
 #include "TExporterConfig.h"
 #include "TMetricsStore.h"
 
-class TCliDevice;
 class TDeviceRelay;
+class TDeviceSession;
+struct TCliConnection;
 
 class TExporterWorker {
  public:
@@ -54,10 +55,10 @@ class TExporterWorker {
   // or a relay client comes.
   TEnd Session(int64_t& lastReplyTick);
   // On an open link: log in, read, poll (see Session).
-  TEnd Watch(TCliDevice& dev, int64_t& lastReplyTick,
+  TEnd Watch(TDeviceSession& session, const TCliConnection& c, int64_t& lastReplyTick,
              const std::function<TEnd(const QString&)>& failed);
-  // Passes a relay client's session through dev's link until it ends.
-  TEnd Relay(TCliDevice& dev, bool wasUp, int64_t lastRequestTick);
+  // Passes a relay client's session through the session's link until it ends.
+  TEnd Relay(TDeviceSession& session, bool wasUp, int64_t lastRequestTick);
   bool RelayWanted() const;
   // Waits up to ms, less when a relay client comes or the worker stops.
   void Pause(int ms);

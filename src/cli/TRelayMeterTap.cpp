@@ -2,7 +2,6 @@
 
 #include "HexUtils.h"
 #include "ItemTypes.h"
-#include "TDecoder.h"
 #include "blk_frame.h"
 
 namespace {

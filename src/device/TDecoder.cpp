@@ -110,3 +110,9 @@ void TDecoder::SetLineEventMode(bool on) {
   if (wasOpen) FComm.Open();
   FComm.OnChangeState = PortStateChanged ? PortStateChanged : std::move(previous);
 }
+
+void TDecoder::StartLineRead() {
+  SetLineEventMode(true);
+  FComm.ReadText();
+  FComm.SetEventChar('>');
+}

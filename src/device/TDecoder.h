@@ -12,9 +12,6 @@
 class TMycomm;
 class TGetter;
 
-// Reply codes: answer to a "01" read, answer to a "02" command.
-enum TReplyCode : int { rcRead = 1, rcCommand = 2 };
-
 // One checked reply line as a handler sees it.
 struct TReplyLine {
   QByteArray line;  // the whole line, "<" to ">"
@@ -49,6 +46,9 @@ class TDecoder {
   // decoded). Off: character events without a handler (block transfers and
   // the bootloader read the port themselves).
   void SetLineEventMode(bool on);
+  // Before a read: line mode, the port's unread text dropped (a late answer
+  // must not count for this read) and ">" as the event character.
+  void StartLineRead();
   // The owner's port state handler, taken off while the serial port is
   // reopened for a mode change and put back afterwards.
   std::function<void(int oldState, int newState)> PortStateChanged;

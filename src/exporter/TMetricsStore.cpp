@@ -21,10 +21,11 @@ QList<TDeviceMetrics> TMetricsStore::Snapshot() const {
 }
 
 void TMetricsStore::HoldPeaks(TDeviceMetrics& m, bool first) {
-  m.ClipHeld = (m.ClipHeld && !first) || m.Clip;
+  m.ClipHeld = (m.ClipHeld && !first) || m.Meters.Clip;
   for (int s = 0; s < 4; ++s)
     for (int c = 0; c < 2; ++c)
-      m.PeakLevels[s][c] = first ? m.Levels[s][c] : std::max(m.PeakLevels[s][c], m.Levels[s][c]);
+      m.PeakLevels[s][c] =
+          first ? m.Meters.Levels[s][c] : std::max(m.PeakLevels[s][c], m.Meters.Levels[s][c]);
 }
 
 QByteArray TMetricsStore::Render() {
@@ -33,8 +34,8 @@ QByteArray TMetricsStore::Render() {
     QMutexLocker lock(&FLock);
     copy = FDevices;
     for (TDeviceMetrics& d : FDevices) {
-      d.ClipHeld = d.Clip;
-      std::copy(&d.Levels[0][0], &d.Levels[0][0] + 8, &d.PeakLevels[0][0]);
+      d.ClipHeld = d.Meters.Clip;
+      std::copy(&d.Meters.Levels[0][0], &d.Meters.Levels[0][0] + 8, &d.PeakLevels[0][0]);
     }
   }
   return RenderPrometheus(copy);

@@ -83,7 +83,7 @@ const QList<TFamily>& Families() {
        [](TWriter& w, const TDeviceMetrics& d) {
          for (int m = 0; m < 4; ++m)
            for (int c = 0; c < 2; ++c)
-             w.Sample(d, d.Levels[m][c], {{"meter", kMeters[m]}, {"channel", kChannels[c]}});
+             w.Sample(d, d.Meters.Levels[m][c], {{"meter", kMeters[m]}, {"channel", kChannels[c]}});
        }},
       {"lumotune_level_peak_db", "gauge",
        "Highest level since the previous scrape in dB on the meter scale.", Live,
@@ -94,29 +94,33 @@ const QList<TFamily>& Families() {
        }},
       {"lumotune_agc_gain_db", "gauge", "AGC gain in dB.", Live,
        [](TWriter& w, const TDeviceMetrics& d) {
-         for (int c = 0; c < 2; ++c) w.Sample(d, d.Agc[c], {{"channel", kChannels[c]}});
+         for (int c = 0; c < 2; ++c) w.Sample(d, d.Meters.Agc[c], {{"channel", kChannels[c]}});
        }},
       {"lumotune_band_gain_reduction_db", "gauge",
        "Gain reduction of each band limiter in dB (0 or negative).",
-       [](const TDeviceMetrics& d) { return Live(d) && d.BandsValid; },
+       [](const TDeviceMetrics& d) { return Live(d) && d.Meters.BandsValid; },
        [](TWriter& w, const TDeviceMetrics& d) {
-         for (int b = 0; b < 6; ++b) w.Sample(d, d.Bands[b], {{"band", QString::number(b + 1)}});
+         for (int b = 0; b < 6; ++b)
+           w.Sample(d, d.Meters.Bands[b], {{"band", QString::number(b + 1)}});
        }},
       {"lumotune_loudness_limiter_gain_reduction_db", "gauge",
        "Gain reduction of the loudness limiter in dB (0 or negative).",
-       [](const TDeviceMetrics& d) { return Live(d) && d.HasLoudness; },
-       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.LimiterDb); }},
+       [](const TDeviceMetrics& d) { return Live(d) && d.Meters.HasLoudness; },
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Meters.LimiterDb); }},
       {"lumotune_loudness_lufs", "gauge", "Short-term loudness in LUFS.",
-       [](const TDeviceMetrics& d) { return Live(d) && d.HasLoudness; },
-       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.LoudnessLufs); }},
+       [](const TDeviceMetrics& d) { return Live(d) && d.Meters.HasLoudness; },
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Meters.LoudnessLkfs); }},
       {"lumotune_clip", "gauge", "1 when the clip lamp lit at any reply since the previous scrape.",
        Live,
-       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Clip || d.ClipHeld ? 1 : 0); }},
+       [](TWriter& w, const TDeviceMetrics& d) {
+         w.Sample(d, d.Meters.Clip || d.ClipHeld ? 1 : 0);
+       }},
       {"lumotune_gated", "gauge", "1 while the gate lamp is lit (input below the gate).", Live,
-       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Gate ? 1 : 0); }},
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Meters.Gate ? 1 : 0); }},
       {"lumotune_input_on_air", "gauge", "1 for the input that is on air, 0 for the others.", Live,
        [](TWriter& w, const TDeviceMetrics& d) {
-         for (int i = 0; i < 3; ++i) w.Sample(d, d.Input == i ? 1 : 0, {{"input", kInputs[i]}});
+         for (int i = 0; i < 3; ++i)
+           w.Sample(d, d.Meters.Input == i ? 1 : 0, {{"input", kInputs[i]}});
        }},
       {"lumotune_active_preset", "gauge",
        "Preset list index on air (0-9 factory, 10-17 user, 18 modified).",

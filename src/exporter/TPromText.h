@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "MeterValues.h"
+
 struct TDeviceMetrics {
   QString Name;               // the --device name, the "device" label
   bool Up = false;            // logged in and answering
@@ -15,19 +17,11 @@ struct TDeviceMetrics {
   double Connects = 0;        // successful logins since start
   // The last meter reply; shown only while the device is up.
   bool HasMeters = false;
-  int Input = 0;             // 0 analog, 1 digital, 2 network/SDI
-  double Levels[4][2] = {};  // analog, digital, network, output; left/right, dB
-  double Agc[2] = {};        // AGC gain, dB
-  bool BandsValid = false;
-  double Bands[6] = {};  // band limiter gain reduction, dB (0 or negative)
-  bool Clip = false, Gate = false;
+  TMeterValues Meters;
   // Held from one scrape to the next, so a clip or peak between two scrapes
   // is not lost: the highest levels and whether the clip lamp lit at all.
   double PeakLevels[4][2] = {};
   bool ClipHeld = false;
-  bool HasLoudness = false;  // 30-byte records only
-  double LimiterDb = 0;      // loudness limiter gain reduction, dB
-  double LoudnessLufs = 0;   // short-term loudness
   int ActivePreset = -1;     // preset list index on air; -1 unknown
   bool Refused = false;      // the device refused the exporter's passcode
   bool HasRelay = false;     // a relay port is open for this device

@@ -8,6 +8,9 @@
 
 #include "uploader.h"
 
+TUpdatePage::TUpdatePage(ClUploader& uploader, QWidget* parent)
+    : TUpdatePage(uploader, uploader.MyComm, parent) {}
+
 TUpdatePage::TUpdatePage(ClUploader& uploader, TMycomm* comm, QWidget* parent)
     : QWidget(parent), FWorkflow(uploader, comm) {
   setObjectName(QStringLiteral("pageUpdate"));

@@ -13,6 +13,8 @@ class TUpdatePage : public QWidget {
  public:
   // Becomes the uploader's log: its report lines go to the memo mbUploader.
   TUpdatePage(ClUploader& uploader, TMycomm* comm, QWidget* parent = nullptr);
+  // On the port the uploader was given.
+  explicit TUpdatePage(ClUploader& uploader, QWidget* parent = nullptr);
 
   // Hooks for the main window (OnConnect, SetLineEventMode, SetControlsEnabled).
   TFirmwareUpdate& Workflow() { return FWorkflow; }

@@ -4,6 +4,9 @@
 #include "TMycomm.h"
 #include "uploader.h"
 
+TFirmwareUpdate::TFirmwareUpdate(ClUploader& uploader)
+    : FUploader(uploader), FComm(uploader.MyComm) {}
+
 bool TFirmwareUpdate::LoadClick() {
   TFileDialogOptions opt;
   opt.Filter = QStringLiteral("HEX Files (*.hex)");

@@ -14,6 +14,8 @@ class TMycomm;
 class TFirmwareUpdate {
  public:
   TFirmwareUpdate(ClUploader& uploader, TMycomm* comm) : FUploader(uploader), FComm(comm) {}
+  // On the port the uploader was given (its owner attached it).
+  explicit TFirmwareUpdate(ClUploader& uploader);
 
   // Hooks into the main window; each has a plain default when unset.
   std::function<void()> OnConnect;                // the "Connect" command; default: open the port

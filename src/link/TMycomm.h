@@ -34,8 +34,9 @@ class TMycomm {
   bool CommOnIp() const { return FcommOnIP; }
   void SetCommOnIp(bool on);
   int PortNum() const { return FPortNum; }
-  void SetPortNum(int n);                   // "COMn", mapped to a device path
-  void SetDevicePath(const QString& path);  // explicit device (e.g. a pty)
+  void SetPortNum(int n);                                    // "COMn", mapped to a device path
+  void SetDevicePath(const QString& path);                   // explicit device (e.g. a pty)
+  const QString& DevicePath() const { return FDevicePath; }  // empty: "COMn"
   QString SocketAddress() const;
   void SetSocketAddress(const QString& a);
   int SocketPort() const;

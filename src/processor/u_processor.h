@@ -32,12 +32,6 @@ struct TProcPreset {
 };
 static_assert(sizeof(TProcPreset) == kPresetSize);
 
-// Meter record; its fields belong to the metering code.
-struct TProcMeters {
-  uint8_t Bytes[30] = {};
-};
-static_assert(sizeof(TProcMeters) == 30);
-
 inline constexpr int kPresetCount = 20;
 inline constexpr int kOnAirEntry = 0;
 inline constexpr int kModifiedEntry = 19;
@@ -51,7 +45,6 @@ inline constexpr int kTestReplySize = 52;
 struct TProcessorData {
   TProcSetup SetupRecord;
   std::array<TProcPreset, kPresetCount> PresetTable;
-  TProcMeters MeterRecord;
   void Clear() { *this = TProcessorData(); }
 };
 

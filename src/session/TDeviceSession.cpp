@@ -4,6 +4,7 @@
 
 #include "HexUtils.h"
 #include "MeterRecord.h"
+#include "RdsBlocks.h"
 #include "TDecoder.h"
 #include "TDialogs.h"
 #include "TMycomm.h"
@@ -15,11 +16,16 @@
 #include "T_Utils.h"
 #include "blk_comm.h"
 #include "u_comm.h"
+#include "uploader.h"
 
 namespace {
 constexpr int kOpenWaitMs = 5000;
 // The device takes this long after the port opens before it answers.
 constexpr int kSettleMs = 500;
+
+bool Ask(const QString& text) {
+  return TDialogs::Current().MessageDlg(text, TDlgKind::Confirmation, mbYes | mbNo) == mrYes;
+}
 }  // namespace
 
 TDeviceSession::TDeviceSession(std::unique_ptr<TSerialTransport> serial,
@@ -45,16 +51,22 @@ TDeviceSession::TDeviceSession(std::unique_ptr<TSerialTransport> serial,
   FDecoder->InstallRxFlagHandler();
   FComm->SetMonitorEvents(ceRxFlag);
   FComm->SetEventChar('>');  // every reply line ends with it
+
+  FProcTransfer = std::make_unique<TProcTransfer>(Link(), ProcData, *this);
+  FRdsTransfer = std::make_unique<TRdsTransfer>(Link(), RdsModel, *this);
+  FPresets = std::make_unique<TPresetManager>(*FProcTransfer, *FComm);
+  RegisterHandlers();
+}
+
+// Every reply the program reads has its handler here or in a transfer.
+void TDeviceSession::RegisterHandlers() {
   FDecoder->RegisterHandler(rcRead, itInfo, [this](const TReplyLine& l) { InfoReceived(l.line); });
   FDecoder->RegisterHandler(rcCommand, itPasscode,
                             [this](const TReplyLine& l) { PasscodeAnswer(l.line); });
   FDecoder->RegisterHandler(rcRead, itMeters,
                             [this](const TReplyLine& l) { MeterReceived(l.line, l.DataStart()); });
-
-  FProcTransfer = std::make_unique<TProcTransfer>(Link(), ProcData, *this);
-  FRdsTransfer = std::make_unique<TRdsTransfer>(Link(), RdsModel, *FProcTransfer, *this);
   FRdsTransfer->RegisterHandlers();
-  FPresets = std::make_unique<TPresetManager>(*FProcTransfer, *FComm);
+  FProcTransfer->RegisterHandlers();
 }
 
 TDeviceSession::~TDeviceSession() {
@@ -73,16 +85,9 @@ TDeviceLink TDeviceSession::Link() {
 // Connection
 
 bool TDeviceSession::Connect(const TSessionConnection& c) {
-  FComm->Close();
   // Every setting is applied, so what is stored afterwards is what was asked.
-  FComm->SetSocketAddress(c.Host);
-  FComm->SetSocketPort(c.Port);
-  FComm->SetCommOnIp(c.Kind != TSessionConnection::Serial);
-  FComm->SetSocketProto(c.Kind == TSessionConnection::Tcp ? protoTCP : protoUDP);
-  if (c.SerialPath.isEmpty())
-    FComm->SetPortNum(c.SerialPortNum);
-  else
-    FComm->SetDevicePath(c.SerialPath);
+  SetConnectionSettings(c);
+  if (c.Kind == TSessionConnection::Serial) FComm->SetSocketProto(protoUDP);
   FComm->Open();
   // An open that has already failed (refused, no such port) ends the wait; a
   // peer that stays silent gets the whole time.
@@ -114,6 +119,89 @@ QString TDeviceSession::ClosedByDeviceText() {
   return QStringLiteral("Connection closed by the device");
 }
 
+TSessionConnection TDeviceSession::ConnectionSettings() const {
+  TSessionConnection c;
+  c.Kind = !FComm->CommOnIp()                 ? TSessionConnection::Serial
+           : FComm->SocketProto() == protoTCP ? TSessionConnection::Tcp
+                                              : TSessionConnection::Udp;
+  c.SerialPortNum = FComm->PortNum();
+  c.SerialPath = FComm->DevicePath();
+  c.Host = FComm->SocketAddress();
+  c.Port = FComm->SocketPort();
+  return c;
+}
+
+void TDeviceSession::SetConnectionSettings(const TSessionConnection& c) {
+  FComm->Close();
+  FComm->SetSocketAddress(c.Host);
+  FComm->SetSocketPort(c.Port);
+  FComm->SetCommOnIp(c.Kind != TSessionConnection::Serial);
+  if (c.Kind != TSessionConnection::Serial)
+    FComm->SetSocketProto(c.Kind == TSessionConnection::Tcp ? protoTCP : protoUDP);
+  if (c.SerialPath.isEmpty())
+    FComm->SetPortNum(c.SerialPortNum);
+  else
+    FComm->SetDevicePath(c.SerialPath);
+}
+
+void TDeviceSession::ClosePort() {
+  FComm->Close();
+}
+
+// ---------------------------------------------------------------------------
+// How the port delivers what arrives; raw bytes
+
+void TDeviceSession::PrepareLineRead() {
+  FDecoder->StartLineRead();
+}
+
+void TDeviceSession::SetLineMode(bool on) {
+  FDecoder->SetLineEventMode(on);
+}
+
+void TDeviceSession::SetRawCharMode() {
+  FComm->SetMonitorEvents(ceRxChar);
+}
+
+void TDeviceSession::AttachUploader(ClUploader& uploader) {
+  uploader.MyComm = FComm.get();
+}
+
+namespace {
+TTransport* ActiveTransport(const TMycomm& comm) {
+  return comm.CommOnIp() ? static_cast<TTransport*>(comm.NetTransport())
+                         : static_cast<TTransport*>(comm.SerialTransport());
+}
+}  // namespace
+
+void TDeviceSession::WriteRaw(const QByteArray& bytes) {
+  if (TTransport* t = ActiveTransport(*FComm)) t->Send(bytes);
+}
+
+void TDeviceSession::SetRawReceiver(std::function<void(const QByteArray&)> receiver) {
+  TTransport* t = ActiveTransport(*FComm);
+  if (!t) return;
+  if (!receiver) {
+    if (FRawTransport) FRawTransport->OnData = std::move(FPortReceiver);
+    FRawTransport = nullptr;
+    FPortReceiver = nullptr;
+    return;
+  }
+  if (!FRawTransport) {
+    FRawTransport = t;
+    FPortReceiver = std::move(t->OnData);
+  }
+  FRawTransport->OnData = std::move(receiver);
+}
+
+void TDeviceSession::PurgeReceived() {
+  FComm->PurgeRead();
+}
+
+void TDeviceSession::SendMeterRequest() {
+  FComm->WriteText(TProcPoller::MeterPollFrame());
+}
+
 void TDeviceSession::Disconnect() {
   SetGotInfo(false);
   FComm->Close();
@@ -141,10 +229,97 @@ void TDeviceSession::PortStateChanged(int newState) {
   if (newState == psClosed && FComm->ClosedByPeer()) SetStatusText(ClosedByDeviceText());
 }
 
+// ---------------------------------------------------------------------------
+// Reads and writes across the device
+
+QString TDeviceSession::ReadAllQuestion() {
+  return QStringLiteral("Read all parameters ?\r\nAll not saved data will be lost");
+}
+
+QString TDeviceSession::StationIdQuestion() {
+  return QStringLiteral("Update Station ID ?");
+}
+
 TReadCoderResult TDeviceSession::ReadCoder(bool byUser) {
-  const TReadCoderResult r = FRdsTransfer->ReadCoder(byUser);
-  if (r == TReadCoderResult::Done) FPresets->AfterRead();
-  return r;
+  if (!CheckPortOpen()) return TReadCoderResult::Cancelled;
+  if (byUser) {
+    if (!Ask(ReadAllQuestion())) return TReadCoderResult::Cancelled;
+    RdsModel.RdsCleanup();
+  } else {
+    ResetDeviceView();
+  }
+  SetControlsEnabled(false);
+  SetLastGetFailed(false);
+  // A stale confirmation from an earlier abort must not end this read.
+  SetCanAbort(false);
+  ReadInfo();
+
+  auto giveUp = [this](TReadCoderResult why) {
+    SetCanAbort(false);
+    ResetDeviceView();
+    SetControlsEnabled(true);
+    return why;
+  };
+  if (CanAbort()) return giveUp(TReadCoderResult::Aborted);
+  if (LastGetFailed()) {
+    TDialogs::Current().MessageDlg(QStringLiteral("Communication error getting info"),
+                                   TDlgKind::Error, mbOK);
+    return giveUp(TReadCoderResult::Failed);
+  }
+  if (IdentityRefused() && GotInfo()) return TReadCoderResult::Refused;
+
+  if (HasRdsGenerator() && !FRdsTransfer->ReadAllRds())
+    return giveUp(CanAbort() ? TReadCoderResult::Aborted : TReadCoderResult::Failed);
+  bool processorOk = true;
+  if (HasProcessor()) {
+    processorOk = FProcTransfer->ReadProcessor();
+    if (CanAbort()) return giveUp(TReadCoderResult::Aborted);
+  }
+  ShowAfList(0);
+  SetControlsEnabled(true);
+  if (!processorOk) return TReadCoderResult::ProcessorFailed;
+  FPresets->AfterRead();
+  return TReadCoderResult::Done;
+}
+
+bool TDeviceSession::GetInfo() {
+  if (!CheckPortOpen()) return false;
+  PrepareLineRead();
+  SetControlsEnabled(false);
+  ReadInfo();
+  const bool ok = !FLastGetFailed;
+  SetControlsEnabled(true);
+  return ok;
+}
+
+TIdentifyResult TDeviceSession::Identify() {
+  if (!CheckPortOpen()) return TIdentifyResult::PortClosed;
+  ClearPasscodeRefused();
+  ClearIdentified();
+  PrepareLineRead();
+  SetLastGetFailed(false);
+  ReadInfo();
+  if (FPasscodeRefused) return TIdentifyResult::PasscodeRefused;
+  if (FLastGetFailed || !FIdentified) return TIdentifyResult::NoAnswer;
+  if (FInfoAction == 1) return TIdentifyResult::Unsupported;
+  return TIdentifyResult::Accepted;
+}
+
+bool TDeviceSession::UpdateStationId(const QString& stationId) {
+  if (!CheckPortOpen()) return false;
+  if (!Ask(StationIdQuestion())) return false;
+  TProcSetup& setup = ProcData.SetupRecord;
+  SetSetupStationId(setup, stationId);
+  return FProcTransfer->WriteProcData(itSetup, 5, setup, 16);
+}
+
+TReadPrep TDeviceSession::PrepareRead(int type) {
+  if (type == itInfo) return {true, QStringLiteral("Reading Infos"), 1};
+  if (type >= itAfList && type <= itFlags) {
+    const TRdsReadPrep p = PrepareRdsRead(RdsModel, type);
+    return {true, p.Status, p.Pending};
+  }
+  return FProcTransfer->PrepareRead(type);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,12 +343,10 @@ void TDeviceSession::SetControlsEnabled(bool on) {
 void TDeviceSession::GetStarted(int itemType) {
   StopPolling();
   FLastGetFailed = false;
-  FDecoder->SetLineEventMode(true);
+  PrepareLineRead();
   SetControlsEnabled(false);
-  FComm->ReadText();  // a late answer must not count for this read
-  FComm->SetEventChar('>');
   Q_EMIT readStarted(itemType);
-  const TReadPrep prep = FRdsTransfer->PrepareRead(itemType);
+  const TReadPrep prep = PrepareRead(itemType);
   if (prep.Known) {
     SetStatusText(prep.Status);
     FDecoder->SetPendingItems(prep.Pending);
@@ -324,9 +497,7 @@ int TDeviceSession::AskPasscode(const QByteArray& frame) {
 }
 
 TPasscodeChangeResult TDeviceSession::ChangePasscode(int oldCode, int newCode) {
-  FDecoder->SetLineEventMode(true);
-  FComm->ReadText();
-  FComm->SetEventChar('>');
+  PrepareLineRead();
   FComm->PurgeReadWrite();
   return RunPasscodeChange(oldCode, newCode, [this](const QString& status, const QByteArray& f) {
     SetStatusText(status);
@@ -363,7 +534,6 @@ void TDeviceSession::MeterReceived(const QByteArray& line, int dataStart) {
   const int n = MeterRecordSize();
   QByteArray rec(n, '\0');
   if (!HexToBytes(line, dataStart, reinterpret_cast<uint8_t*>(rec.data()), n)) return;
-  std::copy_n(rec.constData(), n, reinterpret_cast<char*>(ProcData.MeterRecord.Bytes));
   // The meters and lamps first, then the source-dependent presets follow
   // the input on air.
   Q_EMIT meterReply(rec);

@@ -2,9 +2,10 @@
 // One connected device, without widgets: the port and its transports, the
 // block writer, the item reader, the reply decoder and the poll timer; the
 // status and abort state with its rules; identity and passcode; the RDS model
-// and the processor records; the transfers, the preset operations and
-// "Read Coder". The window, the command line, the benchmarks and the tests
-// are front ends: they create a session, call it and observe its signals.
+// and the processor records; the transfers, the preset operations, "Read
+// Coder", "Get Info" and the station ID update. The link objects are its own:
+// the window, the command line, the exporter, the benchmarks and the tests are
+// front ends that create a session, call its verbs and observe its signals.
 //
 // Where a page learns of what happens (all signals are emitted on the UI
 // thread, inside the call that caused them):
@@ -37,6 +38,7 @@
 #include "TTransport.h"
 #include "u_processor.h"
 
+class ClUploader;
 class TCommunicator;
 class TDecoder;
 class TGetter;
@@ -45,7 +47,24 @@ class TPresetManager;
 class TProcPoller;
 class TProcTransfer;
 class TRdsTransfer;
-enum class TReadCoderResult;
+
+enum class TReadCoderResult {
+  Done,             // everything the device has was read
+  Cancelled,        // port closed or the question answered No; nothing read
+  Failed,           // a read failed (its dialog was shown); device view reset
+  Aborted,          // the user aborted; device view reset, no dialog
+  Refused,          // the identity refused the device; the window closes
+  ProcessorFailed,  // RDS read, but presets or setup did not arrive (no dialog)
+};
+
+// How a login and identity read without dialogs ended (Identify).
+enum class TIdentifyResult {
+  Accepted,         // the device answered and is supported
+  PortClosed,       // the port was not open
+  PasscodeRefused,  // the device refused the passcode
+  NoAnswer,         // no identity reply, or the read failed
+  Unsupported,      // the identity reply refused the device (InfoAction 1)
+};
 
 // Where to connect: a serial port ("COMn" or a device path), or a host and
 // port over TCP or UDP.
@@ -69,13 +88,6 @@ class TDeviceSession : public QObject, public TTransferHost {
   TDeviceSession(const TDeviceSession&) = delete;
   TDeviceSession& operator=(const TDeviceSession&) = delete;
 
-  // ---- link objects ----
-  TMycomm& Comm() { return *FComm; }
-  TCommunicator& Communicator() { return *FCommunicator; }
-  TGetter& Getter() { return *FGetter; }
-  TDecoder& Decoder() { return *FDecoder; }
-  TDeviceLink Link();
-
   // ---- records, transfers, preset operations ----
   TRdsModel RdsModel;
   TProcessorData ProcData;
@@ -98,11 +110,56 @@ class TDeviceSession : public QObject, public TTransferHost {
   void Disconnect();
   bool Connected() const;
   bool CheckPortOpen() override;
+  // The port's settings as they stand: what Connect applied last, or what
+  // SetConnectionSettings stored (Kind Udp or Tcp only while the port is on IP).
+  TSessionConnection ConnectionSettings() const;
+  // Closes the port and stores the settings for the next open, without
+  // opening. The protocol of a serial connection stays as it was.
+  void SetConnectionSettings(const TSessionConnection& c);
+  // Closes the port; the device state goes with it only through the port's
+  // state change (Disconnect forgets the identity first).
+  void ClosePort();
+
+  // ---- how the port delivers what arrives ----
+  // Before a read: replies by line through the decoder, nothing left over
+  // from an earlier exchange.
+  void PrepareLineRead();
+  // Replies by line (on) or every character for the bootloader (off); a
+  // serial port is reopened to take the change, unseen by the owner.
+  void SetLineMode(bool on);
+  // Every character, for the bootloader, without reopening a serial port.
+  void SetRawCharMode();
+  // The bootloader client and the update run talk through the session's port.
+  void AttachUploader(ClUploader& uploader);
+
+  // ---- raw bytes (a relayed client's session) ----
+  // Straight to the transport under the port, unframed.
+  void WriteRaw(const QByteArray& bytes);
+  // Everything the transport receives goes to receiver instead of the port
+  // until SetRawReceiver(nullptr) gives it back.
+  void SetRawReceiver(std::function<void(const QByteArray&)> receiver);
+  // Drops what was received and not yet read.
+  void PurgeReceived();
+  // One meter request, as the poll timer sends it.
+  void SendMeterRequest();
 
   // ---- reads ----
-  // "Read Coder" (see TRdsTransfer::ReadCoder); after a complete read the
-  // preset operations take the on-air entry.
+  // "Read Coder". byUser: asks first and resets only the RDS model; without
+  // it (connect, command line) the whole device view is reset. Then the
+  // identity, everything of the RDS encoder and the processor's presets and
+  // setup; after a complete read the preset operations take the on-air entry.
   TReadCoderResult ReadCoder(bool byUser);
+  // "Get Info": the identity read of the connection page. False when the
+  // port is not open or the read failed.
+  bool GetInfo() override;
+  // Login and identity read from a clean start (no question, no view of the
+  // earlier identity), for front ends without a window.
+  TIdentifyResult Identify();
+  // "Update" of the station ID: asks, stores the text in the setup record
+  // and writes those 16 bytes.
+  bool UpdateStationId(const QString& stationId);
+  static QString ReadAllQuestion();
+  static QString StationIdQuestion();
 
   // ---- status and abort ----
   const QString& StatusText() const { return FStatus; }
@@ -216,6 +273,13 @@ class TDeviceSession : public QObject, public TTransferHost {
   void inputReported(int code, bool onAirChanged);
 
  private:
+  // Tests and benchmarks reach the link objects through this (tests/support).
+  friend struct TSessionInternals;
+  TDeviceLink Link();
+  TMycomm& Comm() { return *FComm; }
+  // The read start of every item type: status text and expected replies.
+  TReadPrep PrepareRead(int type);
+  void RegisterHandlers();
   void GetStarted(int itemType);
   void GetEnded(int itemType, bool result);
   void ConfirmAbort(bool& canAbort);
@@ -232,6 +296,9 @@ class TDeviceSession : public QObject, public TTransferHost {
   std::unique_ptr<TRdsTransfer> FRdsTransfer;
   std::unique_ptr<TPresetManager> FPresets;
   std::unique_ptr<TProcPoller> FPoller;
+  // While a raw receiver is set: its transport and the port's own receiver.
+  TTransport* FRawTransport = nullptr;
+  std::function<void(const QByteArray&)> FPortReceiver;
 
   QString FStatus;
   QString FConnectError;

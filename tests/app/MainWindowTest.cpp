@@ -27,6 +27,7 @@
 #include "TIniDocument.h"
 #include "TMycomm.h"
 #include "TProcPoller.h"
+#include "TSessionInternals.h"
 #include "TSimBench.h"
 #include "TestSupport.h"
 #include "Unit1.h"
@@ -111,8 +112,8 @@ TEST_F(MainWindow, FirstStart_DefaultsShownAndFileCreated) {
   EXPECT_EQ(Find<QSpinBox>(*w, "seIpPort")->value(), 54000);
   EXPECT_EQ(w->InterfaceIndex(), 0);
   EXPECT_EQ(Find<QLineEdit>(*w, "edPassCode")->text(), TAppSecrets::Current().DefaultPassCode);
-  EXPECT_EQ(w->Vacomm1().PortNum(), 1);
-  EXPECT_FALSE(w->Vacomm1().Active());
+  EXPECT_EQ(w->Session().ConnectionSettings().SerialPortNum, 1);
+  EXPECT_FALSE(w->Session().Connected());
   EXPECT_TRUE(w->windowTitle().startsWith("Lumotune  Ver. "));
 
   TIniDocument ini(FIni);
@@ -208,7 +209,8 @@ TEST_F(MainWindow, CommInterfaceSetting_SelectsInterfaceAndFields) {
     EXPECT_EQ(!Find<QWidget>(*w, "edIP")->isHidden(), !c.serialFields) << c.value;
     EXPECT_EQ(!Find<QWidget>(*w, "seIpPort")->isHidden(), !c.serialFields) << c.value;
     EXPECT_EQ(Find<QLabel>(*w, "lbComStatus")->text(), c.serialFields ? "Serial port:" : "Ip:");
-    EXPECT_EQ(w->Vacomm1().CommOnIp(), c.index > 0) << c.value;
+    EXPECT_EQ((w->Session().ConnectionSettings().Kind != TSessionConnection::Serial), c.index > 0)
+        << c.value;
   }
 }
 
@@ -219,7 +221,7 @@ TEST_F(MainWindow, SerialportSetting_SelectsEntryEvenInFriendlyForm) {
   EXPECT_EQ(ports->currentIndex(), 2);
   EXPECT_EQ(ports->currentText(), "COM3:USB Serial Port (COM3)");
   EXPECT_EQ(ports->itemText(1), "COM2");
-  EXPECT_EQ(w->Vacomm1().PortNum(), 3);
+  EXPECT_EQ(w->Session().ConnectionSettings().SerialPortNum, 3);
 }
 
 TEST_F(MainWindow, TypedAddressNeverUsed_NotSavedAtClose) {
@@ -423,8 +425,8 @@ TEST_F(MainWindow, UdpWithoutAnswer_ConnectsThenReportsCommunicationError) {
   auto w = Make();
   const int64_t start = rt.TickCount();
   w->btConnectClick(true);
-  EXPECT_TRUE(w->Vacomm1().Active());
-  EXPECT_EQ(w->Vacomm1().SocketProto(), protoUDP);
+  EXPECT_TRUE(w->Session().Connected());
+  EXPECT_EQ(w->Session().ConnectionSettings().Kind, TSessionConnection::Udp);
   EXPECT_FALSE(w->GotInfo());
   EXPECT_TRUE(w->Session().LastGetFailed());
   int reads = 0;
@@ -456,7 +458,7 @@ TEST_F(MainWindow, ConnectWhenPortNeverOpens_SaysWhyInTheStatusBarOnly) {
     const int64_t start = rt.TickCount();
     w->btConnectClick(true);
     EXPECT_LT(rt.TickCount() - start, 5000) << "a refused open is not waited for";
-    EXPECT_FALSE(w->Vacomm1().Active());
+    EXPECT_FALSE(w->Session().Connected());
     EXPECT_EQ(Find<QPushButton>(*w, "btConnect")->text(), "Connect");
     EXPECT_EQ(w->StatusText(), c.status);
     EXPECT_EQ(ReadWholeFile(FIni), before);
@@ -482,7 +484,7 @@ TEST_F(MainWindow, DeviceClosesTheConnection_ViewResetAndTheUserToldWhy) {
   ASSERT_TRUE(w->GotInfo());
   w->SetStatusText(QString());
   w->btConnectClick(true);
-  EXPECT_FALSE(w->Vacomm1().Active());
+  EXPECT_FALSE(w->Session().Connected());
   EXPECT_EQ(w->StatusText(), "");
 }
 
@@ -527,7 +529,8 @@ TEST_F(MainWindow, RefusedPasscodeDuringReadCoder_OneMessageNoQuestionNoPoll) {
   EXPECT_EQ(w->Session().LoggedInCode(), -1);
   EXPECT_FALSE(w->Session().CanAbort());
   EXPECT_FALSE(w->Session().AbortSilently());
-  EXPECT_FALSE(w->Communicator().AbortRq());        // no question waits for the next write
+  EXPECT_FALSE(TSessionInternals::Communicator(w->Session())
+                   .AbortRq());                     // no question waits for the next write
   EXPECT_LE(FramesStartingWith("0100").size(), 1);  // the read stopped at once
 
   // Identified again by hand, the refused login still sends no keep-alive.
@@ -546,7 +549,7 @@ TEST_F(MainWindow, RefusedKeepAliveWhileIdle_LeavesNoSilentAbortBehind) {
   ASSERT_EQ(dialogs.Texts(), QStringList{"Invalid PassCode!\r\n"});
   EXPECT_FALSE(w->GotInfo());
   EXPECT_FALSE(w->Session().AbortSilently());
-  EXPECT_FALSE(w->Communicator().AbortRq());
+  EXPECT_FALSE(TSessionInternals::Communicator(w->Session()).AbortRq());
 }
 
 TEST_F(MainWindow, PollingTimer_KeepAliveEvery30sAndMetersOnlyOnProcessorPage) {
@@ -618,11 +621,12 @@ TEST_F(MainWindow, ChangePasscode_Paths) {
     Find<QLineEdit>(*w, "edConfirmNewCode")->setText(c.confirm);
     if (c.dropSetAnswer) {
       // Let the login answer through, then lose the answer to the set-code request.
-      w->Decoder().RegisterHandler(rcCommand, itPasscode, [&, win = w.get()](const TReplyLine& l) {
-        win->Session().PasscodeAnswer(l.line);
-        bench.Device.Faults.DropType = itPasscode;
-        bench.Device.Faults.DropCount = 1;
-      });
+      TSessionInternals::Decoder(w->Session())
+          .RegisterHandler(rcCommand, itPasscode, [&, win = w.get()](const TReplyLine& l) {
+            win->Session().PasscodeAnswer(l.line);
+            bench.Device.Faults.DropType = itPasscode;
+            bench.Device.Faults.DropCount = 1;
+          });
     }
     dialogs.Clear();
     for (const QString& t : c.answers) dialogs.Expect(t, t.endsWith('?') ? mrYes : mrOk);
@@ -718,11 +722,13 @@ TEST_F(MainWindow, AbortDuringPsRead_YesStopsNoContinuesProgressCountsDown) {
 TEST_F(MainWindow, ReadStatus_TextsAndControlsDuringRead) {
   auto w = Connected();
   QStringList seen;
-  w->Decoder().RegisterHandler(rcRead, itPs, [&, win = w.get()](const TReplyLine&) {
-    seen << win->StatusText();
-    EXPECT_FALSE(win->findChild<QWidget*>("btReadCoder")->isEnabled());
-  });
-  w->Getter().GetItem(w->Vacomm1(), QByteArray(), itPs, 2);
+  TSessionInternals::Decoder(w->Session())
+      .RegisterHandler(rcRead, itPs, [&, win = w.get()](const TReplyLine&) {
+        seen << win->StatusText();
+        EXPECT_FALSE(win->findChild<QWidget*>("btReadCoder")->isEnabled());
+      });
+  TSessionInternals::Getter(w->Session())
+      .GetItem(TSessionInternals::Comm(w->Session()), QByteArray(), itPs, 2);
   EXPECT_EQ(seen, (QStringList{"Reading PS names", "Reading PS names"}));
   EXPECT_TRUE(Find<QWidget>(*w, "btReadCoder")->isEnabled());
   EXPECT_FALSE(w->Session().LastGetFailed());
@@ -733,11 +739,13 @@ TEST_F(MainWindow, AbortWhileIdle_NextBlockWriteAsksFirst) {
   w->btAbortClick();
   EXPECT_TRUE(dialogs.Shown().isEmpty());
   dialogs.Expect("Abort operation ?", mrYes);
-  w->Decoder().SetLineEventMode(false);
+  TSessionInternals::Decoder(w->Session()).SetLineEventMode(false);
   bench.Device.ClearRecord();
   const uint8_t block[2] = {0x41, 0x42};
-  EXPECT_FALSE(w->Communicator().TxSafe(w->Vacomm1(), FrameCommand("020400"), 2, block));
-  EXPECT_EQ(w->Communicator().LastError(), TCommunicator::errAborted);
+  EXPECT_FALSE(
+      TSessionInternals::Communicator(w->Session())
+          .TxSafe(TSessionInternals::Comm(w->Session()), FrameCommand("020400"), 2, block));
+  EXPECT_EQ(TSessionInternals::Communicator(w->Session()).LastError(), TCommunicator::errAborted);
   EXPECT_TRUE(bench.Device.Frames.isEmpty());
   EXPECT_TRUE(w->Session().CanAbort());
 }
@@ -746,15 +754,17 @@ TEST_F(MainWindow, BlockWriteNakEveryTime_StatusEndsWithRetry) {
   auto w = Connected();
   bench.Device.Faults.NakBlocks = 5;
   QStringList texts;
-  auto prevError = w->Communicator().OnError;
-  w->Communicator().OnError = [&, win = w.get()] {
+  auto prevError = TSessionInternals::Communicator(w->Session()).OnError;
+  TSessionInternals::Communicator(w->Session()).OnError = [&, win = w.get()] {
     prevError();
     texts << win->StatusText();
   };
-  w->Decoder().SetLineEventMode(false);
+  TSessionInternals::Decoder(w->Session()).SetLineEventMode(false);
   uint8_t block[5] = {1, 2, 3, 4, 0};
   block[4] = BlockSum(block, 5);
-  EXPECT_FALSE(w->Communicator().TxSafe(w->Vacomm1(), FrameCommand("020A00050005"), 5, block));
+  EXPECT_FALSE(
+      TSessionInternals::Communicator(w->Session())
+          .TxSafe(TSessionInternals::Comm(w->Session()), FrameCommand("020A00050005"), 5, block));
   EXPECT_EQ(texts.value(0), "Error NAK");
   EXPECT_EQ(w->StatusText(), "Retry");
 }

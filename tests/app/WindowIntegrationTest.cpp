@@ -35,7 +35,7 @@ TEST_F(WindowIntegration, ConnectOverLoopbackTcp_IdentifiesSimulator) {
   auto win = TcpWindow(TempPath("init.ini"), port);
   TForm1& w = *win;
   w.btConnectClick(true);
-  ASSERT_TRUE(w.Vacomm1().Active());
+  ASSERT_TRUE(w.Session().Connected());
   EXPECT_TRUE(w.GotInfo());
   auto* list = w.findChild<QListWidget*>("lbProcInfo");
   ASSERT_EQ(list->count(), 7);

@@ -47,7 +47,7 @@ TEST_F(WindowProcessorIntegration, UpdateOnEachKindOfTab_OnlyThoseBytesOnTheDevi
     TypeAndUpdate(w, "seBassEq", "-2.5");
     TypeAndUpdate(w, "seProcNetPort", "8080");
     EXPECT_FALSE(w.Session().LastGetFailed());
-    w.Vacomm1().Close();
+    w.Session().ClosePort();
     ASSERT_EQ(sim.Stop(), 0);
 
     TSimDevice device;

@@ -20,16 +20,16 @@ TDeviceMetrics Live(const QString& name) {
   d.LastReplyUnix = 1800000000.25;
   d.Connects = 1;
   d.HasMeters = true;
-  d.Input = 1;
-  d.Levels[0][0] = -12.5;
-  d.Levels[3][1] = 11.9;
-  d.Agc[0] = 3.3;
-  d.BandsValid = true;
-  d.Bands[5] = -4.4;
-  d.Clip = true;
-  d.HasLoudness = true;
-  d.LimiterDb = -1.1;
-  d.LoudnessLufs = -23.4;
+  d.Meters.Input = 1;
+  d.Meters.Levels[0][0] = -12.5;
+  d.Meters.Levels[3][1] = 11.9;
+  d.Meters.Agc[0] = 3.3;
+  d.Meters.BandsValid = true;
+  d.Meters.Bands[5] = -4.4;
+  d.Meters.Clip = true;
+  d.Meters.HasLoudness = true;
+  d.Meters.LimiterDb = -1.1;
+  d.Meters.LoudnessLkfs = -23.4;
   d.ActivePreset = 12;
   return d;
 }
@@ -78,8 +78,8 @@ TEST(PromText, LiveAndDownDevice_DownShowsNoStaleMeters) {
 
 TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
   TDeviceMetrics old = Live(QStringLiteral("b"));
-  old.HasLoudness = false;  // 26-byte records: no loudness
-  old.BandsValid = false;
+  old.Meters.HasLoudness = false;  // 26-byte records: no loudness
+  old.Meters.BandsValid = false;
   const QByteArray text = RenderPrometheus({Live(QStringLiteral("a")), old});
   QStringList order;
   for (const QString& l : Lines(text, QStringLiteral("lumotune_"))) {
@@ -120,7 +120,7 @@ TEST(PromText, AwkwardNamesAndValues_EscapedAndCheckedByPromtool) {
   EXPECT_EQ(PromLabelValue(QStringLiteral("a\\b\"c\nd")), QStringLiteral("a\\\\b\\\"c\\nd"));
   TDeviceMetrics d = Live(QStringLiteral("Site \"Nord\"\\1\nx"));
   d.Product = QStringLiteral("Pröc");
-  d.LoudnessLufs = -std::numeric_limits<double>::infinity();
+  d.Meters.LoudnessLkfs = -std::numeric_limits<double>::infinity();
   const QByteArray text = RenderPrometheus({d, Live(QStringLiteral("b"))});
   EXPECT_TRUE(text.contains("lumotune_up{device=\"Site \\\"Nord\\\"\\\\1\\nx\"} 1\n"));
   EXPECT_TRUE(text.contains("lumotune_loudness_lufs{device=\"b\"} -23.4\n"));
@@ -169,8 +169,8 @@ TEST(MetricsStore, ClipAndPeakBetweenScrapes_HeldUntilTheNextScrape) {
     store.Update(0, [&](TDeviceMetrics& m) {
       const bool first = !m.HasMeters;
       m.Up = m.HasMeters = true;
-      m.Levels[3][0] = level;
-      m.Clip = clip;
+      m.Meters.Levels[3][0] = level;
+      m.Meters.Clip = clip;
       TMetricsStore::HoldPeaks(m, first);
     });
   };

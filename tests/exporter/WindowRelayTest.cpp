@@ -17,7 +17,7 @@ TEST_F(ExporterRelay, WindowThroughRelay_ShowsIdentityThenExporterResumes) {
     auto win = TcpWindow(TempPath("init.ini"), FRelay);
     TForm1& w = *win;
     w.btConnectClick(true);
-    ASSERT_TRUE(w.Vacomm1().Active());
+    ASSERT_TRUE(w.Session().Connected());
     EXPECT_TRUE(w.GotInfo());
     auto* list = w.findChild<QListWidget*>("lbProcInfo");
     ASSERT_NE(list, nullptr);

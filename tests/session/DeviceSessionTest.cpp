@@ -52,7 +52,6 @@ TEST_F(DeviceSessionTest, MeterReply_RecordAtTheModelsSize) {
     rt.Advance(200);
     ASSERT_EQ(replies.count(), 1);
     EXPECT_EQ(replies[0][0].toByteArray(), QByteArray(size, '\x07'));
-    EXPECT_EQ(data.MeterRecord.Bytes[size - 1], 7);
   }
 }
 

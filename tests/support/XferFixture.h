@@ -10,6 +10,7 @@
 #include "TProcTransfer.h"
 #include "TRdsModel.h"
 #include "TRdsTransfer.h"
+#include "TSessionInternals.h"
 #include "TSimBench.h"
 #include "TTestHost.h"
 #include "TestSupport.h"
@@ -58,10 +59,10 @@ class XferTest : public TLumoTest {
   TTestHost session;
   TTestHost* host = &session;
   // The session's parts under the names the tests use.
-  TMycomm& comm = session.Comm();
+  TMycomm& comm = TSessionInternals::Comm(session);
   TRdsModel& model = session.RdsModel;
   TProcessorData& data = session.ProcData;
   TProcTransfer* proc = &session.ProcTransfer();
   TRdsTransfer* rds = &session.RdsTransfer();
-  TDecoder& decoder = session.Decoder();
+  TDecoder& decoder = TSessionInternals::Decoder(session);
 };

@@ -20,21 +20,14 @@ void Error(const QString& text) {
 }
 }  // namespace
 
-TRdsTransfer::TRdsTransfer(const TDeviceLink& link, TRdsModel& model, TProcTransfer& proc,
-                           TTransferHost& host)
-    : FLink(link), FModel(model), FProc(proc), FHost(host) {}
+TRdsTransfer::TRdsTransfer(const TDeviceLink& link, TRdsModel& model, TTransferHost& host)
+    : FLink(link), FModel(model), FHost(host) {}
 
-QString TRdsTransfer::ReadAllQuestion() {
-  return QStringLiteral("Read all parameters ?\r\nAll not saved data will be lost");
-}
 QString TRdsTransfer::ProgramQuestion() {
   return QStringLiteral("Transfer current dataset to RDS?");
 }
 QString TRdsTransfer::WriteQuestion() {
   return QStringLiteral("Write current parameters?");
-}
-QString TRdsTransfer::StationIdQuestion() {
-  return QStringLiteral("Update Station ID ?");
 }
 QString TRdsTransfer::PiEmptyText() {
   return QStringLiteral("PI code is empty.");
@@ -51,16 +44,6 @@ void TRdsTransfer::RegisterHandlers() {
       if (type == itAfList && pending == 0) FHost.ShowAfList(0);
     });
   }
-  FProc.RegisterHandlers();
-}
-
-TReadPrep TRdsTransfer::PrepareRead(int type) {
-  if (type == itInfo) return {true, QStringLiteral("Reading Infos"), 1};
-  if (type >= itAfList && type <= itFlags) {
-    const TRdsReadPrep p = PrepareRdsRead(FModel, type);
-    return {true, p.Status, p.Pending};
-  }
-  return FProc.PrepareRead(type);
 }
 
 bool TRdsTransfer::Send(int type, int index, const QByteArray& block) {
@@ -205,19 +188,12 @@ bool TRdsTransfer::ReadItem(int item) {
 }
 
 bool TRdsTransfer::RdsRead(int item) {
+  if (item == itInfo) return FHost.GetInfo();
   if (!FHost.CheckPortOpen()) return false;
-  FLink.Decoder.SetLineEventMode(true);
-  FLink.Comm.ReadText();
-  FLink.Comm.SetEventChar('>');
+  FLink.Decoder.StartLineRead();
   FHost.SetControlsEnabled(false);
-  bool ok = false;
-  if (item == itInfo) {
-    FHost.ReadInfo();
-    ok = !FHost.LastGetFailed();
-  } else {
-    if (item == itFlags && !FHost.GotInfo()) FHost.ReadInfo();
-    ok = ReadItem(item);
-  }
+  if (item == itFlags && !FHost.GotInfo()) FHost.ReadInfo();
+  const bool ok = ReadItem(item);
   FHost.SetControlsEnabled(true);
   return ok;
 }
@@ -246,45 +222,6 @@ bool TRdsTransfer::ReadAllRds() {
   return true;
 }
 
-TReadCoderResult TRdsTransfer::ReadCoder(bool byUser) {
-  if (!FHost.CheckPortOpen()) return TReadCoderResult::Cancelled;
-  if (byUser) {
-    if (!Ask(ReadAllQuestion())) return TReadCoderResult::Cancelled;
-    FModel.RdsCleanup();
-  } else {
-    FHost.ResetDeviceView();
-  }
-  FHost.SetControlsEnabled(false);
-  FHost.SetLastGetFailed(false);
-  // A stale confirmation from an earlier abort must not end this read.
-  FHost.SetCanAbort(false);
-  FHost.ReadInfo();
-
-  auto giveUp = [this](TReadCoderResult why) {
-    FHost.SetCanAbort(false);
-    FHost.ResetDeviceView();
-    FHost.SetControlsEnabled(true);
-    return why;
-  };
-  if (FHost.CanAbort()) return giveUp(TReadCoderResult::Aborted);
-  if (FHost.LastGetFailed()) {
-    Error(QStringLiteral("Communication error getting info"));
-    return giveUp(TReadCoderResult::Failed);
-  }
-  if (FHost.IdentityRefused() && FHost.GotInfo()) return TReadCoderResult::Refused;
-
-  if (FHost.HasRdsGenerator() && !ReadAllRds())
-    return giveUp(FHost.CanAbort() ? TReadCoderResult::Aborted : TReadCoderResult::Failed);
-  bool processorOk = true;
-  if (FHost.HasProcessor()) {
-    processorOk = FProc.ReadProcessor();
-    if (FHost.CanAbort()) return giveUp(TReadCoderResult::Aborted);
-  }
-  FHost.ShowAfList(0);
-  FHost.SetControlsEnabled(true);
-  return processorOk ? TReadCoderResult::Done : TReadCoderResult::ProcessorFailed;
-}
-
 bool TRdsTransfer::ProgramCoder() {
   if (!FHost.CheckPortOpen()) return false;
   if (!Ask(ProgramQuestion())) return false;
@@ -295,19 +232,9 @@ bool TRdsTransfer::ProgramCoder() {
   return true;
 }
 
-bool TRdsTransfer::UpdateStationId(const QString& stationId) {
-  if (!FHost.CheckPortOpen()) return false;
-  if (!Ask(StationIdQuestion())) return false;
-  TProcSetup& setup = FProc.Data().SetupRecord;
-  SetSetupStationId(setup, stationId);
-  return FProc.WriteProcData(itSetup, 5, setup, 16);
-}
-
 void TRdsTransfer::PageButtonClick(int buttonTag, int pageTag) {
   if (!FLink.Comm.Active()) return;
-  if (buttonTag == kInfoButtonTag) {
-    RdsRead(itInfo);
-  } else if (buttonTag == 0) {
+  if (buttonTag == 0) {
     RdsRead(pageTag);
   } else if (buttonTag == kRdsWriteAll || buttonTag == kRdsWriteModified) {
     if (Ask(WriteQuestion())) RdsWrite(pageTag, buttonTag);

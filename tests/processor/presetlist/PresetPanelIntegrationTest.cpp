@@ -25,7 +25,6 @@ struct TRealLink {
     session.Connect(c);
   }
   TTestHost session;
-  TMycomm& comm = session.Comm();
   TProcessorData& data = session.ProcData;
   TProcTransfer& proc = session.ProcTransfer();
   TPresetManager& presets = session.Presets();
@@ -69,7 +68,7 @@ TEST_F(PresetPanelIntegration, EditUpdateStoreThenLoadOnAnotherDevice_SameBytes)
     const int port = StartSim(first);
     ASSERT_GT(port, 0) << sim.ErrorOutput().toStdString();
     TRealLink l(port);
-    ASSERT_TRUE(l.comm.Active());
+    ASSERT_TRUE(l.session.Connected());
     TProcPreset controls;
     TPresetPanelRig rig(l.presets, l.proc, controls);
     rig.panel->btReadProcessorClick();
@@ -101,7 +100,7 @@ TEST_F(PresetPanelIntegration, EditUpdateStoreThenLoadOnAnotherDevice_SameBytes)
     files.ExpectFile(file);
     rig.panel->Save2()->actions()[3]->trigger();
     stored = QByteArray(reinterpret_cast<const char*>(l.data.PresetTable[14].Bytes), kPresetSize);
-    l.comm.Close();
+    l.session.ClosePort();
   }
   ASSERT_EQ(sim.Stop(), 0);
   const TSimDevice device = Saved(first);
@@ -117,14 +116,14 @@ TEST_F(PresetPanelIntegration, EditUpdateStoreThenLoadOnAnotherDevice_SameBytes)
     const int port = StartSim(fresh);
     ASSERT_GT(port, 0) << sim.ErrorOutput().toStdString();
     TRealLink l(port);
-    ASSERT_TRUE(l.comm.Active());
+    ASSERT_TRUE(l.session.Connected());
     TProcPreset controls;
     TPresetPanelRig rig(l.presets, l.proc, controls);
     rig.panel->btReadProcessorClick();
     files.ExpectFile(file);
     rig.panel->Load2Click();
     EXPECT_EQ(rig.list->currentRow(), 18);
-    l.comm.Close();
+    l.session.ClosePort();
   }
   ASSERT_EQ(sim.Stop(), 0);
   const TSimDevice other = Saved(fresh);

@@ -16,12 +16,12 @@ class ProcTransferTest : public XferTest {
 };
 
 TEST_F(ProcTransferTest, StationIdUpdate_WritesSixteenSetupBytes) {
-  dialogs.Expect(TRdsTransfer::StationIdQuestion(), mrNo);
-  EXPECT_FALSE(rds->UpdateStationId("STUDIO B"));
+  dialogs.Expect(TDeviceSession::StationIdQuestion(), mrNo);
+  EXPECT_FALSE(session.UpdateStationId("STUDIO B"));
   EXPECT_TRUE(bench.Device.Received.isEmpty());
 
-  dialogs.Expect(TRdsTransfer::StationIdQuestion(), mrYes);
-  EXPECT_TRUE(rds->UpdateStationId("A NAME LONGER THAN SIXTEEN"));
+  dialogs.Expect(TDeviceSession::StationIdQuestion(), mrYes);
+  EXPECT_TRUE(session.UpdateStationId("A NAME LONGER THAN SIXTEEN"));
   const QByteArray block = Sealed("A NAME LONGER TH");
   EXPECT_EQ(bench.Device.Received, FrameCommand("020A00050011") + block.toHex().toUpper());
   EXPECT_EQ(bench.Device.Setup.mid(5, 16), QByteArray("A NAME LONGER TH"));

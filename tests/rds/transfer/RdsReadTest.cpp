@@ -35,7 +35,7 @@ class RdsReadTest : public XferTest {
 TEST_F(RdsReadTest, ReadCoder_ReadsIdentityAfRtPsFlagsPresetsSetupInOrder) {
   model.AfLists[1].ListName = "Home";  // list names survive the read
   model.AfLists[1].FreqNames[0] = "Town";
-  EXPECT_EQ(rds->ReadCoder(false), TReadCoderResult::Done);
+  EXPECT_EQ(session.ReadCoder(false), TReadCoderResult::Done);
 
   EXPECT_EQ(TakeFrames(), QList<QByteArray>{"010000"} + Reads(1, 24) + Reads(3, 24) + Reads(2, 24) +
                               Reads(4, 1) + Reads(9, 20) + QList<QByteArray>{"010A00000082"});
@@ -70,19 +70,19 @@ TEST_F(RdsReadTest, ReadCoder_ReadsIdentityAfRtPsFlagsPresetsSetupInOrder) {
 
 TEST_F(RdsReadTest, ReadCoder_DeviceWithoutEncoderReadsProcessorOnly) {
   bench.Device.ModelFlags = TSimDevice::mfTv;
-  EXPECT_EQ(rds->ReadCoder(false), TReadCoderResult::Done);
+  EXPECT_EQ(session.ReadCoder(false), TReadCoderResult::Done);
   EXPECT_EQ(TakeFrames(),
             QList<QByteArray>{"010000"} + Reads(9, 20) + QList<QByteArray>{"010A00000082"});
 }
 
 TEST_F(RdsReadTest, ReadCoder_ByUserAsksAndKeepsIdentityView) {
-  dialogs.Expect(TRdsTransfer::ReadAllQuestion(), mrNo);
-  EXPECT_EQ(rds->ReadCoder(true), TReadCoderResult::Cancelled);
+  dialogs.Expect(TDeviceSession::ReadAllQuestion(), mrNo);
+  EXPECT_EQ(session.ReadCoder(true), TReadCoderResult::Cancelled);
   EXPECT_TRUE(bench.Device.Received.isEmpty());
 
   model.PS.Rows[5] = {"OLD", "1", true};
-  dialogs.Expect(TRdsTransfer::ReadAllQuestion(), mrYes);
-  EXPECT_EQ(rds->ReadCoder(true), TReadCoderResult::Done);
+  dialogs.Expect(TDeviceSession::ReadAllQuestion(), mrYes);
+  EXPECT_EQ(session.ReadCoder(true), TReadCoderResult::Done);
   EXPECT_FALSE(host->Views.contains("reset"));
   EXPECT_EQ(model.PS.Rows[5].Text, "        ");
   EXPECT_FALSE(model.PS.Rows[5].Modified);
@@ -107,7 +107,7 @@ TEST_F(RdsReadTest, ReadCoder_FailedStepNamesItAndForgetsDevice) {
     bench.Device.Faults.DropCount = 5;  // every try of that item
     dialogs.Expect(c.dialog, mrOk);
     host->Views.clear();
-    EXPECT_EQ(rds->ReadCoder(false), TReadCoderResult::Failed);
+    EXPECT_EQ(session.ReadCoder(false), TReadCoderResult::Failed);
     const QList<QByteArray> frames = TakeFrames();
     EXPECT_EQ(frames.size(), c.framesBeforeFailure + 5);
     EXPECT_EQ(host->Views.last(), "reset");
@@ -127,7 +127,7 @@ TEST_F(RdsReadTest, ReadCoder_AbortedSilentlyAndForgetsDevice) {
     bench.SetLatency(20);
     rt.Post(c.at, [&] { host->AbortClick(); });
     dialogs.Expect("Abort operation ?", mrYes);
-    EXPECT_EQ(rds->ReadCoder(false), TReadCoderResult::Aborted);
+    EXPECT_EQ(session.ReadCoder(false), TReadCoderResult::Aborted);
     EXPECT_EQ(host->Views.last(), "reset");
     EXPECT_FALSE(host->CanAbort());
     const QList<QByteArray> frames = TakeFrames();
@@ -137,12 +137,12 @@ TEST_F(RdsReadTest, ReadCoder_AbortedSilentlyAndForgetsDevice) {
   // An abort answered No lets the read go on.
   rt.Post(100, [&] { host->AbortClick(); });
   dialogs.Expect("Abort operation ?", mrNo);
-  EXPECT_EQ(rds->ReadCoder(false), TReadCoderResult::Done);
+  EXPECT_EQ(session.ReadCoder(false), TReadCoderResult::Done);
 }
 
 TEST_F(RdsReadTest, ReadCoder_RefusedDeviceReadsNothingMore) {
   bench.Device.Firmware = {3, 3, 0, 0};
-  EXPECT_EQ(rds->ReadCoder(false), TReadCoderResult::Refused);
+  EXPECT_EQ(session.ReadCoder(false), TReadCoderResult::Refused);
   EXPECT_EQ(TakeFrames(), QList<QByteArray>{"010000"});
 }
 

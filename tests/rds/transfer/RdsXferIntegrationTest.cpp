@@ -52,7 +52,7 @@ TEST_F(RdsXferIntegration, WriteThenReadBack_OverTcpAndPty) {
         c.SerialPath = where;
       }
       host.Connect(c);
-      ASSERT_TRUE(host.Comm().Active());
+      ASSERT_TRUE(host.Connected());
 
       model.PS.Rows[0] = {"FIRST", "3", true};
       model.PS.Rows[17] = {"LAST", "250", true};

@@ -60,8 +60,8 @@ TEST_F(RdsPagesDeviceTest, FileThroughDevice_ComesBackExceptWhatTheDeviceCannotC
   ASSERT_FALSE(host->LastGetFailed());
   model.RdsCleanup();
   h->pages->Refresh();
-  dialogs.Expect(TRdsTransfer::ReadAllQuestion(), mrYes);
-  ASSERT_EQ(rds->ReadCoder(true), TReadCoderResult::Done);
+  dialogs.Expect(TDeviceSession::ReadAllQuestion(), mrYes);
+  ASSERT_EQ(session.ReadCoder(true), TReadCoderResult::Done);
   h->pages->Refresh();
   const QString again = TempPath("again.rds");
   dialogs.ExpectFile(again);

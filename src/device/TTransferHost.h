@@ -1,8 +1,9 @@
 #pragma once
 // What the device transfers need from the program around them: the status
 // bar, the command controls, the outcome flags of the last read or write, the
-// port check, the identity and the views that show the data. The device
-// session implements it and passes the view calls on to its observers.
+// port check, the identity and the views that show the data. It sits beside
+// the reply decoder, below the transfers; the device session (above them)
+// implements it and passes the view calls on to its observers.
 
 #include <QString>
 
@@ -49,6 +50,9 @@ class TTransferHost {
   virtual bool CheckPortOpen() = 0;
   // Passcode login, then the read of item type 0 (its handler is the host's).
   virtual void ReadInfo() = 0;
+  // "Get Info": the port check, then the identity read with the commands
+  // disabled meanwhile. True when it succeeded.
+  virtual bool GetInfo() = 0;
   virtual bool GotInfo() const = 0;
   virtual bool HasRdsGenerator() const = 0;
   virtual bool HasProcessor() const = 0;
