@@ -203,6 +203,7 @@ TProcessorPages::~TProcessorPages() = default;
 
 void TProcessorPages::BuildPresetsPage() {
   QWidget* presets = FSetup.pcProcessor->findChild<QWidget*>(QStringLiteral("pgProcPresets"));
+  FpgProcPresets = presets;
   auto* sub = presets->findChild<QTabWidget*>(QStringLiteral("pcProcSubMenu"));
   auto* cmds = presets->findChild<QWidget*>(QStringLiteral("gbProcCmds"));
   delete presets->layout();
@@ -431,7 +432,8 @@ void TProcessorPages::SetConform32xx(bool on) {
 }
 
 void TProcessorPages::ApplyBrillianceRule(int firmwareNumber, bool settingEnabled) {
-  SetShown("seBrilliance", !FModel.IsMpx && (firmwareNumber >= 3107 || settingEnabled));
+  FBrillianceShown = !FModel.IsMpx && (firmwareNumber >= 3107 || settingEnabled);
+  SetShown("seBrilliance", FBrillianceShown);
 }
 
 // ---------------------------------------------------------------------------
@@ -568,6 +570,17 @@ void TProcessorPages::cbAudioBackupEnabledClick() {
   for (const char* n : {"seAlmTimeout", "seBackTimeout", "seAlmThreshold", "cbMainAudioInput",
                         "cbBackAudioInput", "cbThirdInput"})
     if (QWidget* w = Control(QLatin1String(n))) w->setEnabled(on);
+}
+
+void TProcessorPages::ClearControls() {
+  for (QWidget* w : std::as_const(FControls)) {
+    if (auto* se = qobject_cast<QDoubleSpinBox*>(w))
+      se->setValue(0);
+    else if (auto* cb = qobject_cast<QCheckBox*>(w))
+      cb->setChecked(false);
+    else if (auto* ed = qobject_cast<QLineEdit*>(w))
+      ed->clear();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,7 @@ class TProcessorPages : public QObject {
   // Brilliance is offered on non-MPX devices from processor firmware 3107,
   // or earlier when the setting asks for it.
   void ApplyBrillianceRule(int firmwareNumber, bool settingEnabled);
+  bool BrillianceShown() const { return FBrillianceShown; }
   const TProcModel& Model() const { return FModel; }
   int AnalogLevelDivider() const { return FModel.Conform32xx ? 10 : 1; }
   // The controls that exist only on MPX models, in their fixed order; the
@@ -78,6 +79,9 @@ class TProcessorPages : public QObject {
   // controls -> the setup bytes the pages own; every other byte stays.
   void SetupFromControls(TProcSetup& target) const;
   void cbAudioBackupEnabledClick();
+  // The device was forgotten: numbers at zero (or their minimum), boxes
+  // unchecked, addresses empty.
+  void ClearControls();
 
   // ---- "System" menu ----
   // Open dialog, read the file into record, then show it whatever the
@@ -104,6 +108,7 @@ class TProcessorPages : public QObject {
   QWidget* pnSourcePresets() const { return FpnSourcePresets; }
   QWidget* pnLoudnessMeters() const { return FpnLoudnessMeters; }
   QTabWidget* pcProcessor() const { return FSetup.pcProcessor; }
+  QWidget* pgProcPresets() const { return FpgProcPresets; }
 
  private:
   struct TGroup {
@@ -144,7 +149,9 @@ class TProcessorPages : public QObject {
     QList<const char*> Controls;
   };
   QList<TBuiltGroup> FGroups;
+  QWidget* FpgProcPresets = nullptr;
   QWidget* FpnPresetList = nullptr;
   QWidget* FpnSourcePresets = nullptr;
   QWidget* FpnLoudnessMeters = nullptr;
+  bool FBrillianceShown = false;
 };

@@ -101,6 +101,8 @@ class TRdsPages : public QObject {
   QTableView* grAFS() const { return FgrAFS; }
   QListWidget* lbLists() const { return FlbLists; }
   QWidget* menuBox() const { return FmenuBox; }
+  // The RadioText bit, which the processor setup moves as well.
+  QCheckBox* cbRtEnabled() const { return FcbRtEnabled; }
   TAfGridModel* AfGrid() const { return FAfModel; }
   TRdsTextGridModel* PsGrid() const { return FPsModel; }
   TRdsTextGridModel* RtGrid() const { return FRtModel; }
