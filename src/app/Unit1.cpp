@@ -234,11 +234,11 @@ void TForm1::BuildRdsPages() {
   s.edStationID = FedStationID;
   s.UsPty = UsPty;
   s.AsciiSafe = AsciiSafe;
+  s.btProgramCoder = FbtProgramCoder;
   v.btReadCoder = FbtReadCoder;
-  v.btProgramCoder = FbtProgramCoder;
   FRdsView = new TRdsView(*FSession, v, this);
   TRdsPages& pages = FRdsView->Pages();
-  pages.AttachMenus(FRdsMenu, FFile1);
+  pages.AttachMenus(FRdsMenu, FLoadConfiguration1, FSaveConfiguration1);
   pages.Hooks.PageCommand = [this](int tag) { btReadClick(tag); };
   // Like the other settings, a file that cannot be written keeps its value.
   pages.Hooks.RbdsModeChanged = [this](bool on) {
@@ -267,10 +267,10 @@ void TForm1::BuildProcessorPages() {
 void TForm1::BuildMenus() {
   FFile1 = menuBar()->addMenu(QStringLiteral("&File"));
   FFile1->setObjectName(QStringLiteral("File1"));
-  FFile1->addAction(QStringLiteral("Load configuration"))
-      ->setObjectName(QStringLiteral("LoadConfiguration1"));
-  FFile1->addAction(QStringLiteral("Save configuration"))
-      ->setObjectName(QStringLiteral("SaveConfiguration1"));
+  FLoadConfiguration1 = FFile1->addAction(QStringLiteral("Load configuration"));
+  FLoadConfiguration1->setObjectName(QStringLiteral("LoadConfiguration1"));
+  FSaveConfiguration1 = FFile1->addAction(QStringLiteral("Save configuration"));
+  FSaveConfiguration1->setObjectName(QStringLiteral("SaveConfiguration1"));
 
   FbarMenu = new QToolBar(QStringLiteral("barMenu"), this);
   FbarMenu->setObjectName(QStringLiteral("barMenu"));

@@ -178,6 +178,8 @@ class TForm1 : public QMainWindow {
   // widgets
   QToolBar* FbarMenu = nullptr;
   QMenu* FFile1 = nullptr;
+  QAction* FLoadConfiguration1 = nullptr;
+  QAction* FSaveConfiguration1 = nullptr;
   QAction* FbtPassCodeMnu = nullptr;
   QAction* FbtProcessorMnu = nullptr;
   QAction* FbtRdsMnu = nullptr;

@@ -31,8 +31,8 @@ TRdsView::TRdsView(TDeviceSession& session, const TRdsViewSetup& setup, QObject*
 TRdsView::~TRdsView() = default;
 
 void TRdsView::SetControlsEnabled(bool on) {
-  for (QWidget* w :
-       {static_cast<QWidget*>(FSetup.Pages.gbRdsPageCmds),
-        static_cast<QWidget*>(FSetup.btReadCoder), static_cast<QWidget*>(FSetup.btProgramCoder)})
+  for (QWidget* w : {static_cast<QWidget*>(FSetup.Pages.gbRdsPageCmds),
+                     static_cast<QWidget*>(FSetup.btReadCoder),
+                     static_cast<QWidget*>(FSetup.Pages.btProgramCoder)})
     if (w) w->setEnabled(on);
 }

@@ -14,9 +14,9 @@ class TDeviceSession;
 
 struct TRdsViewSetup {
   TRdsPagesSetup Pages;  // Model and SetupRecord/ProcModel default to the session's
-  // The "All RDS parameters" commands the busy state switches (not "Abort").
+  // "Read Coder", which the busy state switches with "Program Coder" (not
+  // "Abort").
   QPushButton* btReadCoder = nullptr;
-  QPushButton* btProgramCoder = nullptr;
 };
 
 class TRdsView : public QObject {
