@@ -175,6 +175,7 @@ TForm1::~TForm1() = default;
 void TForm1::BuildMeters() {
   FMeterPanel->setFixedWidth(TMeterPanel::kBarsWidth);
   FMeters = new TMeterDisplay(FMeterPanel, FProcView->Pages().pnLoudnessMeters(), this);
+  FProcView->Pages().SetNetInputLamp(FMeters->MeterPanel()->NetInputLamp());
   connect(FSession.get(), &TDeviceSession::meterReply, FMeters, &TMeterDisplay::MeterReply);
   if (TLoudnessPanel* panel = FMeters->LoudnessPanel())
     connect(panel, &TLoudnessPanel::histogramReset, this,

@@ -120,7 +120,6 @@ QWidget* Scrolled(QWidget* page) {
 
 TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* parent)
     : QObject(parent), FSetup(setup) {
-  if (!FSetup.LookupRoot) FSetup.LookupRoot = FSetup.pcProcessor->parentWidget();
   QTabWidget* tabs = FSetup.pcProcessor;
   auto page = [tabs](const char* name) { return tabs->findChild<QWidget*>(QLatin1String(name)); };
 
@@ -397,13 +396,17 @@ void TProcessorPages::ApplyTvLayout(bool isTv) {
   InvalidateShown();
   for (const char* n : {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"})
     SetShown(n, isTv);
-  if (FSetup.LookupRoot)
-    if (auto* lamp = FSetup.LookupRoot->findChild<QLabel*>(QStringLiteral("lbNetInput")))
-      lamp->setText(isTv ? QStringLiteral("SDI") : QStringLiteral("NET"));
+  if (FSetup.lbNetInput)
+    FSetup.lbNetInput->setText(isTv ? QStringLiteral("SDI") : QStringLiteral("NET"));
   SetInputItems(isTv);
   SetLabelText("cbNetworkProc", isTv ? QStringLiteral("Preset for SDI input")
                                      : QStringLiteral("Preset for network"));
   UpdateGroups();
+}
+
+void TProcessorPages::SetNetInputLamp(QLabel* lamp) {
+  FSetup.lbNetInput = lamp;
+  if (lamp) lamp->setText(FModel.IsTV ? QStringLiteral("SDI") : QStringLiteral("NET"));
 }
 
 void TProcessorPages::SetInputItems(bool isTv) {

@@ -34,9 +34,9 @@ struct TProcessorPagesSetup {
   // Controls of other pages that the setup moves use; may be null.
   QLineEdit* edStationID = nullptr;
   QCheckBox* cbRtEnabled = nullptr;
-  // Where the input lamp label lbNetInput is looked for (default: the
-  // parent of pcProcessor, which also holds the meter panel).
-  QWidget* LookupRoot = nullptr;
+  // The meter panel's network input lamp, captioned "SDI" on TV models; may
+  // be null (see SetNetInputLamp).
+  QLabel* lbNetInput = nullptr;
 };
 
 struct TProcessorPagesHooks {
@@ -58,6 +58,8 @@ class TProcessorPages : public QObject {
   void ApplyMpxLayout(bool isMpx);
   void ApplyTvLayout(bool isTv);
   void SetConform32xx(bool on);
+  // The lamp, when the meters are built after the pages; captioned at once.
+  void SetNetInputLamp(QLabel* lamp);
   // Brilliance is offered on non-MPX devices from processor firmware 3107,
   // or earlier when the setting asks for it.
   void ApplyBrillianceRule(int firmwareNumber, bool settingEnabled);
