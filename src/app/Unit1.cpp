@@ -1,13 +1,10 @@
 #include "Unit1.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,6 +35,7 @@
 #include "TProcessorView.h"
 #include "TRdsPages.h"
 #include "TRdsTransfer.h"
+#include "TRdsView.h"
 #include "TUpdatePage.h"
 #include "TWheelGuard.h"
 #include "T_Utils.h"
@@ -69,39 +67,6 @@ class TEventHook : public QObject {
   std::function<bool(QEvent*)> FFn;
 };
 
-// Empties whatever kind of control carries the name (list, combo, edit).
-void ClearNamed(QWidget* root, const char* name) {
-  for (QWidget* w : root->findChildren<QWidget*>(QLatin1String(name))) {
-    if (auto* le = qobject_cast<QLineEdit*>(w))
-      le->clear();
-    else if (auto* cb = qobject_cast<QComboBox*>(w))
-      cb->clear();
-    else if (auto* lw = qobject_cast<QListWidget*>(w))
-      lw->clear();
-    else
-      QMetaObject::invokeMethod(w, "clear");
-  }
-}
-
-void SetNamedVisible(QWidget* root, const char* name, bool on) {
-  for (QWidget* w : root->findChildren<QWidget*>(QLatin1String(name))) w->setVisible(on);
-}
-
-// Zeroes every value editor below w (spin boxes, check boxes).
-void ClearProcessorEditors(QWidget* w) {
-  for (QObject* child : w->children()) {
-    auto* cw = qobject_cast<QWidget*>(child);
-    if (!cw) continue;
-    if (auto* sb = qobject_cast<QSpinBox*>(cw))
-      sb->setValue(0);
-    else if (auto* db = qobject_cast<QDoubleSpinBox*>(cw))
-      db->setValue(0);
-    else if (auto* cb = qobject_cast<QCheckBox*>(cw))
-      cb->setChecked(false);
-    else if (!qobject_cast<QAbstractSpinBox*>(cw))
-      ClearProcessorEditors(cw);
-  }
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -149,13 +114,14 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FlbStationID = rds.lbStationID;
   FedStationID = rds.edStationID;
   FgbAllRds = rds.gbAllRds;
+  FbtReadCoder = rds.btReadCoder;
+  FbtProgramCoder = rds.btProgramCoder;
   FgbRdsPageCmds = rds.gbRdsPageCmds;
   connect(rds.btReadCoder, &QPushButton::clicked, this, [this] { btReadCoderClick(true); });
   connect(rds.btAbort, &QPushButton::clicked, this, [this] { btAbortClick(); });
   BuildStatusBar();
 
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageUpdate), false);
-  ApplyConform32xx(false);
   FStationIdPrevTop = FedStationID->y();
   FStationIdPrevLeft = FedStationID->x();
   FlbStationIdPrevTop = FlbStationID->y();
@@ -190,6 +156,17 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   BuildRdsPages();
   BuildProcessorPages();
   BuildMeters();
+  // After the parts switched their own commands: the window's, and the focus.
+  connect(FSession.get(), &TDeviceSession::controlsEnabledChanged, this,
+          &TForm1::ShowControlsEnabled);
+}
+
+TRdsPages& TForm1::RdsPages() {
+  return FRdsView->Pages();
+}
+
+bool TForm1::BrillianceVisible() const {
+  return FProcView->Pages().BrillianceShown();
 }
 
 TForm1::~TForm1() = default;
@@ -199,9 +176,8 @@ TForm1::~TForm1() = default;
 // the pages are built.
 void TForm1::BuildMeters() {
   FMeterPanel->setFixedWidth(TMeterPanel::kBarsWidth);
-  QWidget* loudness = FpcProcessor->findChild<QWidget*>(QStringLiteral("pnLoudnessMeters"));
-  if (!loudness) loudness = FpcProcessor->findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter"));
-  FMeters = new TMeterDisplay(FMeterPanel, loudness, this);
+  FMeters = new TMeterDisplay(FMeterPanel, FProcView->Pages().pnLoudnessMeters(), this);
+  FProcView->Pages().SetNetInputLamp(FMeters->MeterPanel()->NetInputLamp());
   connect(FSession.get(), &TDeviceSession::meterReply, FMeters, &TMeterDisplay::MeterReply);
   if (TLoudnessPanel* panel = FMeters->LoudnessPanel())
     connect(panel, &TLoudnessPanel::histogramReset, this,
@@ -214,7 +190,6 @@ void TForm1::BindSession() {
   connect(s, &TDeviceSession::statusTextChanged, this,
           [this](const QString& t) { FsBarText->setText(t); });
   connect(s, &TDeviceSession::progressChanged, this, &TForm1::SetStatusProgress);
-  connect(s, &TDeviceSession::controlsEnabledChanged, this, &TForm1::SetControlsEnabled);
   connect(s, &TDeviceSession::gotInfoChanged, this, &TForm1::GotInfoChanged);
   connect(s, &TDeviceSession::connectionChanged, FConnection, &TConnectionPage::SetConnectButton);
   connect(s, &TDeviceSession::readStarted, this, &TForm1::ReadStarted);
@@ -232,7 +207,7 @@ void TForm1::BindSession() {
   connect(c, &TConnectionPage::infoClicked, this, [this] {
     if (!FSession->Connected()) return;
     FSession->GetInfo();
-    FRdsPages->Refresh();
+    RdsPages().Refresh();
   });
   connect(c->edPassCode(), &QLineEdit::textChanged, s, &TDeviceSession::SetPassCode);
   s->SetPassCode(c->edPassCode()->text());
@@ -250,63 +225,55 @@ void TForm1::BuildUpdatePage() {
   FUpdatePage->Workflow().OnConnect = [this] { btConnectClick(false); };
   FUpdatePage->Workflow().SetLineEventMode = [this](bool on) { FSession->SetLineMode(on); };
   FUpdatePage->Workflow().SetControlsEnabled = [this](bool on) { SetControlsEnabled(on); };
+  FUpdatePage->FollowSession(*FSession);
 }
 
-// The RDS pages on the session's model and transfer.
+// The RDS view on the session's model and transfer, in the RDS frame.
 void TForm1::BuildRdsPages() {
-  TRdsPagesSetup s;
+  TRdsViewSetup v;
+  TRdsPagesSetup& s = v.Pages;
   s.pcRdsPages = FpcRdsPages;
   s.gbRdsPageCmds = FgbRdsPageCmds;
   s.gbRdsGeneralCmds = FgbAllRds;
   s.edStationID = FedStationID;
-  s.Model = &RdsModel;
   s.UsPty = UsPty;
   s.AsciiSafe = AsciiSafe;
-  s.SetupRecord = [this]() -> const TProcSetup& { return ProcData.SetupRecord; };
-  s.ProcModel = [this] { return FSession->Model(); };
-  FRdsPages = new TRdsPages(s, this);
-  FRdsPages->AttachMenus(FRdsMenu, FFile1);
-  FRdsPages->Hooks.PageCommand = [this](int tag) { btReadClick(tag); };
+  s.btProgramCoder = FbtProgramCoder;
+  v.btReadCoder = FbtReadCoder;
+  FRdsView = new TRdsView(*FSession, v, this);
+  TRdsPages& pages = FRdsView->Pages();
+  pages.AttachMenus(FRdsMenu, FLoadConfiguration1, FSaveConfiguration1);
   // Like the other settings, a file that cannot be written keeps its value.
-  FRdsPages->Hooks.RbdsModeChanged = [this](bool on) {
+  pages.Hooks.RbdsModeChanged = [this](bool on) {
     UsPty = on;
     SaveUsPtyFile(FIniPath, on);
   };
-  FRdsPages->Hooks.ProgramCoder = [this] {
-    RdsTransfer().ProgramCoder();
-    FRdsPages->Refresh();
-  };
   connect(FConnection->btUpdateSID(), &QPushButton::clicked, this,
           [this] { FSession->UpdateStationId(FedStationID->text()); });
-  FSession->AfListSelection = [this] { return FRdsPages->SelectedAfList(); };
-  connect(FSession.get(), &TDeviceSession::rdsItemReceived, FRdsPages,
-          [this](int type, int) { FRdsPages->RdsItemReceived(type); });
-  connect(FSession.get(), &TDeviceSession::afListShown, FRdsPages, &TRdsPages::ShowAfList);
-
-  Hooks.RdsPagesChange = [this] { FRdsPages->pcRdsPagesChange(); };
-  Hooks.RdsCleanup = [this] { FRdsPages->Refresh(); };
-  Hooks.ShowFirstAfList = [this] { FRdsPages->ShowAfList(0); };
-  FRdsPages->Refresh();
 }
 
-// The processor pages and the preset list on the session's records.
+// The processor view in the processor frame; it shares the RDS view's
+// station ID field and RadioText bit.
 void TForm1::BuildProcessorPages() {
-  FProcView = new TProcessorView(*this);
-  Hooks.ApplyMpxLayout = [this](bool on) {
-    FProcView->Pages().SetHasRds(FSession->HasRdsGenerator());
-    FProcView->Pages().ApplyMpxLayout(on);
-  };
-  Hooks.ApplyTvLayout = [this](bool on) { FProcView->Pages().ApplyTvLayout(on); };
-  Hooks.ApplyConform32xx = [this](bool on) { FProcView->Pages().SetConform32xx(on); };
+  TProcessorViewSetup v;
+  v.pcProcessor = FpcProcessor;
+  v.gbProcCmds = FgbProcCmds;
+  v.ProcessorMenu = FProcessorMenu;
+  v.SystemMenu = FSystemMenu;
+  v.DialogParent = this;
+  v.edStationID = FRdsView->StationIdField();
+  v.cbRtEnabled = FRdsView->RtEnabledBox();
+  v.BrillianceEnabled = [this] { return FBrillianceEnabled; };
+  FProcView = new TProcessorView(*FSession, v, this);
 }
 
 void TForm1::BuildMenus() {
   FFile1 = menuBar()->addMenu(QStringLiteral("&File"));
   FFile1->setObjectName(QStringLiteral("File1"));
-  FFile1->addAction(QStringLiteral("Load configuration"))
-      ->setObjectName(QStringLiteral("LoadConfiguration1"));
-  FFile1->addAction(QStringLiteral("Save configuration"))
-      ->setObjectName(QStringLiteral("SaveConfiguration1"));
+  FLoadConfiguration1 = FFile1->addAction(QStringLiteral("Load configuration"));
+  FLoadConfiguration1->setObjectName(QStringLiteral("LoadConfiguration1"));
+  FSaveConfiguration1 = FFile1->addAction(QStringLiteral("Save configuration"));
+  FSaveConfiguration1->setObjectName(QStringLiteral("SaveConfiguration1"));
 
   FbarMenu = new QToolBar(QStringLiteral("barMenu"), this);
   FbarMenu->setObjectName(QStringLiteral("barMenu"));
@@ -493,7 +460,7 @@ void TForm1::FormActivate() {
   // must not forget the device that is connected.
   FActivated = true;
   setWindowTitle(MainCaption(GetExeVersion()));
-  if (Hooks.RdsPagesChange) Hooks.RdsPagesChange();
+  FRdsView->Pages().pcRdsPagesChange();
   FSession->ResetDeviceView();
 }
 
@@ -522,21 +489,17 @@ void TForm1::ShowMenuButton(QAction* button, bool wanted) {
   button->setVisible(wanted && menu && !menu->isEmpty());
 }
 
-void TForm1::SetControlsEnabled(bool on) {
+// The window's own commands; each part switches its own.
+void TForm1::ShowControlsEnabled(bool on) {
   // A disabled button loses the focus to the next field; the focus goes back
   // to where it was (e.g. the "Get Info" just clicked) when the work is done.
   if (!on && FControlsOn) FFocusBeforeBusy = QApplication::focusWidget();
   FControlsOn = on;
-  static const char* const kControls[] = {
-      "gbRdsPageCmds",  "btReadCoder",    "btProgramCoder", "btInfo",     "File1",
-      "AdvGlowButton3", "AdvGlowButton4", "cbSerialPort",   "gbProcCmds", "btUpdateSID"};
-  for (const char* name : kControls) {
-    if (qstrcmp(name, "File1") == 0) {
-      FFile1->menuAction()->setEnabled(on);
-      continue;
-    }
-    for (QWidget* w : findChildren<QWidget*>(QLatin1String(name))) w->setEnabled(on);
-  }
+  FFile1->menuAction()->setEnabled(on);
+  for (QWidget* w : {static_cast<QWidget*>(FConnection->btInfo()),
+                     static_cast<QWidget*>(FConnection->cbSerialPort()),
+                     static_cast<QWidget*>(FConnection->btUpdateSID())})
+    w->setEnabled(on);
   if (on && FFocusBeforeBusy && FFocusBeforeBusy->isEnabled() && FFocusBeforeBusy->isVisible() &&
       isAncestorOf(FFocusBeforeBusy))
     FFocusBeforeBusy->setFocus();
@@ -548,12 +511,6 @@ void TForm1::GotInfoChanged(bool on) {
   FpcRDS->setTabEnabled(FpcRDS->indexOf(FpgAudioProcessor), on);
   FbtProcessorMnu->setEnabled(on);
   FbtSystemMnu->setEnabled(on);
-}
-
-void TForm1::ApplyConform32xx(bool on) {
-  const int limiter = FpcProcessor->indexOf(FpcProcessor->findChild<QWidget*>("tsLoudnessLimiter"));
-  if (limiter >= 0) FpcProcessor->setTabVisible(limiter, on && !FSession->IsMpx());
-  if (Hooks.ApplyConform32xx) Hooks.ApplyConform32xx(on);
 }
 
 bool TForm1::ProcessorPageShown() const {
@@ -613,44 +570,31 @@ void TForm1::btConnectClick(bool byUser) {
   if (byUser) SaveAppSettings();
 }
 
-void TForm1::btReadClick(int tag) {
-  if (!FSession->Connected()) return;
-  RdsTransfer().PageButtonClick(tag, FRdsPages->ActivePageTag());
-  FRdsPages->Refresh();
-}
-
 void TForm1::RdsRead(int item) {
   RdsTransfer().RdsRead(item);
-  FRdsPages->Refresh();
+  FRdsView->Pages().Refresh();
 }
 
 void TForm1::btReadCoderClick(bool byUser) {
   const TReadCoderResult r = FSession->ReadCoder(byUser);
-  FRdsPages->Refresh();
+  FRdsView->Pages().Refresh();
   // A device this program does not support: end here.
   if (r == TReadCoderResult::Refused) close();
 }
 
 void TForm1::ReadStarted(int itemType) {
   if (itemType == itInfo) FConnection->ClearIdentity();
-  if (Hooks.PrepareRead) Hooks.PrepareRead(itemType);
 }
 
+// The window's part of a forgotten device; the parts reset their own views.
 void TForm1::DeviceViewReset() {
   FConnection->btUpdateSID()->hide();
   FedStationID->hide();
   FlbStationID->hide();
-  if (Hooks.RdsCleanup) Hooks.RdsCleanup();
   FConnection->ClearIdentity();
-  for (QWidget* list : findChildren<QWidget*>(QStringLiteral("lvPresetName"))) SetTag(list, -1);
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageRDSGen), false);
   for (QAction* menu : {FbtRdsMnu, FbtSystemMnu, FbtProcessorMnu, FbtPassCodeMnu})
     ShowMenuButton(menu, false);
-  for (const char* name : {"lvPresetName", "edProcName", "cbAnalogProc", "cbDigitalProc",
-                           "cbNetworkProc", "edProcessorIp", "edProcessorGateway", "edNetMask"})
-    ClearNamed(this, name);
-  if (Hooks.ResetRecords) Hooks.ResetRecords();
-  ClearProcessorEditors(FpcProcessor);
 }
 
 void TForm1::PlaceStationId(bool onRdsPage) {
@@ -676,18 +620,12 @@ void TForm1::PlaceStationId(bool onRdsPage) {
   FedStationID->show();
 }
 
-// An accepted device: the pages, menus and layouts its model gets.
+// An accepted device: the pages and menus its model gets (the processor
+// view lays out its own pages).
 void TForm1::DeviceIdentified() {
   const TDeviceSession& s = *FSession;
   const bool rds = s.HasRdsGenerator();
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageRDSGen), rds);
-  if (Hooks.ApplyMpxLayout) Hooks.ApplyMpxLayout(s.IsMpx());
-  if (Hooks.ApplyTvLayout) Hooks.ApplyTvLayout(s.IsTV());
-  ApplyConform32xx(s.Conform32xx());
-  FBrillianceVisible =
-      !s.IsMpx() && (s.InfoRecord().FirmwareNumber() >= 3107 || FBrillianceEnabled);
-  SetNamedVisible(this, "lbBrilliance", FBrillianceVisible);
-  SetNamedVisible(this, "seBrilliance", FBrillianceVisible);
   ShowMenuButton(FbtRdsMnu, rds);
   PlaceStationId(rds);
   const bool proc = s.HasProcessor();

@@ -1,15 +1,12 @@
 #pragma once
-// The main window: a front end of the device session. It builds the pages
-// (connection, processor and RDS frames, firmware update), shows what the
-// session reports (status bar, identity, connection) and passes the user's
-// commands to it. Pages of the RDS, processor, meter and firmware parts plug
-// into the containers and hooks below and bind to Session().
-//
-// Where a page learns of what happens: connect to Session()'s signals
-// (see TDeviceSession.h) - connectionChanged, identityReceived /
-// deviceIdentified (model flags), presetsRead / setupRead (records read),
-// meterReply, deviceViewReset; or set the hooks below for the steps the
-// window runs itself.
+// The main window: a front end of the device session. It builds the frame
+// (the tabs and the containers of the processor and RDS pages), the menus and
+// the connection page, shows what the session reports (status bar, identity,
+// connection) and passes the user's commands to it. Each part's view (RDS,
+// processor, meters, firmware update) builds itself into the container it is
+// handed and follows the session's signals itself (see TDeviceSession.h):
+// it shows its model's layout on deviceIdentified, resets itself on
+// deviceViewReset and switches its own commands on controlsEnabledChanged.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -32,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QTabWidget;
 class QToolBar;
 class ClUploader;
@@ -39,6 +37,7 @@ class TConnectionPage;
 class TUpdatePage;
 class TProcessorView;
 class TRdsPages;
+class TRdsView;
 class TMeterDisplay;
 
 // What the window is built with; anything left empty takes the real thing.
@@ -52,27 +51,6 @@ struct TForm1Deps {
   std::function<void(int)> Halt;
 };
 
-// Steps of other parts that the window's sequences call. Unset hooks are
-// skipped. Hooks are set after construction, so the pages apply their own
-// start-up state (layouts with false) themselves.
-struct TForm1Hooks {
-  // After the RDS model was reset: refresh the RDS pages.
-  std::function<void()> RdsCleanup;
-  // Read Coder end: select AF list 0 and show it.
-  std::function<void()> ShowFirstAfList;
-  // A read of the given item type starts (AF lists, grids, presets): the
-  // pages empty what the read will fill. The session prepares its records.
-  std::function<void(int itemType)> PrepareRead;
-  // Model layouts of the processor pages, run when a device is identified.
-  std::function<void(bool)> ApplyMpxLayout;
-  std::function<void(bool)> ApplyTvLayout;
-  std::function<void(bool)> ApplyConform32xx;
-  // The RDS page change handler (run at first activation).
-  std::function<void()> RdsPagesChange;
-  // After the records were zeroed: clear the destination-preset dialog's list.
-  std::function<void()> ResetRecords;
-};
-
 class TForm1 : public QMainWindow {
   Q_OBJECT
   // First, so the references below bind to it.
@@ -81,8 +59,6 @@ class TForm1 : public QMainWindow {
  public:
   explicit TForm1(TForm1Deps deps = {}, QWidget* parent = nullptr);
   ~TForm1() override;
-
-  TForm1Hooks Hooks;
 
   // ---- the device session and its parts ----
   TDeviceSession& Session() { return *FSession; }
@@ -94,7 +70,8 @@ class TForm1 : public QMainWindow {
   TProcessorData& ProcData;
   ClUploader& Uploader() { return *FUploader; }
   TUpdatePage& UpdatePage() { return *FUpdatePage; }
-  TRdsPages& RdsPages() { return *FRdsPages; }
+  TRdsView& RdsView() { return *FRdsView; }
+  TRdsPages& RdsPages();
   // The meter panel, the loudness tab's meters and the loudness histogram.
   TMeterDisplay& Meters() { return *FMeters; }
   TConnectionPage& ConnectionPage() { return *FConnection; }
@@ -118,13 +95,14 @@ class TForm1 : public QMainWindow {
   QMenu* FileMenu() const { return FFile1; }
 
   // ---- window-wide state (the device state lives in the session) ----
-  void SetControlsEnabled(bool on);
+  // Through the session, so that every part switches its own commands.
+  void SetControlsEnabled(bool on) { FSession->SetControlsEnabled(on); }
   bool GotInfo() const { return FSession->GotInfo(); }
   void SetGotInfo(bool on) { FSession->SetGotInfo(on); }
   bool Conform32xx() const { return FSession->Conform32xx(); }
   bool FBrillianceEnabled = false;
   bool UsPty = false, AsciiSafe = true, Allow875Af = false;
-  bool BrillianceVisible() const { return FBrillianceVisible; }
+  bool BrillianceVisible() const;
 
   // ---- start-up, settings, close ----
   void LoadAppSettings();
@@ -144,7 +122,6 @@ class TForm1 : public QMainWindow {
   void cbSerialPortChange(bool byUser);
   void btConnectClick(bool byUser);
   void RdsRead(int item);
-  void btReadClick(int tag);
   void btReadCoderClick(bool byUser);
   int InterfaceIndex() const;
 
@@ -170,7 +147,7 @@ class TForm1 : public QMainWindow {
   void DeviceIdentified();
   void DeviceViewReset();
   void GotInfoChanged(bool on);
-  void ApplyConform32xx(bool on);
+  void ShowControlsEnabled(bool on);
   void PlaceStationId(bool onRdsPage);
   void ShowMenuButton(QAction* button, bool wanted);
   void FormCloseQuery();
@@ -181,11 +158,10 @@ class TForm1 : public QMainWindow {
   QString FIniPath;
   std::unique_ptr<ClUploader> FUploader;
   TUpdatePage* FUpdatePage = nullptr;
-  TRdsPages* FRdsPages = nullptr;
+  TRdsView* FRdsView = nullptr;
   TMeterDisplay* FMeters = nullptr;
   TConnectionPage* FConnection = nullptr;
   TProcessorView* FProcView = nullptr;
-  bool FBrillianceVisible = false;
   bool FActivated = false;
   bool FPlaced = false;  // the first show placed the window
   bool FClosing = false;
@@ -197,6 +173,8 @@ class TForm1 : public QMainWindow {
   // widgets
   QToolBar* FbarMenu = nullptr;
   QMenu* FFile1 = nullptr;
+  QAction* FLoadConfiguration1 = nullptr;
+  QAction* FSaveConfiguration1 = nullptr;
   QAction* FbtPassCodeMnu = nullptr;
   QAction* FbtProcessorMnu = nullptr;
   QAction* FbtRdsMnu = nullptr;
@@ -221,6 +199,8 @@ class TForm1 : public QMainWindow {
   QGroupBox* FgbProcCmds = nullptr;
   QGroupBox* FgbRdsPageCmds = nullptr;
   QGroupBox* FgbAllRds = nullptr;
+  QPushButton* FbtReadCoder = nullptr;
+  QPushButton* FbtProgramCoder = nullptr;
   QLabel* FlbStationID = nullptr;
   QLineEdit* FedStationID = nullptr;
   QProgressBar* FsBarProgress = nullptr;

@@ -87,7 +87,8 @@ TRdsFrame BuildRdsFrame(QWidget* page) {
     return b;
   };
   f.btReadCoder = addButton(f.gbAllRds, allCol, "btReadCoder", QStringLiteral("Read Coder"), 0);
-  addButton(f.gbAllRds, allCol, "btProgramCoder", QStringLiteral("Program Coder"), 0);
+  f.btProgramCoder =
+      addButton(f.gbAllRds, allCol, "btProgramCoder", QStringLiteral("Program Coder"), 0);
   f.btAbort = addButton(f.gbAllRds, allCol, "btAbort", QStringLiteral("Abort"), 0);
   cmds->addWidget(f.gbAllRds);
 

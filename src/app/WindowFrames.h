@@ -27,6 +27,7 @@ struct TRdsFrame {
   QLineEdit* edStationID = nullptr;
   QGroupBox* gbAllRds = nullptr;
   QPushButton* btReadCoder = nullptr;
+  QPushButton* btProgramCoder = nullptr;
   QPushButton* btAbort = nullptr;
   QGroupBox* gbRdsPageCmds = nullptr;
 };

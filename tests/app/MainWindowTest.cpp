@@ -282,17 +282,15 @@ TEST_F(MainWindow, ConnectTcp_IdentifiesAndSavesSettings) {
 
 TEST_F(MainWindow, ResetDeviceView_ZeroesRecordsAndEveryProcessorEditor) {
   auto w = Connected();
-  // Editors as the processor pages nest them: a spin box alone in a container.
-  auto* holder = new QWidget(w->findChild<QWidget*>("pgProcSys"));
-  auto* spin = new QSpinBox(new QWidget(holder));
-  spin->setRange(-10, 10);
+  // Editors of the processor pages, on different pages, and the preset name.
+  auto* spin = Find<QDoubleSpinBox>(*w, "seAGCDrive");
   spin->setValue(7);
-  auto* dspin = new QDoubleSpinBox(holder);
+  auto* dspin = Find<QDoubleSpinBox>(*w, "seMpxOutputLevel");
   dspin->setValue(1.5);
-  auto* check = new QCheckBox(holder);
+  auto* check = Find<QCheckBox>(*w, "cbRdsEnabled");
   check->setChecked(true);
-  auto* name = new QLineEdit("Preset 1", holder);
-  name->setObjectName("edProcName");
+  auto* name = Find<QLineEdit>(*w, "edProcName");
+  name->setText("Preset 1");
   w->ProcData.SetupRecord.Bytes[5] = 0x41;
   w->RdsModel.PS.Rows[0].Text = "RADIO";
   ASSERT_NE(w->InfoRecord().Magic(), 0);

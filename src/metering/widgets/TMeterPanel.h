@@ -24,6 +24,8 @@ class TMeterPanel : public QWidget {
   Qzm_ProgressBarBox* Bar(const char* name) const;
   TQzm_Scale* Scale(const char* name) const;
   QLabel* Lamp(const char* name) const;
+  // The network input lamp, whose caption follows the model ("NET"/"SDI").
+  QLabel* NetInputLamp() const { return FlbNetInput; }
   QWidget* BarsPanel() const { return FBars; }
 
  private:

@@ -228,6 +228,7 @@ void TPresetPanel::ClearViews() {
 
 void TPresetPanel::DeviceViewReset() {
   ClearViews();
+  FcbDepPresets->setChecked(false);
   FedProcName->clear();
   FlbOnair->setText(QStringLiteral("OnAir : "));
   FDest->Clear();

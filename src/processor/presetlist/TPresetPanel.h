@@ -70,8 +70,8 @@ class TPresetPanel : public QObject {
   void FillPresetLists();
   // Before a preset read: nothing listed, nothing to choose.
   void ClearViews();
-  // The device was forgotten: no list, no name, no menu entries, no
-  // destinations.
+  // The device was forgotten: no list, no name, no source dependence, no
+  // menu entries, no destinations.
   void DeviceViewReset();
   // After a processor read: lists, the preset on air selected and shown,
   // the setup shown.

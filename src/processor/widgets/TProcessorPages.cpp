@@ -118,7 +118,6 @@ QWidget* Scrolled(QWidget* page) {
 
 TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* parent)
     : QObject(parent), FSetup(setup) {
-  if (!FSetup.LookupRoot) FSetup.LookupRoot = FSetup.pcProcessor->parentWidget();
   QTabWidget* tabs = FSetup.pcProcessor;
   auto page = [tabs](const char* name) { return tabs->findChild<QWidget*>(QLatin1String(name)); };
 
@@ -201,6 +200,7 @@ TProcessorPages::~TProcessorPages() = default;
 
 void TProcessorPages::BuildPresetsPage() {
   QWidget* presets = FSetup.pcProcessor->findChild<QWidget*>(QStringLiteral("pgProcPresets"));
+  FpgProcPresets = presets;
   auto* sub = presets->findChild<QTabWidget*>(QStringLiteral("pcProcSubMenu"));
   auto* cmds = presets->findChild<QWidget*>(QStringLiteral("gbProcCmds"));
   delete presets->layout();
@@ -394,13 +394,17 @@ void TProcessorPages::ApplyTvLayout(bool isTv) {
   InvalidateShown();
   for (const char* n : {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"})
     SetShown(n, isTv);
-  if (FSetup.LookupRoot)
-    if (auto* lamp = FSetup.LookupRoot->findChild<QLabel*>(QStringLiteral("lbNetInput")))
-      lamp->setText(isTv ? QStringLiteral("SDI") : QStringLiteral("NET"));
+  if (FSetup.lbNetInput)
+    FSetup.lbNetInput->setText(isTv ? QStringLiteral("SDI") : QStringLiteral("NET"));
   SetInputItems(isTv);
   SetLabelText("cbNetworkProc", isTv ? QStringLiteral("Preset for SDI input")
                                      : QStringLiteral("Preset for network"));
   UpdateGroups();
+}
+
+void TProcessorPages::SetNetInputLamp(QLabel* lamp) {
+  FSetup.lbNetInput = lamp;
+  if (lamp) lamp->setText(FModel.IsTV ? QStringLiteral("SDI") : QStringLiteral("NET"));
 }
 
 void TProcessorPages::SetInputItems(bool isTv) {
@@ -429,7 +433,8 @@ void TProcessorPages::SetConform32xx(bool on) {
 }
 
 void TProcessorPages::ApplyBrillianceRule(int firmwareNumber, bool settingEnabled) {
-  SetShown("seBrilliance", !FModel.IsMpx && (firmwareNumber >= 3107 || settingEnabled));
+  FBrillianceShown = !FModel.IsMpx && (firmwareNumber >= 3107 || settingEnabled);
+  SetShown("seBrilliance", FBrillianceShown);
 }
 
 // ---------------------------------------------------------------------------
@@ -566,6 +571,17 @@ void TProcessorPages::cbAudioBackupEnabledClick() {
   for (const char* n : {"seAlmTimeout", "seBackTimeout", "seAlmThreshold", "cbMainAudioInput",
                         "cbBackAudioInput", "cbThirdInput"})
     if (QWidget* w = Control(QLatin1String(n))) w->setEnabled(on);
+}
+
+void TProcessorPages::ClearControls() {
+  for (QWidget* w : std::as_const(FControls)) {
+    if (auto* se = qobject_cast<QDoubleSpinBox*>(w))
+      se->setValue(0);
+    else if (auto* cb = qobject_cast<QCheckBox*>(w))
+      cb->setChecked(false);
+    else if (auto* ed = qobject_cast<QLineEdit*>(w))
+      ed->clear();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -34,9 +34,9 @@ struct TProcessorPagesSetup {
   // Controls of other pages that the setup moves use; may be null.
   QLineEdit* edStationID = nullptr;
   QCheckBox* cbRtEnabled = nullptr;
-  // Where the input lamp label lbNetInput is looked for (default: the
-  // parent of pcProcessor, which also holds the meter panel).
-  QWidget* LookupRoot = nullptr;
+  // The meter panel's network input lamp, captioned "SDI" on TV models; may
+  // be null (see SetNetInputLamp).
+  QLabel* lbNetInput = nullptr;
 };
 
 struct TProcessorPagesHooks {
@@ -58,9 +58,12 @@ class TProcessorPages : public QObject {
   void ApplyMpxLayout(bool isMpx);
   void ApplyTvLayout(bool isTv);
   void SetConform32xx(bool on);
+  // The lamp, when the meters are built after the pages; captioned at once.
+  void SetNetInputLamp(QLabel* lamp);
   // Brilliance is offered on non-MPX devices from processor firmware 3107,
   // or earlier when the setting asks for it.
   void ApplyBrillianceRule(int firmwareNumber, bool settingEnabled);
+  bool BrillianceShown() const { return FBrillianceShown; }
   const TProcModel& Model() const { return FModel; }
   int AnalogLevelDivider() const { return FModel.Conform32xx ? 10 : 1; }
   // The controls that exist only on MPX models, in their fixed order; the
@@ -78,6 +81,9 @@ class TProcessorPages : public QObject {
   // controls -> the setup bytes the pages own; every other byte stays.
   void SetupFromControls(TProcSetup& target) const;
   void cbAudioBackupEnabledClick();
+  // The device was forgotten: numbers at zero (or their minimum), boxes
+  // unchecked, addresses empty.
+  void ClearControls();
 
   // ---- "System" menu ----
   // Open dialog, read the file into record, then show it whatever the
@@ -103,6 +109,7 @@ class TProcessorPages : public QObject {
   QWidget* pnSourcePresets() const { return FpnSourcePresets; }
   QWidget* pnLoudnessMeters() const { return FpnLoudnessMeters; }
   QTabWidget* pcProcessor() const { return FSetup.pcProcessor; }
+  QWidget* pgProcPresets() const { return FpgProcPresets; }
 
  private:
   struct TGroup {
@@ -143,7 +150,9 @@ class TProcessorPages : public QObject {
     QList<const char*> Controls;
   };
   QList<TBuiltGroup> FGroups;
+  QWidget* FpgProcPresets = nullptr;
   QWidget* FpnPresetList = nullptr;
   QWidget* FpnSourcePresets = nullptr;
   QWidget* FpnLoudnessMeters = nullptr;
+  bool FBrillianceShown = false;
 };

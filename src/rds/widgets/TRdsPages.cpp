@@ -301,15 +301,13 @@ void TRdsPages::BuildCommands() {
   FbtClearSelected = addClear("btClearSelected", QStringLiteral("Clear Selected"), 1);
   FbtClearAll = addClear("btClearAll", QStringLiteral("Clear All"), 0);
 
-  if (FSetup.gbRdsGeneralCmds)
-    if (auto* b =
-            FSetup.gbRdsGeneralCmds->findChild<QPushButton*>(QStringLiteral("btProgramCoder")))
-      connect(b, &QPushButton::clicked, this, [this] {
-        if (Hooks.ProgramCoder) Hooks.ProgramCoder();
-      });
+  if (FSetup.btProgramCoder)
+    connect(FSetup.btProgramCoder, &QPushButton::clicked, this, [this] {
+      if (Hooks.ProgramCoder) Hooks.ProgramCoder();
+    });
 }
 
-void TRdsPages::AttachMenus(QMenu* rdsMenu, QMenu* fileMenu) {
+void TRdsPages::AttachMenus(QMenu* rdsMenu, QAction* fileLoad, QAction* fileSave) {
   if (rdsMenu) {
     QAction* load = rdsMenu->addAction(QStringLiteral("Load Configuration"));
     load->setObjectName(QStringLiteral("btRdsLoad"));
@@ -318,12 +316,8 @@ void TRdsPages::AttachMenus(QMenu* rdsMenu, QMenu* fileMenu) {
     save->setObjectName(QStringLiteral("btRDSSave"));
     connect(save, &QAction::triggered, this, [this] { Save1Click(); });
   }
-  if (fileMenu) {
-    if (auto* a = fileMenu->findChild<QAction*>(QStringLiteral("LoadConfiguration1")))
-      connect(a, &QAction::triggered, this, [this] { Load1Click(); });
-    if (auto* a = fileMenu->findChild<QAction*>(QStringLiteral("SaveConfiguration1")))
-      connect(a, &QAction::triggered, this, [this] { Save1Click(); });
-  }
+  if (fileLoad) connect(fileLoad, &QAction::triggered, this, [this] { Load1Click(); });
+  if (fileSave) connect(fileSave, &QAction::triggered, this, [this] { Save1Click(); });
 }
 
 // ---------------------------------------------------------------------------

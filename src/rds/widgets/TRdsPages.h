@@ -45,6 +45,7 @@ struct TRdsPagesSetup {
   QTabWidget* pcRdsPages = nullptr;
   QGroupBox* gbRdsPageCmds = nullptr;     // btRead, btWrite, btWriteModified
   QGroupBox* gbRdsGeneralCmds = nullptr;  // "All RDS parameters"; may be null
+  QPushButton* btProgramCoder = nullptr;  // in gbRdsGeneralCmds; may be null
   QLineEdit* edStationID = nullptr;       // owned by the window
   TRdsModel* Model = nullptr;
   bool UsPty = false;  // North American (RBDS) mode at start
@@ -74,8 +75,8 @@ class TRdsPages : public QObject {
   void SetAsciiSafe(bool on) { FAsciiSafe = on; }
   // Adds "Load Configuration"/"Save Configuration" (btRdsLoad, btRDSSave) to
   // the RDS menu and connects the File menu's "Load configuration"/"Save
-  // configuration" entries (found by name) to the same commands.
-  void AttachMenus(QMenu* rdsMenu, QMenu* fileMenu);
+  // configuration" entries to the same commands. Each may be null.
+  void AttachMenus(QMenu* rdsMenu, QAction* fileLoad, QAction* fileSave);
 
   // ---- commands ----
   void Save1Click();
@@ -101,6 +102,8 @@ class TRdsPages : public QObject {
   QTableView* grAFS() const { return FgrAFS; }
   QListWidget* lbLists() const { return FlbLists; }
   QWidget* menuBox() const { return FmenuBox; }
+  // The RadioText bit, which the processor setup moves as well.
+  QCheckBox* cbRtEnabled() const { return FcbRtEnabled; }
   TAfGridModel* AfGrid() const { return FAfModel; }
   TRdsTextGridModel* PsGrid() const { return FPsModel; }
   TRdsTextGridModel* RtGrid() const { return FRtModel; }

@@ -61,6 +61,7 @@ struct TProcPagesHarness {
     s.pcProcessor = tabs;
     s.edStationID = stationId;
     s.cbRtEnabled = rtEnabled;
+    s.lbNetInput = lbNetInput;
     pages = std::make_unique<TProcessorPages>(s);
     // What the preset list's panel adds: the name box above the list, and
     // the source-dependent choices.

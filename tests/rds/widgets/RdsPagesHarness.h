@@ -58,10 +58,11 @@ struct TRdsPagesHarness {
       b->setObjectName(name);
       b->setProperty("tag", tag);
       g->layout()->addWidget(b);
+      return b;
     };
     QGroupBox* all = group("gbAllRds", "All RDS parameters");
     button(all, "btReadCoder", "Read Coder", 0);
-    button(all, "btProgramCoder", "Program Coder", 0);
+    QPushButton* programCoder = button(all, "btProgramCoder", "Program Coder", 0);
     button(all, "btAbort", "Abort", 0);
     QGroupBox* pageCmds = group("gbRdsPageCmds", "Current Page ");
     button(pageCmds, "btRead", "Read", 0);
@@ -72,6 +73,7 @@ struct TRdsPagesHarness {
     s.pcRdsPages = tabs;
     s.gbRdsPageCmds = pageCmds;
     s.gbRdsGeneralCmds = all;
+    s.btProgramCoder = programCoder;
     s.edStationID = stationId;
     s.Model = &model;
     s.AsciiSafe = asciiSafe;

@@ -7,6 +7,7 @@
 
 class QPlainTextEdit;
 class QPushButton;
+class TDeviceSession;
 
 class TUpdatePage : public QWidget {
   Q_OBJECT
@@ -18,6 +19,10 @@ class TUpdatePage : public QWidget {
 
   // Hooks for the main window (OnConnect, SetLineEventMode, SetControlsEnabled).
   TFirmwareUpdate& Workflow() { return FWorkflow; }
+  // "Load" and "Update" follow the session's busy state (no second command
+  // while a transfer runs).
+  void FollowSession(const TDeviceSession& session);
+  void SetButtonsEnabled(bool on);
   QPushButton* LoadButton() const { return AdvGlowButton3; }
   QPushButton* UpdateButton() const { return AdvGlowButton4; }
   QPlainTextEdit* Memo() const { return mbUploader; }

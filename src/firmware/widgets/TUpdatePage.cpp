@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "TDeviceSession.h"
 #include "uploader.h"
 
 TUpdatePage::TUpdatePage(ClUploader& uploader, QWidget* parent)
@@ -50,4 +51,13 @@ TUpdatePage::TUpdatePage(ClUploader& uploader, TMycomm* comm, QWidget* parent)
 void TUpdatePage::AdvGlowButton3Click(QObject* Sender) {
   if (!Sender) return;
   FWorkflow.ButtonClick(Sender->property("tag").toInt());
+}
+
+void TUpdatePage::FollowSession(const TDeviceSession& session) {
+  connect(&session, &TDeviceSession::controlsEnabledChanged, this, &TUpdatePage::SetButtonsEnabled);
+}
+
+void TUpdatePage::SetButtonsEnabled(bool on) {
+  AdvGlowButton3->setEnabled(on);
+  AdvGlowButton4->setEnabled(on);
 }

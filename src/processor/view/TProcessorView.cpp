@@ -1,0 +1,117 @@
+#include "TProcessorView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "TDeviceSession.h"
+#include "TPresetManager.h"
+#include "TPresetPanel.h"
+#include "TProcTransfer.h"
+#include "TProcessorPages.h"
+
+TProcessorView::TProcessorView(TDeviceSession& session, const TProcessorViewSetup& setup,
+                               QObject* parent)
+    : QObject(parent), FSession(session), FSetup(setup) {
+  TProcessorPagesSetup ps;
+  ps.pcProcessor = setup.pcProcessor;
+  ps.edStationID = setup.edStationID;
+  ps.cbRtEnabled = setup.cbRtEnabled;
+  FPages = new TProcessorPages(ps, this);
+
+  TPresetPanelSetup s;
+  s.pnPresetList = FPages->pnPresetList();
+  s.pnSourcePresets = FPages->pnSourcePresets();
+  s.gbProcCmds = setup.gbProcCmds;
+  s.pcProcessor = setup.pcProcessor;
+  s.pgProcPresets = FPages->pgProcPresets();
+  s.ProcessorMenu = setup.ProcessorMenu;
+  s.DialogParent = setup.DialogParent;
+  s.Presets = &session.Presets();
+  s.Proc = &session.ProcTransfer();
+  FPanel = new TPresetPanel(s, this);
+  TProcessorData& data = session.ProcData;
+  FPanel->Hooks.ShowPreset = [this](const TProcPreset& p) { FPages->ShowPreset(p); };
+  FPanel->Hooks.PresetFromControls = [this](TProcPreset& p) { FPages->PresetFromControls(p); };
+  FPanel->Hooks.SetupToControls = [this, &data] { FPages->SetupToControls(data.SetupRecord); };
+  FPanel->Hooks.SetupFromControls = [this, &data] { FPages->SetupFromControls(data.SetupRecord); };
+  FPanel->Hooks.Status = [&session](const QString& text) { session.SetStatusText(text); };
+  // What the parameter controls hold, as the bytes they would send.
+  FPanel->Hooks.ControlsSnapshot = [this, &data] {
+    TProcPreset p = data.PresetTable[kOnAirEntry];
+    FPages->PresetFromControls(p);
+    TProcSetup setup = data.SetupRecord;
+    FPages->SetupFromControls(setup);
+    return QByteArray(reinterpret_cast<const char*>(&p), sizeof p) +
+           QByteArray(reinterpret_cast<const char*>(&setup), sizeof setup);
+  };
+
+  connect(&session, &TDeviceSession::presetViewsCleared, this, [this] { FPanel->ClearViews(); });
+  connect(&session, &TDeviceSession::setupRead, this, [this] { ShowProcessorRead(); });
+  // After each meter reply the preset operations have taken the input on
+  // air; with source-dependent presets the list follows it.
+  connect(&session, &TDeviceSession::inputReported, this, [this] { FPanel->FollowOnAir(); });
+  connect(&session, &TDeviceSession::deviceIdentified, this, [this] { DeviceIdentified(); });
+  connect(&session, &TDeviceSession::deviceViewReset, this, [this] { DeviceViewReset(); });
+  if (QGroupBox* cmds = setup.gbProcCmds)
+    connect(&session, &TDeviceSession::controlsEnabledChanged, cmds, &QWidget::setEnabled);
+
+  if (QMenu* menu = setup.SystemMenu) {
+    QAction* load = menu->addAction(QStringLiteral("Load System Configuration"));
+    load->setObjectName(QStringLiteral("btLoadSysConfig"));
+    connect(load, &QAction::triggered, this, [this] { btLoadSysConfigClick(); });
+    QAction* save = menu->addAction(QStringLiteral("Save System Configuration"));
+    save->setObjectName(QStringLiteral("btSaveSysConfig"));
+    connect(save, &QAction::triggered, this, [this] { btSaveSysConfigClick(); });
+  }
+
+  // Developer export of the preset in the controls; the button is never shown.
+  FButton3 =
+      new QPushButton(QStringLiteral("preset>clipboard "), setup.pcProcessor->parentWidget());
+  FButton3->setObjectName(QStringLiteral("Button3"));
+  FButton3->hide();
+  connect(FButton3, &QPushButton::clicked, this,
+          [this, &data] { FPages->CopyPresetToClipboard(data.PresetTable[kOnAirEntry]); });
+}
+
+TProcessorView::~TProcessorView() = default;
+
+// The model's layouts, in identification order: RDS, MPX, TV, 3.2, then
+// Brilliance (which depends on MPX).
+void TProcessorView::DeviceIdentified() {
+  const TDeviceSession& s = FSession;
+  FPages->SetHasRds(s.HasRdsGenerator());
+  FPages->ApplyMpxLayout(s.IsMpx());
+  FPages->ApplyTvLayout(s.IsTV());
+  FPages->SetConform32xx(s.Conform32xx());
+  FPages->ApplyBrillianceRule(s.InfoRecord().FirmwareNumber(),
+                              FSetup.BrillianceEnabled && FSetup.BrillianceEnabled());
+}
+
+void TProcessorView::DeviceViewReset() {
+  FPages->ClearControls();
+  FPanel->DeviceViewReset();
+}
+
+void TProcessorView::ShowProcessorRead() {
+  // Called inside the read, before the session takes the on-air entry.
+  FSession.Presets().AfterRead();
+  FPanel->ShowRead();
+}
+
+void TProcessorView::btLoadSysConfigClick() {
+  QString path;
+  FPages->btLoadSysConfigClick(FSession.ProcData.SetupRecord, &path);
+  if (!path.isEmpty())
+    FSession.SetStatusText(TPresetPanel::LoadedText(path) + QStringLiteral(" (not sent)"));
+}
+
+void TProcessorView::btSaveSysConfigClick() {
+  QString path;
+  if (FPages->btSaveSysConfigClick(FSession.ProcData.SetupRecord, &path))
+    FSession.SetStatusText(TPresetPanel::SavedText(path));
+}
