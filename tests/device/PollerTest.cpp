@@ -97,3 +97,45 @@ TEST_F(Poller, LoginRefused_NoKeepAliveButCounterRuns) {
   rt.Advance(10);
   EXPECT_EQ(polls.size(), 1);
 }
+
+TEST_F(Poller, MetersPolled_SameFramesWithOneWakeUpPerFrame) {
+  int ticksSeen = 0;
+  poller->GotInfo = [&] {
+    ++ticksSeen;
+    return gotInfo;
+  };
+  rt.Advance(61000);
+  // Every meter request on its 21st tick, the keep-alives on their 3001st.
+  const QList<int64_t> t = MeterPolls();
+  ASSERT_EQ(t.size(), 61000 / 210 + 1);
+  for (int i = 0; i < t.size(); ++i) ASSERT_EQ(t[i], 10 + 210 * i) << i;
+  EXPECT_EQ(polls, (QList<int64_t>{30010, 60020}));
+  // Woken only for those: the ticks between them are slept through.
+  EXPECT_LE(ticksSeen, t.size() + polls.size() + 1);
+  EXPECT_GT(poller->WakeTicks(), 1);
+
+  // Losing the identity is seen at the next request; from then on every
+  // tick counts again.
+  gotInfo = false;
+  rt.Advance(210);
+  EXPECT_EQ(poller->WakeTicks(), 1);
+  EXPECT_EQ(poller->KeepAliveCounter(), TProcPoller::kKeepAliveTicks);
+  const int before = ticksSeen;
+  rt.Advance(100);
+  EXPECT_EQ(ticksSeen - before, 10);
+}
+
+TEST_F(Poller, StoppedWhileSleeping_TicksThatPassedStillCount) {
+  rt.Advance(105);  // ticks at 10 (a request), 20 ... 100
+  poller->Stop();
+  EXPECT_EQ(poller->MeterCounter(), TProcPoller::kMeterTicks - 9);
+  EXPECT_EQ(poller->KeepAliveCounter(), TProcPoller::kKeepAliveTicks - 10);
+  rt.Advance(395);  // started at 500: the next tick at 510
+  poller->Start();
+  rt.Advance(40000);
+  const QList<int64_t> t = MeterPolls();
+  ASSERT_GE(t.size(), 3);
+  EXPECT_EQ(t[1], 500 + 12 * 10);
+  EXPECT_EQ(t[2] - t[1], 210);
+  EXPECT_EQ(polls, QList<int64_t>{500 + 2991 * 10});
+}

@@ -294,3 +294,34 @@ TEST_F(BarTest, FallingMarker_StepsEveryTickPaintedEverySecondTick) {
     if (PixelBgr(img, 5, y) == kFill) rows.push_back(y);
   EXPECT_EQ(rows, (std::vector<int>{300 - b.OldDelta() - 1, 300 - b.OldDelta()}));
 }
+
+TEST_F(BarTest, HeldPeaks_TimerSleepsYetFallsOnTheSameTicks) {
+  Qzm_ProgressBarBox a, c;
+  MakeMeterBar(a, true, true);
+  MakeMeterBar(c, true, true);
+  int wakes = 0;
+  auto tick = [&] {
+    const int64_t due = rt.NextDue();
+    if (due >= 0 && due <= rt.TickCount() + TMeterTicker::kIntervalMs) ++wakes;
+    Tick();
+  };
+  a.SetPosition(50);  // 145 pixels, held 25 ticks
+  Render(a);
+  for (int t = 0; t < 10; ++t) tick();
+  c.SetPosition(50);  // joins the sleeping timer at tick 10
+  Render(c);
+  for (int t = 0; t < 10; ++t) tick();
+  a.SetPosition(100);  // a higher peak at tick 20 is held afresh
+  Render(a);
+  a.SetPosition(0);
+  c.SetPosition(0);
+  for (int t = 0; t < 15; ++t) tick();
+  EXPECT_EQ(c.OldDelta(), 145) << "tick 35: still held";
+  EXPECT_LE(wakes, 5) << "35 ticks of holds";
+  tick();
+  EXPECT_EQ(c.OldDelta(), 144);
+  for (int t = 0; t < 9; ++t) tick();
+  EXPECT_EQ(a.OldDelta(), 290) << "tick 45: still held";
+  tick();
+  EXPECT_EQ(a.OldDelta(), 289);
+}

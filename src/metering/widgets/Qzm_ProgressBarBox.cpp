@@ -140,6 +140,25 @@ void Qzm_ProgressBarBox::TimerTick() {
   }
 }
 
+int Qzm_ProgressBarBox::QuietTicks() const {
+  // A decaying bar may step at any tick.
+  return FAutoDecay ? 0 : FHoldTmr;
+}
+
+void Qzm_ProgressBarBox::SkipQuietTicks(int n) {
+  n = std::min(n, QuietTicks());
+  for (int i = 0; i < n; ++i) {
+    // The decay counters as TimerTick turns them without a decay.
+    if (FAutoDecHoldTmr > 0)
+      --FAutoDecHoldTmr;
+    else if (FAutoDecaySpeedTmr > 0)
+      --FAutoDecaySpeedTmr;
+    else
+      FAutoDecaySpeedTmr = FAutoDecaySpeedReload;
+  }
+  FHoldTmr -= n;
+}
+
 void Qzm_ProgressBarBox::Along(int& L, int& T, bool& horizontal) const {
   const int W = width(), H = height();
   horizontal = W > H;
@@ -179,7 +198,8 @@ void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
   // The position is divided by the range without subtracting Min.
   FCurrDelta = static_cast<int>(std::nearbyint(double(FPosition) / double(range) * L));
   if (FOldDelta < FCurrDelta) {
-    // The peak jumps up to the new level and is held.
+    // The peak jumps up to the new level and is held (the ticker counts
+    // the old hold's ticks first).
     SetTimerRunning(true);
     FHoldTmr = FHoldTime;
     FOldDelta = FCurrDelta;

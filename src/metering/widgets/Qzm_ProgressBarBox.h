@@ -56,6 +56,10 @@ class Qzm_ProgressBarBox : public QWidget {
   bool TimerRunning() const;
   // One tick: auto decay, then the peak hold and fall.
   void TimerTick();
+  // How many of the next ticks only count a hold down (nothing shown or
+  // stopped), and those ticks taken at once.
+  int QuietTicks() const;
+  void SkipQuietTicks(int n);
   int TimerIntervalmS() const { return FTimerIntervalmS; }
 
   // State of the peak and fill, as of the last paint.

@@ -116,6 +116,11 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent) : QWidget(parent
   // lines are tenths of it).
   FCounts = new QLabel(this);
   FCounts->setObjectName(QStringLiteral("lbHistoCounts"));
+  // Sized once for the longest text: a new text then repaints the label
+  // alone instead of laying out the page again five times a second.
+  FCounts->setFixedSize(
+      FCounts->fontMetrics().horizontalAdvance(QStringLiteral("top line: 100 % of the readings ")),
+      FCounts->sizeHint().height());
   buttons->addWidget(FCounts);
   buttons->addStretch(1);
   buttons->addWidget(reset);

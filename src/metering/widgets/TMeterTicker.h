@@ -7,8 +7,13 @@
 // state moves one step per tick as it should, but a window full of falling
 // peak markers is painted 25 times a second instead of 50, which halves the
 // cost of the meters while they move.
+//
+// Ticks at which no bar does more than count its hold down are slept
+// through and counted at the next wake-up: the state moves and is shown on
+// the same ticks, without a wake-up every 20 ms while the peaks are held.
 
 #include <QRect>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,8 +45,15 @@ class TMeterTicker {
   TRuntime& Runtime() const { return FRt; }
 
  private:
+  void TimerFired();
   void Tick();
   void UpdateTimer();
+  // Counts the ticks slept through so far (before the bars change).
+  void CatchUp();
+  // The next wake-up after a tick, or sooner for a bar that joined.
+  void ScheduleNext();
+  void WakeNoLaterThan(int ticks);
+  void SetIntervalMs(int ms);
 
   struct TDirty {
     Qzm_ProgressBarBox* bar;
@@ -52,4 +64,8 @@ class TMeterTicker {
   std::vector<Qzm_ProgressBarBox*> FBars;
   std::vector<TDirty> FDirty;
   int FTicks = 0;
+  int64_t FLastTick = 0;  // time of the last tick that woke the timer
+  int FWake = 1;          // ticks from there to the next wake-up
+  int FSkipped = 0;       // of those, already counted
+  int FIntervalMs = kIntervalMs;
 };
