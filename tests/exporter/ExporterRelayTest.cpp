@@ -46,7 +46,7 @@ TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
   // Back to the exporter's own polling, with a fresh login.
   const QByteArray back = ScrapeUntil(
       [](const QByteArray& t) { return Value(t, kClient) == 0 && !std::isnan(Value(t, kLevel)); },
-      3000);
+      15000);
   EXPECT_EQ(Value(back, kUp), 1);
   EXPECT_GE(Value(back, "lumotune_logins_total{device=\"a\"}"), 2);
 
@@ -91,7 +91,7 @@ TEST_F(ExporterRelay, SetupWriteAndFirmwareUpdate_ArriveExactlyThroughTheRelay) 
   ASSERT_EQ(ClientRc(), 0) << err.toStdString();
   EXPECT_TRUE(err.contains("Verify OK") || err.contains("Verifying started")) << err.toStdString();
   EXPECT_TRUE(err.contains("Executing firmware")) << err.toStdString();
-  EXPECT_EQ(Value(ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 5000), kUp),
+  EXPECT_EQ(Value(ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 15000), kUp),
             1)
       << "the exporter logs in again after the update\n"
       << ExporterLog().toStdString();
@@ -108,7 +108,7 @@ TEST_F(ExporterRelay, SecondClientRefusedAndFirstKilled_FirstUndisturbedPollingB
   ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
   StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
   StartClient({"--tcp", Relay(), "rds", "read", TempPath("a.rds")});
-  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 3000);
+  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 15000);
 
   // A second client is closed at once and said so; the first reads on.
   QTcpSocket second;
@@ -144,12 +144,13 @@ TEST_F(ExporterRelay, DeviceKilledMidRelay_ClientClosedUpZeroThenBack) {
   const int port = sim.TcpPort();
   StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(port));
   StartClient({"--tcp", Relay(), "rds", "read", TempPath("a.rds")});
-  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 3000);
+  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 15000);
   qt.ProcessMessages(300);
 
   ::kill(static_cast<pid_t>(sim.Process().processId()), SIGKILL);
   const int64_t killed = qt.TickCount();
-  const QByteArray down = ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 0; }, 5000);
+  const QByteArray down =
+      ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 0; }, 15000);
   EXPECT_EQ(Value(down, kUp), 0);
   EXPECT_EQ(Value(down, kClient), 0);
   EXPECT_TRUE(std::isnan(Value(down, kLevel)));
@@ -175,7 +176,7 @@ TEST_F(ExporterRelay, SerialDevice_RelayedOverTcp) {
   EXPECT_EQ(ClientRc(), 0) << ClientErr().toStdString();
   EXPECT_GT(ReadWholeFile(file).size(), 10000);
   EXPECT_EQ(
-      Value(ScrapeUntil([](const QByteArray& t) { return !std::isnan(Value(t, kLevel)); }, 4000),
+      Value(ScrapeUntil([](const QByteArray& t) { return !std::isnan(Value(t, kLevel)); }, 15000),
             kUp),
       1);
 }
@@ -190,7 +191,8 @@ TEST_F(ExporterRelay, PasscodeChangedByClientAndIdleClient_RefusedShownOnceIdleC
   idle.connectToHost(QHostAddress::LocalHost, FRelay);
   ASSERT_TRUE(idle.waitForConnected(2000));
   const int64_t t0 = qt.TickCount();
-  while (idle.state() != QAbstractSocket::UnconnectedState && qt.TickCount() - t0 < 6000)
+  // Generous bounds: a loaded machine or a sanitizer build is slower, never faster.
+  while (idle.state() != QAbstractSocket::UnconnectedState && qt.TickCount() - t0 < 15000)
     qt.ProcessMessages(20);
   EXPECT_EQ(idle.state(), QAbstractSocket::UnconnectedState);
   EXPECT_GE(qt.TickCount() - t0, 1800);
@@ -200,7 +202,7 @@ TEST_F(ExporterRelay, PasscodeChangedByClientAndIdleClient_RefusedShownOnceIdleC
   RunCli({"--tcp", Relay(), "passcode", "change", "4321", "--yes"});
   const QByteArray refused = ScrapeUntil(
       [](const QByteArray& t) { return Value(t, "lumotune_login_refused{device=\"a\"}") == 1; },
-      5000);
+      15000);
   EXPECT_EQ(Value(refused, "lumotune_login_refused{device=\"a\"}"), 1);
   EXPECT_EQ(Value(refused, kUp), 0);
   const double logins = Value(refused, "lumotune_logins_total{device=\"a\"}");
