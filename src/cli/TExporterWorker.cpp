@@ -197,7 +197,14 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
           QStringLiteral("the device refused the exporter's passcode; no new login until a "
                          "relay client has been and gone or the exporter restarts"));
       FLastError = why;
-      FStore.Update(FIndex, [](TDeviceMetrics& m) { m.Refused = true; });
+      // In one update: a scrape must never see the refusal beside the "up"
+      // of the client's session that came before it.
+      FStore.Update(FIndex, [](TDeviceMetrics& m) {
+        m.Refused = true;
+        m.Up = false;
+        m.HasMeters = false;
+        m.RelayClient = false;
+      });
       return TEnd::Refused;
     }
     return failed(why);
