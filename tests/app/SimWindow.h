@@ -3,22 +3,19 @@
 // simulated device or to a real port, and typing into a control the way a
 // user does (its tab brought to the front, the text selected and replaced).
 
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <array>
 #include <memory>
 
 #include "TSimBench.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
-// A window whose init.ini points at 127.0.0.1:port; bench, when given,
-// provides the transports (the in-process device).
-inline std::unique_ptr<TForm1> TcpWindow(const QString& iniPath, int port,
-                                         TSimBench* bench = nullptr) {
-  WriteWholeFile(iniPath, QStringLiteral("[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\n"
-                                         "IpPort=%1\r\n")
-                              .arg(port)
-                              .toLatin1());
+// A window on the settings in iniPath, not yet activated; bench, when
+// given, provides the transports (the in-process device).
+inline std::unique_ptr<TForm1> WindowOnIni(const QString& iniPath, TSimBench* bench = nullptr) {
   TForm1Deps d;
   d.IniPath = iniPath;
   if (bench) {
@@ -27,7 +24,17 @@ inline std::unique_ptr<TForm1> TcpWindow(const QString& iniPath, int port,
   }
   d.EnumPorts = [] { return QStringList(); };
   d.Halt = [](int) {};
-  auto w = std::make_unique<TForm1>(std::move(d));
+  return std::make_unique<TForm1>(std::move(d));
+}
+
+// A window whose init.ini points at 127.0.0.1:port, activated.
+inline std::unique_ptr<TForm1> TcpWindow(const QString& iniPath, int port,
+                                         TSimBench* bench = nullptr) {
+  WriteWholeFile(iniPath, QStringLiteral("[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\n"
+                                         "IpPort=%1\r\n")
+                              .arg(port)
+                              .toLatin1());
+  auto w = WindowOnIni(iniPath, bench);
   w->FormActivate();
   return w;
 }
@@ -38,19 +45,51 @@ inline std::unique_ptr<TForm1> ConnectedWindow(TSimBench& bench, const QString& 
   return w;
 }
 
+// The tabs that hold w, brought to the front; false when one of them is
+// hidden on this model.
+inline bool BringToFront(QWidget* w) {
+  bool shown = true;
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    QWidget* stack = p->parentWidget();
+    if (auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr)) {
+      const int i = tabs->indexOf(p);
+      if (i < 0) continue;
+      shown = shown && tabs->isTabVisible(i);
+      tabs->setCurrentIndex(i);
+    }
+  }
+  return shown;
+}
+
 inline void TypeIntoControl(QWidget& root, const char* control, const QString& text) {
   QWidget* c = root.findChild<QWidget*>(QLatin1String(control));
   ASSERT_NE(c, nullptr) << control;
-  for (QWidget* p = c; p; p = p->parentWidget()) {
-    QWidget* stack = p->parentWidget();
-    if (auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr))
-      if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
-  }
+  BringToFront(c);
   c->setFocus();
   QTest::keyClick(c, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(c, text);
   QTest::keyClick(c, Qt::Key_Return);
 }
+
+// A double click on a line of a list, as the user gives it (a press first).
+inline void DoubleClick(QListWidget* list, int row) {
+  const QPoint at = list->visualItemRect(list->item(row)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The models the processor pages differ by: plain, MPX and TV, before and
+// from firmware 3.2.
+struct TModelCase {
+  const char* name;
+  uint8_t flags;
+  std::array<uint8_t, 4> firmware;
+};
+inline constexpr TModelCase kModelCases[] = {
+    {"plain", 0x01, {3, 1, 0, 5}}, {"plain_32xx", 0x01, {3, 2, 0, 0}},
+    {"mpx", 0x41, {3, 1, 0, 5}},   {"mpx_32xx", 0x41, {3, 2, 0, 0}},
+    {"tv", 0x08, {3, 1, 0, 5}},    {"tv_32xx", 0x08, {3, 2, 0, 0}},
+};
 
 // The offsets where two byte images differ.
 inline QList<int> ByteDiff(const QByteArray& a, const QByteArray& b) {

@@ -11,6 +11,7 @@
 #include "MeterPositions.h"
 #include "MeterRecord.h"
 #include "Qzm_ProgressBarBox.h"
+#include "SimWindow.h"
 #include "TMeterDisplay.h"
 #include "TPresetManager.h"
 #include "TQzm_Scale.h"
@@ -32,13 +33,7 @@ class WindowMeters : public TLumoTest {
     WriteWholeFile(TempPath("init.ini"),
                    "[General]\r\nCommInterface=1\r\nIpAddress=127.0.0.1\r\nIpPort=54000\r\n");
     bench.Device.ModelFlags = modelFlags;
-    TForm1Deps d;
-    d.IniPath = TempPath("init.ini");
-    d.Serial = bench.MakeSerialTransport();
-    d.Net = bench.MakeNetTransport();
-    d.EnumPorts = [] { return QStringList(); };
-    d.Halt = [](int) {};
-    auto w = std::make_unique<TForm1>(std::move(d));
+    auto w = WindowOnIni(TempPath("init.ini"), &bench);
     w->FormActivate();
     w->btConnectClick(true);
     EXPECT_TRUE(w->GotInfo());

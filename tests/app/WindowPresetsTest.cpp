@@ -29,12 +29,6 @@ class WindowPresets : public TLumoTest {
     w->pcRDS()->setCurrentWidget(w->findChild<QWidget*>("pgAudioProcessor"));
     return w;
   }
-  static void DoubleClick(QListWidget* list, int row) {
-    const QPoint at = list->visualItemRect(list->item(row)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-  }
-
   TSimBench bench{&rt};
 };
 

@@ -22,16 +22,7 @@
 #include "Unit1.h"
 
 namespace {
-struct TModelCase {
-  const char* name;
-  uint8_t flags;
-  std::array<uint8_t, 4> firmware;
-};
-const TModelCase kModels[] = {
-    {"plain", 0x01, {3, 1, 0, 5}}, {"plain_32xx", 0x01, {3, 2, 0, 0}},
-    {"mpx", 0x41, {3, 1, 0, 5}},   {"mpx_32xx", 0x41, {3, 2, 0, 0}},
-    {"tv", 0x08, {3, 1, 0, 5}},    {"tv_32xx", 0x08, {3, 2, 0, 0}},
-};
+const auto& kModels = kModelCases;
 
 QByteArray Bytes(const uint8_t* p, int n) {
   return QByteArray(reinterpret_cast<const char*>(p), n);

@@ -111,13 +111,7 @@ TEST_F(WindowRds, RbdsMode_KeptInInitIniAndTypedCallLettersReachTheDevice) {
   bench.Device.Flags[0] = char(0xED);
   bench.Device.Flags[1] = char(0x93);
   bench.Device.Flags[3] = 9;
-  TForm1Deps d;
-  d.IniPath = ini;
-  d.Serial = bench.MakeSerialTransport();
-  d.Net = bench.MakeNetTransport();
-  d.EnumPorts = [] { return QStringList(); };
-  d.Halt = [](int) {};
-  auto w = std::make_unique<TForm1>(std::move(d));
+  auto w = WindowOnIni(ini, &bench);
   w->FormActivate();
   w->btConnectClick(true);
   EXPECT_TRUE(w->findChild<QCheckBox*>("cbRbds")->isChecked());

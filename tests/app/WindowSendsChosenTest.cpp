@@ -36,32 +36,15 @@
 
 namespace {
 
-struct TModelCase {
-  const char* name;
-  uint8_t flags;
-  std::array<uint8_t, 4> firmware;
-};
-const TModelCase kModels[] = {
-    {"plain", 0x01, {3, 1, 0, 5}},       {"plain_32xx", 0x01, {3, 2, 0, 0}},
-    {"mpx", 0x41, {3, 1, 0, 5}},         {"mpx_32xx", 0x41, {3, 2, 0, 0}},
-    {"tv", 0x08, {3, 1, 0, 5}},          {"tv_32xx", 0x08, {3, 2, 0, 0}},
-    {"tv_mpx_32xx", 0x48, {3, 2, 0, 0}},
-};
-
-// The tabs that hold w, brought to the front; false when one of them is
-// hidden on this model.
-bool BringToFront(QWidget* w) {
-  for (QWidget* p = w; p; p = p->parentWidget()) {
-    QWidget* stack = p->parentWidget();
-    if (auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr)) {
-      const int i = tabs->indexOf(p);
-      if (i < 0) continue;
-      if (!tabs->isTabVisible(i)) return false;
-      tabs->setCurrentIndex(i);
-    }
-  }
-  return true;
-}
+// The models of the processor pages, and one with both the SDI block and the
+// MPX generator.
+const std::array<TModelCase, 7> kModels = {kModelCases[0],
+                                           kModelCases[1],
+                                           kModelCases[2],
+                                           kModelCases[3],
+                                           kModelCases[4],
+                                           kModelCases[5],
+                                           TModelCase{"tv_mpx_32xx", 0x48, {3, 2, 0, 0}}};
 
 // A wheel turn over w as the window system delivers it: to the window, which
 // passes it to the widget under the pointer as a spontaneous event (so the
@@ -127,12 +110,6 @@ class WindowSendsChosen : public TLumoTest {
     for (const QByteArray& p : bench.Device.Presets) all += p;
     return all;
   }
-  static void DoubleClick(QListWidget* list, int row) {
-    const QPoint at = list->visualItemRect(list->item(row)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-  }
-
   TSimBench bench{&rt};
 };
 

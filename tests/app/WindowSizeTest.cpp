@@ -25,13 +25,7 @@ class WindowSize : public TLumoTest {
   }
   std::unique_ptr<TForm1> Make(const QByteArray& ini) {
     WriteWholeFile(FIni, ini);
-    TForm1Deps d;
-    d.IniPath = FIni;
-    d.Serial = bench.MakeSerialTransport();
-    d.Net = bench.MakeNetTransport();
-    d.EnumPorts = [] { return QStringList(); };
-    d.Halt = [](int) {};
-    return std::make_unique<TForm1>(std::move(d));
+    return WindowOnIni(FIni, &bench);
   }
   // Every tab's caption inside the bar, no scroll arrows.
   static void ExpectTabsWhole(QTabWidget* tabs) {

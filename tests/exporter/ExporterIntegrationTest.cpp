@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "PromtoolCheck.h"
+#include "ScrapeSupport.h"
 #include "TSimProcess.h"
 #include "TestSupport.h"
 
@@ -52,9 +53,7 @@ class Exporter : public TLumoRealTimeTest {
 
   // The sample value of a series, NaN when absent.
   static double Value(const QByteArray& text, const QString& series) {
-    for (const QByteArray& l : text.split('\n'))
-      if (l.startsWith(series.toUtf8() + ' ')) return l.mid(series.size() + 1).toDouble();
-    return std::nan("");
+    return MetricValue(text, series);
   }
   static QString Up(const QString& dev) {
     return QStringLiteral("lumotune_up{device=\"%1\"}").arg(dev);
@@ -65,14 +64,8 @@ class Exporter : public TLumoRealTimeTest {
 
   // Scrapes until pred holds or timeoutMs passes; the last scrape.
   QByteArray ScrapeUntil(const std::function<bool(const QByteArray&)>& pred, int timeoutMs) {
-    const int64_t end = qt.TickCount() + timeoutMs;
-    QByteArray text;
-    do {
-      text = Scrape();
-      if (pred(text)) break;
-      qt.ProcessMessages(100);
-    } while (qt.TickCount() < end);
-    return text;
+    return ScrapeUntilHolds(
+        qt, [this] { return Scrape(); }, pred, timeoutMs, 100);
   }
 
   QByteArray Raw(const QByteArray& request) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "ScrapeSupport.h"
 #include "TestSupport.h"
 
 class ExporterRelay : public TLumoRealTimeTest {
@@ -51,19 +52,11 @@ class ExporterRelay : public TLumoRealTimeTest {
     return got + s.readAll();
   }
   static double Value(const QByteArray& text, const QString& series) {
-    for (const QByteArray& l : text.split('\n'))
-      if (l.startsWith(series.toUtf8() + ' ')) return l.mid(series.size() + 1).toDouble();
-    return std::nan("");
+    return MetricValue(text, series);
   }
   QByteArray ScrapeUntil(const std::function<bool(const QByteArray&)>& pred, int timeoutMs) {
-    const int64_t end = qt.TickCount() + timeoutMs;
-    QByteArray text;
-    do {
-      text = Scrape();
-      if (pred(text)) break;
-      qt.ProcessMessages(50);
-    } while (qt.TickCount() < end);
-    return text;
+    return ScrapeUntilHolds(
+        qt, [this] { return Scrape(); }, pred, timeoutMs, 50);
   }
 
   // lumotune-cli with args, started in FClient.
