@@ -3,6 +3,7 @@
 // simulated device or to a real port, and typing into a control the way a
 // user does (its tab brought to the front, the text selected and replaced).
 
+#include <QApplication>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -42,6 +43,16 @@ inline std::unique_ptr<TForm1> TcpWindow(const QString& iniPath, int port,
 inline std::unique_ptr<TForm1> ConnectedWindow(TSimBench& bench, const QString& iniPath) {
   auto w = TcpWindow(iniPath, 54000, &bench);
   w->btConnectClick(true);
+  return w;
+}
+
+// Connected, shown, active, on the "Processor Params" page.
+inline std::unique_ptr<TForm1> ProcessorPageWindow(TSimBench& bench, const QString& iniPath) {
+  auto w = ConnectedWindow(bench, iniPath);
+  EXPECT_TRUE(w->GotInfo());
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  w->pcRDS()->setCurrentWidget(w->findChild<QWidget*>(QStringLiteral("pgAudioProcessor")));
   return w;
 }
 

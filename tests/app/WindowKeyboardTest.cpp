@@ -21,12 +21,7 @@ namespace {
 class WindowKeyboard : public TLumoTest {
  protected:
   std::unique_ptr<TForm1> Connected(TSimBench& b, const char* ini) {
-    auto w = ConnectedWindow(b, TempPath(ini));
-    EXPECT_TRUE(w->GotInfo());
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    w->pcRDS()->setCurrentWidget(w->findChild<QWidget*>("pgAudioProcessor"));
-    return w;
+    return ProcessorPageWindow(b, TempPath(ini));
   }
   TSimBench bench{&rt};
 };

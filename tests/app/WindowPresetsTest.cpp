@@ -21,14 +21,7 @@ namespace {
 
 class WindowPresets : public TLumoTest {
  protected:
-  std::unique_ptr<TForm1> Connected() {
-    auto w = ConnectedWindow(bench, TempPath("init.ini"));
-    EXPECT_TRUE(w->GotInfo());
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    w->pcRDS()->setCurrentWidget(w->findChild<QWidget*>("pgAudioProcessor"));
-    return w;
-  }
+  std::unique_ptr<TForm1> Connected() { return ProcessorPageWindow(bench, TempPath("init.ini")); }
   TSimBench bench{&rt};
 };
 

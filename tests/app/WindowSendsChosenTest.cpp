@@ -79,14 +79,7 @@ class WindowSendsChosen : public TLumoTest {
     LoadFactoryData(bench.Device);
     return Show();
   }
-  std::unique_ptr<TForm1> Show() {
-    auto w = ConnectedWindow(bench, TempPath("init.ini"));
-    EXPECT_TRUE(w->GotInfo());
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    w->pcRDS()->setCurrentWidget(w->findChild<QWidget*>("pgAudioProcessor"));
-    return w;
-  }
+  std::unique_ptr<TForm1> Show() { return ProcessorPageWindow(bench, TempPath("init.ini")); }
   void Update(TForm1& w) {
     QTest::mouseClick(w.findChild<QPushButton*>("cxButton9"), Qt::LeftButton);
   }
