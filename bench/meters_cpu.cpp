@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
   const double c0 = CpuSeconds();
   QElapsedTimer wall;
   wall.start();
-  PumpDelay(seconds * 1000);
+  // The window's own event loop, as the application runs it.
+  QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
+  app.exec();
   const double cpu = CpuSeconds() - c0, ws = wall.nsecsElapsed() / 1e9;
   std::printf("%.3f\n", 100.0 * cpu / ws);
   std::fprintf(stderr, "meters moving%s: wall %.2f s, cpu %.3f s, cpu/wall %.2f %%\n",

@@ -269,7 +269,7 @@ TEST_F(BarTest, SharedTick_OneTimerForAllBars) {
   EXPECT_EQ(c.OldDelta(), 285);
 }
 
-TEST_F(BarTest, FallingMarker_StepsEveryTickPaintedEverySecondTick) {
+TEST_F(BarTest, FallingMarker_StepsEveryTickPaintedAndWokenEverySecondTick) {
   Qzm_ProgressBarBox b;
   MakeMeterBar(b, true, true);
   b.SetPeakHold(0);
@@ -281,12 +281,17 @@ TEST_F(BarTest, FallingMarker_StepsEveryTickPaintedEverySecondTick) {
   TPaintCounter counter;
   b.installEventFilter(&counter);
   const int start = b.OldDelta();
-  for (int t = 0; t < 20; ++t) {
+  int wakes = 0;
+  for (int t = 1; t <= 20; ++t) {
+    const int64_t due = rt.NextDue();
+    if (due >= 0 && due <= rt.TickCount() + TMeterTicker::kIntervalMs) ++wakes;
     Tick();
     rt.RunUntilIdle(5);
+    // The state is that of each tick, whether or not the timer woke for it.
+    ASSERT_EQ(start - b.OldDelta(), t);
   }
-  EXPECT_EQ(start - b.OldDelta(), 20);
   EXPECT_EQ(counter.paints, 10);
+  EXPECT_EQ(wakes, 10) << "the ticks between two frames are run at the frame";
   // What is shown matches the state at each frame.
   std::vector<int> rows;
   const QImage img = b.grab().toImage();

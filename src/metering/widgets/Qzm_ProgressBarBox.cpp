@@ -74,6 +74,7 @@ void Qzm_ProgressBarBox::SetInverted(bool on) {
 }
 
 void Qzm_ProgressBarBox::SetPosition(int v) {
+  if (FAutoDecay) FTicker->CatchUp();  // the decay so far comes first
   if (v == FPosition) return;
   if (v > FMax) v = FMax;
   if (v < FMin) v = FMin;
@@ -109,8 +110,22 @@ void Qzm_ProgressBarBox::SetAutoDecaySpeed(int ms) {
 void Qzm_ProgressBarBox::SetTimerRunning(bool on) {
   FTicker->SetRunning(this, on);
 }
+// The getters of what the ticks change first have the ticks run that are due.
 bool Qzm_ProgressBarBox::TimerRunning() const {
+  FTicker->CatchUp();
   return FTicker->Running(this);
+}
+int Qzm_ProgressBarBox::Position() const {
+  FTicker->CatchUp();
+  return FPosition;
+}
+int Qzm_ProgressBarBox::OldDelta() const {
+  FTicker->CatchUp();
+  return FOldDelta;
+}
+int Qzm_ProgressBarBox::HoldTmr() const {
+  FTicker->CatchUp();
+  return FHoldTmr;
 }
 
 void Qzm_ProgressBarBox::TimerTick() {
@@ -140,23 +155,20 @@ void Qzm_ProgressBarBox::TimerTick() {
   }
 }
 
-int Qzm_ProgressBarBox::QuietTicks() const {
+int Qzm_ProgressBarBox::TicksToChange(bool& shown) const {
   // A decaying bar may step at any tick.
-  return FAutoDecay ? 0 : FHoldTmr;
-}
-
-void Qzm_ProgressBarBox::SkipQuietTicks(int n) {
-  n = std::min(n, QuietTicks());
-  for (int i = 0; i < n; ++i) {
-    // The decay counters as TimerTick turns them without a decay.
-    if (FAutoDecHoldTmr > 0)
-      --FAutoDecHoldTmr;
-    else if (FAutoDecaySpeedTmr > 0)
-      --FAutoDecaySpeedTmr;
-    else
-      FAutoDecaySpeedTmr = FAutoDecaySpeedReload;
+  if (FAutoDecay) {
+    shown = true;
+    return 1;
   }
-  FHoldTmr -= n;
+  // The hold is counted down, then the marker falls a pixel a tick.
+  if (FOldDelta > 0 && FShowPeak) {
+    shown = true;
+    return FHoldTmr + 1;
+  }
+  // Nothing shown: the ticks stop after the hold and the fall.
+  shown = false;
+  return FHoldTmr + FOldDelta + 1;
 }
 
 void Qzm_ProgressBarBox::Along(int& L, int& T, bool& horizontal) const {
@@ -184,6 +196,8 @@ void Qzm_ProgressBarBox::UpdatePeakStrip(int d) {
 }
 
 void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
+  // The ticks slept through come first: the peak shown is that of now.
+  FTicker->CatchUp();
   QPainter p(this);
   const int W = width(), H = height();
   // The frame colour first: the rules below leave a few pixels unpainted
@@ -198,11 +212,10 @@ void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
   // The position is divided by the range without subtracting Min.
   FCurrDelta = static_cast<int>(std::nearbyint(double(FPosition) / double(range) * L));
   if (FOldDelta < FCurrDelta) {
-    // The peak jumps up to the new level and is held (the ticker counts
-    // the old hold's ticks first).
-    SetTimerRunning(true);
+    // The peak jumps up to the new level and is held.
     FHoldTmr = FHoldTime;
     FOldDelta = FCurrDelta;
+    SetTimerRunning(true);
   }
   const int D = FCurrDelta;
   const QColor fill = BgrColor(FColor), empty = BgrColor(FbackGround);

@@ -32,7 +32,7 @@ class Qzm_ProgressBarBox : public QWidget {
   void SetMin(int v);
   int Max() const { return FMax; }
   void SetMax(int v);
-  int Position() const { return FPosition; }
+  int Position() const;
   void SetPosition(int v);
   bool Inverted() const { return FInverted; }
   void SetInverted(bool on);
@@ -56,16 +56,15 @@ class Qzm_ProgressBarBox : public QWidget {
   bool TimerRunning() const;
   // One tick: auto decay, then the peak hold and fall.
   void TimerTick();
-  // How many of the next ticks only count a hold down (nothing shown or
-  // stopped), and those ticks taken at once.
-  int QuietTicks() const;
-  void SkipQuietTicks(int n);
+  // Ticks from now to the first one that changes what is shown (shown set)
+  // or stops the ticks (shown cleared), the state left as it is.
+  int TicksToChange(bool& shown) const;
   int TimerIntervalmS() const { return FTimerIntervalmS; }
 
-  // State of the peak and fill, as of the last paint.
+  // The fill as of the last paint; the peak as of now.
   int CurrDelta() const { return FCurrDelta; }
-  int OldDelta() const { return FOldDelta; }
-  int HoldTmr() const { return FHoldTmr; }
+  int OldDelta() const;
+  int HoldTmr() const;
   int HoldTime() const { return FHoldTime; }  // ticks
 
  protected:

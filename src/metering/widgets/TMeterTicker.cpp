@@ -26,49 +26,100 @@ TMeterTicker::TMeterTicker(TRuntime& rt) : FRt(rt), FTimer(rt.CreateTimer()) {
 
 TMeterTicker::~TMeterTicker() = default;
 
-void TMeterTicker::SetIntervalMs(int ms) {
-  // A repeating timer keeps its pace; a new interval restarts it from now.
-  if (ms == FIntervalMs) return;
-  FIntervalMs = ms;
-  FTimer->SetInterval(ms);
-}
-
 void TMeterTicker::UpdateTimer() {
+  if (FInTicks) return;  // RunTicks' caller settles the timer
   const bool on = !FBars.empty() || !FDirty.empty();
   if (on == FTimer->Enabled()) return;
-  FTicks = 0;
   if (on) {
+    FTicks = 0;
     FLastTick = FRt.TickCount();
-    FWake = 1;
-    FSkipped = 0;
-    SetIntervalMs(kIntervalMs);
+    FWake = std::numeric_limits<int64_t>::max();  // the caller sets the wake-up
   }
   FTimer->SetEnabled(on);
 }
 
-void TMeterTicker::CatchUp() {
+int64_t TMeterTicker::FrameAtOrAfter(int64_t tick) const {
+  return (tick + kFrameTicks - 1) / kFrameTicks * kFrameTicks;
+}
+
+int64_t TMeterTicker::NextWake() const {
+  int64_t wake = std::numeric_limits<int64_t>::max();
+  for (const Qzm_ProgressBarBox* b : FBars) {
+    bool shown = false;
+    const int64_t tick = FTicks + b->TicksToChange(shown);
+    wake = std::min(wake, shown ? FrameAtOrAfter(tick) : tick);
+  }
+  if (!FDirty.empty()) wake = std::min(wake, FrameAtOrAfter(FTicks + 1));
+  return wake == std::numeric_limits<int64_t>::max() ? FTicks + 1 : wake;
+}
+
+void TMeterTicker::WakeAt(int64_t tick, bool always) {
   if (!FTimer->Enabled()) return;
-  const int64_t passed = (FRt.TickCount() - FLastTick) / kIntervalMs;
-  const int due = static_cast<int>(std::clamp<int64_t>(passed, 0, FWake - 1));
-  if (due <= FSkipped) return;
-  for (Qzm_ProgressBarBox* b : FBars) b->SkipQuietTicks(due - FSkipped);
-  FSkipped = due;
+  if (!always && tick == FWake) return;
+  FWake = tick;
+  const int64_t left = FLastTick + (tick - FTicks) * kIntervalMs - FRt.TickCount();
+  const int ms = static_cast<int>(std::clamp<int64_t>(left, 1, std::numeric_limits<int>::max()));
+  // Right after firing, a repeating timer with that interval is already set.
+  if (always && ms == FTimer->Interval()) return;
+  FTimer->SetInterval(ms);
+}
+
+void TMeterTicker::RunTicks(int64_t n) {
+  if (n <= 0) return;
+  FInTicks = true;
+  for (int64_t i = 0; i < n; ++i) {
+    if (FBars.empty() && FDirty.empty()) {
+      // Nothing left to step: the rest of the ticks pass at once.
+      FTicks += n - i;
+      FLastTick += (n - i) * kIntervalMs;
+      break;
+    }
+    ++FTicks;
+    FLastTick += kIntervalMs;
+    // A tick may stop bars (their peak has fallen): walk a copy.
+    const std::vector<Qzm_ProgressBarBox*> bars = FBars;
+    for (Qzm_ProgressBarBox* b : bars)
+      if (Running(b)) b->TimerTick();
+    if (FTicks % kFrameTicks == 0 && !FDirty.empty()) {
+      const std::vector<TDirty> dirty = std::move(FDirty);
+      FDirty.clear();
+      for (const TDirty& d : dirty) d.bar->update(d.rect);
+    }
+  }
+  FInTicks = false;
+}
+
+void TMeterTicker::CatchUp() {
+  if (FInTicks || !FTimer->Enabled()) return;
+  const int64_t due = (FRt.TickCount() - FLastTick) / kIntervalMs;
+  if (due <= 0) return;
+  RunTicks(due);
+  UpdateTimer();
+  WakeAt(NextWake(), false);
+}
+
+void TMeterTicker::TimerFired() {
+  // Up to the tick it was set for, even if it fires a little early.
+  const int64_t due = std::max((FRt.TickCount() - FLastTick) / kIntervalMs, FWake - FTicks);
+  RunTicks(due);
+  UpdateTimer();
+  WakeAt(NextWake(), true);
 }
 
 void TMeterTicker::SetRunning(Qzm_ProgressBarBox* bar, bool on) {
-  // Always: a rising peak resets its hold right after this call, and the
-  // ticks slept through so far belong to the old hold.
+  // The ticks slept through so far belong to the bar's old state.
   CatchUp();
   auto it = std::find(FBars.begin(), FBars.end(), bar);
-  if (on == (it != FBars.end())) return;
-  if (on)
-    FBars.push_back(bar);
-  else
-    FBars.erase(it);
+  if (on != (it != FBars.end())) {
+    if (on)
+      FBars.push_back(bar);
+    else
+      FBars.erase(it);
+  }
+  if (FInTicks) return;
   const bool wasOn = FTimer->Enabled();
   UpdateTimer();
-  // Its first tick is the next one of the running timer.
-  if (on && wasOn) WakeNoLaterThan(FSkipped + bar->QuietTicks() + 1);
+  WakeAt(NextWake(), !wasOn);
 }
 
 bool TMeterTicker::Running(const Qzm_ProgressBarBox* bar) const {
@@ -82,59 +133,18 @@ void TMeterTicker::Invalidate(Qzm_ProgressBarBox* bar, const QRect& rect) {
     FDirty.push_back({bar, rect});
   else
     it->rect |= rect;
+  if (FInTicks) return;
+  const bool wasOn = FTimer->Enabled();
   UpdateTimer();
+  WakeAt(NextWake(), !wasOn);
 }
 
 void TMeterTicker::Forget(Qzm_ProgressBarBox* bar) {
-  SetRunning(bar, false);
+  std::erase(FBars, bar);
   std::erase_if(FDirty, [bar](const TDirty& d) { return d.bar == bar; });
   UpdateTimer();
 }
 
 bool TMeterTicker::Active() const {
   return FTimer->Enabled();
-}
-
-void TMeterTicker::WakeNoLaterThan(int ticks) {
-  ticks = std::max(ticks, FSkipped + 1);
-  if (ticks >= FWake) return;
-  FWake = ticks;
-  const int64_t left = FLastTick + int64_t(ticks) * kIntervalMs - FRt.TickCount();
-  SetIntervalMs(static_cast<int>(std::max<int64_t>(left, 1)));
-}
-
-void TMeterTicker::TimerFired() {
-  CatchUp();
-  const int rest = FWake - 1 - FSkipped;
-  if (rest > 0)
-    for (Qzm_ProgressBarBox* b : FBars) b->SkipQuietTicks(rest);
-  FTicks += FWake - 1;
-  FLastTick = FRt.TickCount();
-  FWake = 1;
-  FSkipped = 0;
-  Tick();
-  if (FTimer->Enabled()) ScheduleNext();
-}
-
-void TMeterTicker::ScheduleNext() {
-  int ticks = std::numeric_limits<int>::max();
-  for (const Qzm_ProgressBarBox* b : FBars) ticks = std::min(ticks, b->QuietTicks() + 1);
-  // Changes wait for the next frame.
-  if (!FDirty.empty()) ticks = std::min(ticks, kFrameTicks - FTicks % kFrameTicks);
-  if (ticks == std::numeric_limits<int>::max()) ticks = 1;
-  FWake = ticks;
-  SetIntervalMs(ticks * kIntervalMs);
-}
-
-void TMeterTicker::Tick() {
-  // A tick may stop bars (their peak has fallen): walk a copy.
-  const std::vector<Qzm_ProgressBarBox*> bars = FBars;
-  for (Qzm_ProgressBarBox* b : bars)
-    if (Running(b)) b->TimerTick();
-  if (++FTicks % kFrameTicks == 0) {
-    const std::vector<TDirty> dirty = std::move(FDirty);
-    FDirty.clear();
-    for (const TDirty& d : dirty) d.bar->update(d.rect);
-  }
-  UpdateTimer();
 }

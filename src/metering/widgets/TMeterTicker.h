@@ -1,16 +1,15 @@
 #pragma once
-// One 20 ms tick for every level bar whose peak is falling or that decays:
-// the timer runs only while at least one bar needs it, on the runtime's
-// timers (so tests run it in virtual time) and on the UI thread.
+// One 20 ms tick for every level bar whose peak is held or falling, or that
+// decays: on the runtime's timers (so tests run it in virtual time) and on
+// the UI thread. The timer runs only while at least one bar needs it.
 //
-// What the ticks change on screen is shown every kFrameTicks ticks: the
-// state moves one step per tick as it should, but a window full of falling
-// peak markers is painted 25 times a second instead of 50, which halves the
-// cost of the meters while they move.
-//
-// Ticks at which no bar does more than count its hold down are slept
-// through and counted at the next wake-up: the state moves and is shown on
-// the same ticks, without a wake-up every 20 ms while the peaks are held.
+// The state of a bar moves one step per tick, but the timer wakes only when
+// something is to be shown or a bar stops: what the ticks change on screen
+// is shown every kFrameTicks ticks (a window full of falling peak markers is
+// painted 25 times a second, not 50), so the ticks between two frames, and
+// those that only count a hold down, are run together at the next wake-up.
+// Whoever looks at a bar's state in between (its paint, its getters) first
+// has the ticks that are due run, so the state is always that of now.
 
 #include <QRect>
 #include <cstdint>
@@ -34,7 +33,8 @@ class TMeterTicker {
   TMeterTicker(const TMeterTicker&) = delete;
   TMeterTicker& operator=(const TMeterTicker&) = delete;
 
-  // A bar starts or stops receiving ticks; the first one (re)starts the timer.
+  // A bar starts or stops receiving ticks, or its hold or fall changed: the
+  // next wake-up follows. The first bar (re)starts the timer.
   void SetRunning(Qzm_ProgressBarBox* bar, bool on);
   bool Running(const Qzm_ProgressBarBox* bar) const;
   // A tick changed rect of bar: repainted at the next frame.
@@ -42,18 +42,21 @@ class TMeterTicker {
   // The bar goes away: no more ticks or frames for it.
   void Forget(Qzm_ProgressBarBox* bar);
   bool Active() const;
+  // Runs the ticks that are due but were slept through.
+  void CatchUp();
   TRuntime& Runtime() const { return FRt; }
 
  private:
   void TimerFired();
-  void Tick();
+  // Runs n ticks: every running bar steps, frames show what changed.
+  void RunTicks(int64_t n);
   void UpdateTimer();
-  // Counts the ticks slept through so far (before the bars change).
-  void CatchUp();
-  // The next wake-up after a tick, or sooner for a bar that joined.
-  void ScheduleNext();
-  void WakeNoLaterThan(int ticks);
-  void SetIntervalMs(int ms);
+  // The first tick from now that shows or stops something.
+  int64_t NextWake() const;
+  // Sets the timer to fire at tick `tick` (`always`: it has just fired, so
+  // even at the same tick as before it must be set again).
+  void WakeAt(int64_t tick, bool always);
+  int64_t FrameAtOrAfter(int64_t tick) const;
 
   struct TDirty {
     Qzm_ProgressBarBox* bar;
@@ -63,9 +66,8 @@ class TMeterTicker {
   std::unique_ptr<TRuntimeTimer> FTimer;
   std::vector<Qzm_ProgressBarBox*> FBars;
   std::vector<TDirty> FDirty;
-  int FTicks = 0;
-  int64_t FLastTick = 0;  // time of the last tick that woke the timer
-  int FWake = 1;          // ticks from there to the next wake-up
-  int FSkipped = 0;       // of those, already counted
-  int FIntervalMs = kIntervalMs;
+  int64_t FTicks = 0;     // ticks run since the timer started
+  int64_t FLastTick = 0;  // the time of tick FTicks
+  int64_t FWake = 0;      // the tick the timer is set to fire at
+  bool FInTicks = false;  // running ticks: no nested catch-up or timer change
 };
