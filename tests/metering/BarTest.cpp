@@ -2,7 +2,9 @@
 // not hold or fall at the right pace, or repaints that never stop would show
 // wrong levels or cost CPU all day.
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPaintEvent>
+#include <QScreen>
 
 #include "MeterImage.h"
 #include "Qzm_ProgressBarBox.h"
@@ -223,6 +225,9 @@ TEST_F(BarTest, FallWithoutMarker_RepaintsNothing) {
   rt.RunUntilIdle(10);
   b.SetPosition(0);
   rt.RunUntilIdle(10);
+  // The new level itself is shown with the next frame.
+  for (int t = 0; t < TMeterTicker::kFrameTicks; ++t) Tick();
+  rt.RunUntilIdle(10);
   TPaintCounter counter;
   b.installEventFilter(&counter);
   for (int t = 0; t < 50; ++t) Tick();
@@ -329,4 +334,63 @@ TEST_F(BarTest, HeldPeaks_TimerSleepsYetFallsOnTheSameTicks) {
   EXPECT_EQ(a.OldDelta(), 290) << "tick 45: still held";
   tick();
   EXPECT_EQ(a.OldDelta(), 289);
+}
+
+// A new level repaints only the span it changes, with the markers' next
+// frame; what is on screen stays exactly what a full paint shows.
+TEST_F(BarTest, NewLevels_RepaintOnlyTheirSpanAndTheScreenStaysRight) {
+  struct TRegions : QObject {
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        painted += static_cast<QPaintEvent*>(e)->region();
+        ++paints;
+      }
+      return false;
+    }
+  };
+  for (const bool inverted : {true, false})
+    for (const bool horizontal : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "inverted " << inverted << " horizontal " << horizontal);
+      Qzm_ProgressBarBox b;
+      MakeMeterBar(b, inverted, true);
+      if (horizontal) b.resize(310, 11);
+      b.SetPeakHold(60);  // 3 ticks: the markers fall while levels arrive
+      b.show();
+      b.SetPosition(100);
+      for (int t = 0; t < 4; ++t) Tick();
+      rt.RunUntilIdle(10);
+      TRegions seen;
+      b.installEventFilter(&seen);
+      // Levels as a meter reply brings them, a few ticks apart: falls, a rise
+      // above the falling marker, a rise below it, the same level.
+      const int levels[] = {60, 30, 90, 85, 20, 20, 70, 10};
+      for (const int level : levels) {
+        b.SetPosition(level);
+        EXPECT_EQ(seen.paints, 0) << "painted before the frame, at level " << level;
+        // Compared at a frame: the screen shows the state of that tick.
+        for (int t = 0; t < 2 * TMeterTicker::kFrameTicks; ++t) {
+          Tick();
+          rt.RunUntilIdle(1);
+        }
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(b.winId()).toImage();
+        const QImage full = Render(b);
+        ASSERT_EQ(screen.size(), full.size());
+        for (int y = 0; y < full.height(); ++y)
+          for (int x = 0; x < full.width(); ++x)
+            ASSERT_EQ(PixelBgr(screen, x, y), PixelBgr(full, x, y))
+                << x << "," << y << " after level " << level;
+        seen.paints = 0;
+      }
+      // Far less than the whole bar was repainted for each level.
+      b.SetPosition(55);
+      seen.painted = QRegion();
+      Tick();
+      Tick();
+      rt.RunUntilIdle(1);
+      int along = 0;  // pixels along the bar, of the level's span and a marker's strip
+      for (const QRect& r : seen.painted) along += horizontal ? r.width() : r.height();
+      EXPECT_LT(along, 150) << "level 10 -> 55 is a span of 131 px of 310";
+    }
 }

@@ -84,7 +84,23 @@ void Qzm_ProgressBarBox::SetPosition(int v) {
   }
   if (v == FPosition) return;
   FPosition = v;
-  update();
+  ShowNewPosition();
+}
+
+void Qzm_ProgressBarBox::ShowNewPosition() {
+  const int d = DeltaOf(FPosition);
+  int lo = std::min(FCurrDelta, d), hi = std::max(FCurrDelta, d);
+  if (FShowPeak && d > FOldDelta) {
+    lo = std::min(lo, FOldDelta);
+    hi = std::max(hi, FOldDelta);
+  }
+  const QRect r = Span(lo, hi);
+  // While markers fall, the new level is shown with their next frame: one
+  // repaint of the window instead of two.
+  if (FTicker->Active())
+    FTicker->Invalidate(this, r);
+  else
+    update(r);
 }
 
 void Qzm_ProgressBarBox::SetPeak(bool on) {
@@ -184,15 +200,27 @@ void Qzm_ProgressBarBox::Along(int& L, int& T, bool& horizontal) const {
 }
 
 void Qzm_ProgressBarBox::UpdatePeakStrip(int d) {
+  FTicker->Invalidate(this, Span(d, d));
+}
+
+QRect Qzm_ProgressBarBox::Span(int d1, int d2) const {
   int L, T;
   bool horizontal;
   Along(L, T, horizontal);
-  const int Y = FYoffset;
-  const int p = FInverted ? Y + L - d : Y + d;
-  if (horizontal)
-    FTicker->Invalidate(this, QRect(p - 2, 0, 4, height()));
-  else
-    FTicker->Invalidate(this, QRect(0, p - 2, width(), 4));
+  const int Y = FYoffset, lo = std::min(d1, d2), hi = std::max(d1, d2);
+  // Two pixels either side: the marker is two pixels thick around its line.
+  const int a = (FInverted ? Y + L - hi : Y + lo) - 2;
+  const int b = (FInverted ? Y + L - lo : Y + hi) + 2;
+  return horizontal ? QRect(a, 0, b - a, height()) : QRect(0, a, width(), b - a);
+}
+
+int Qzm_ProgressBarBox::DeltaOf(int position) const {
+  int L, T;
+  bool horizontal;
+  Along(L, T, horizontal);
+  // The position is divided by the range without subtracting Min.
+  const int64_t range = std::max<int64_t>(1, int64_t(FMax) - FMin);
+  return static_cast<int>(std::nearbyint(double(position) / double(range) * L));
 }
 
 void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
@@ -205,12 +233,10 @@ void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
   p.fillRect(e->rect(), BgrColor(FHiddenColor));
   if (FHidden) return;
   const int Y = FYoffset, B = Fborder;
-  const int64_t range = std::max<int64_t>(1, int64_t(FMax) - FMin);
   int L, T;
   bool horizontal;
   Along(L, T, horizontal);
-  // The position is divided by the range without subtracting Min.
-  FCurrDelta = static_cast<int>(std::nearbyint(double(FPosition) / double(range) * L));
+  FCurrDelta = DeltaOf(FPosition);
   if (FOldDelta < FCurrDelta) {
     // The peak jumps up to the new level and is held.
     FHoldTmr = FHoldTime;

@@ -73,6 +73,13 @@ class Qzm_ProgressBarBox : public QWidget {
  private:
   // Invalidate (at the next frame) the strip the peak marker covers at delta d.
   void UpdatePeakStrip(int d);
+  // The filled length position stands for.
+  int DeltaOf(int position) const;
+  // The strip across the bar from delta d1 to d2, marker width included.
+  QRect Span(int d1, int d2) const;
+  // Repaints what a new position changes: the fill between the old and the
+  // new level, and a marker that the rise lifts.
+  void ShowNewPosition();
   void Along(int& L, int& T, bool& horizontal) const;
 
   std::shared_ptr<TMeterTicker> FTicker;

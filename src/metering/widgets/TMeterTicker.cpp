@@ -83,7 +83,7 @@ void TMeterTicker::RunTicks(int64_t n) {
     if (FTicks % kFrameTicks == 0 && !FDirty.empty()) {
       const std::vector<TDirty> dirty = std::move(FDirty);
       FDirty.clear();
-      for (const TDirty& d : dirty) d.bar->update(d.rect);
+      for (const TDirty& d : dirty) d.bar->update(d.region);
     }
   }
   FInTicks = false;
@@ -130,9 +130,9 @@ void TMeterTicker::Invalidate(Qzm_ProgressBarBox* bar, const QRect& rect) {
   auto it =
       std::find_if(FDirty.begin(), FDirty.end(), [bar](const TDirty& d) { return d.bar == bar; });
   if (it == FDirty.end())
-    FDirty.push_back({bar, rect});
+    FDirty.push_back({bar, QRegion(rect)});
   else
-    it->rect |= rect;
+    it->region += rect;
   if (FInTicks) return;
   const bool wasOn = FTimer->Enabled();
   UpdateTimer();

@@ -12,6 +12,7 @@
 // has the ticks that are due run, so the state is always that of now.
 
 #include <QRect>
+#include <QRegion>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,7 +61,7 @@ class TMeterTicker {
 
   struct TDirty {
     Qzm_ProgressBarBox* bar;
-    QRect rect;
+    QRegion region;  // a level's span and a marker's strip far apart stay apart
   };
   TRuntime& FRt;
   std::unique_ptr<TRuntimeTimer> FTimer;
