@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "CpuTime.h"
+#include "DisplaySetup.h"
 #include "TAppSettings.h"
 #include "TQtDialogs.h"
 #include "TToolWindow.h"
@@ -17,6 +18,7 @@
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
+  PrepareDisplay();  // as the window starts
   QApplication app(argc, argv);
   if (argc < 2) {
     std::fputs("usage: bench_idle_cpu <tcp port> [seconds]\n", stderr);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "CpuTime.h"
+#include "DisplaySetup.h"
 #include "TAppSettings.h"
 #include "TQtDialogs.h"
 #include "TToolWindow.h"
@@ -20,6 +21,8 @@
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
+  // As the window starts.
+  PrepareDisplay();
   QApplication app(argc, argv);
   if (argc < 2) {
     std::fputs("usage: bench_meters_cpu <tcp port> [seconds] [loudness]\n", stderr);

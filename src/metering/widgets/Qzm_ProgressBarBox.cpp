@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "TMeterTicker.h"
 
@@ -14,6 +15,20 @@ QRect Corners(int x1, int y1, int x2, int y2) {
   const int l = std::min(x1, x2), r = std::max(x1, x2);
   const int t = std::min(y1, y2), b = std::max(y1, y2);
   return QRect(l, t, r - l, b - t);
+}
+
+// A horizontal or vertical line with flat caps. An even width is filled as
+// the rectangle the line covers, the same pixels without the stroker's
+// cost, which counts when the markers are repainted 25 times a second.
+void Rule(QPainter& p, int x1, int y1, int x2, int y2, int width, const QColor& c) {
+  if (width % 2 != 0 || (x1 != x2 && y1 != y2)) {
+    p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(x1, y1, x2, y2);
+  } else if (y1 == y2) {
+    p.fillRect(QRect(std::min(x1, x2), y1 - width / 2, std::abs(x2 - x1), width), c);
+  } else {
+    p.fillRect(QRect(x1 - width / 2, std::min(y1, y2), width, std::abs(y2 - y1)), c);
+  }
 }
 }  // namespace
 
@@ -94,13 +109,7 @@ void Qzm_ProgressBarBox::ShowNewPosition() {
     lo = std::min(lo, FOldDelta);
     hi = std::max(hi, FOldDelta);
   }
-  const QRect r = Span(lo, hi);
-  // While markers fall, the new level is shown with their next frame: one
-  // repaint of the window instead of two.
-  if (FTicker->Active())
-    FTicker->Invalidate(this, r);
-  else
-    update(r);
+  FTicker->Repaint(this, Span(lo, hi));
 }
 
 void Qzm_ProgressBarBox::SetPeak(bool on) {
@@ -261,29 +270,27 @@ void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
     p.fillRect(Corners(Y + D, T, Y + L, B), empty);
   }
   if (FShowPeak) {
-    p.setPen(QPen(fill, 2, Qt::SolidLine, Qt::FlatCap));
     const int O = FOldDelta;
     if (!horizontal) {
       const int y = FInverted ? Y + L - O : Y + O;
-      p.drawLine(B, y, T - B, y);
+      Rule(p, B, y, T - B, y, 2, fill);
     } else if (FInverted) {
-      p.drawLine(Y + L - O, B, Y + L - O, T);
+      Rule(p, Y + L - O, B, Y + L - O, T, 2, fill);
     } else {
-      p.drawLine(Y + O, T, Y + O, B);
+      Rule(p, Y + O, T, Y + O, B, 2, fill);
     }
   }
   // End blocks and frame.
   const QColor frame = BgrColor(FHiddenColor);
-  p.setPen(QPen(frame, B + 1, Qt::SolidLine, Qt::FlatCap));
   if (!horizontal) {
     p.fillRect(Corners(0, 0, W, Y), frame);
     p.fillRect(Corners(0, H - Y, W, H), frame);
-    p.drawLine(0, Y, 0, H - Y);
-    p.drawLine(W, Y, W, H - Y);
+    Rule(p, 0, Y, 0, H - Y, B + 1, frame);
+    Rule(p, W, Y, W, H - Y, B + 1, frame);
   } else {
     p.fillRect(Corners(0, 0, Y, H), frame);
     p.fillRect(Corners(W - Y, 0, W, H), frame);
-    p.drawLine(Y, 0, W - Y, 0);
-    p.drawLine(Y, H, W - Y, H);
+    Rule(p, Y, 0, W - Y, 0, B + 1, frame);
+    Rule(p, Y, H, W - Y, H, B + 1, frame);
   }
 }

@@ -8,6 +8,7 @@
 #include "Histogram.h"
 #include "MeterColor.h"
 #include "MeterRecord.h"
+#include "TMeterTicker.h"
 
 namespace {
 constexpr TColor kColumnColor = 0xFFFF00;  // aqua
@@ -101,10 +102,14 @@ void DrawHistogram(QImage& image, const clHistogram& h) {
 }
 
 THistogramView::THistogramView(const clHistogram& h, QWidget* parent)
-    : QWidget(parent), FHistogram(h) {
+    : QWidget(parent), FHistogram(h), FTicker(TMeterTicker::Shared()) {
   setObjectName(QStringLiteral("imHistogram"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(316, 304);
+}
+
+THistogramView::~THistogramView() {
+  FTicker->Forget(this);
 }
 
 void THistogramView::Redraw() {
@@ -120,7 +125,7 @@ void THistogramView::Redraw() {
   if (tops.size() != FTops.size()) {
     FTops = std::move(tops);
     Paint(FImage, FTops);
-    update();
+    FTicker->Repaint(this, rect());
     return;
   }
   // Usually one class grew: only its columns change (all of them only when
@@ -133,7 +138,7 @@ void THistogramView::Redraw() {
     }
   FTops = std::move(tops);
   Paint(FImage, FTops, lo, hi);
-  update(QRect(lo, 0, hi - lo + 1, FImage.height()));
+  FTicker->Repaint(this, QRect(lo, 0, hi - lo + 1, FImage.height()));
 }
 
 void THistogramView::resizeEvent(QResizeEvent*) {

@@ -4,20 +4,23 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class clHistogram;
+class TMeterTicker;
 
 // Draws h into image (its whole size).
 void DrawHistogram(QImage& image, const clHistogram& h);
 
 // imHistogram: keeps the picture at its own size and redraws it from the
 // histogram on Redraw() and when resized or shown; repaints only when the
-// picture changed, and not at all while hidden.
+// picture changed (with the meters' next frame), and not at all while hidden.
 class THistogramView : public QWidget {
   Q_OBJECT
  public:
   explicit THistogramView(const clHistogram& h, QWidget* parent = nullptr);
+  ~THistogramView() override;
   void Redraw();
   const QImage& Picture() const { return FImage; }
 
@@ -28,6 +31,7 @@ class THistogramView : public QWidget {
 
  private:
   const clHistogram& FHistogram;
+  std::shared_ptr<TMeterTicker> FTicker;
   QImage FImage;
   std::vector<int> FTops;  // top row of each column as last drawn
 };

@@ -11,6 +11,7 @@
 #include "MeterPositions.h"
 #include "Qzm_ProgressBarBox.h"
 #include "THistogramView.h"
+#include "TMeterTicker.h"
 #include "TQzm_Scale.h"
 
 namespace {
@@ -52,7 +53,8 @@ TQzm_Scale* NewScale(QWidget* parent, const char* name, float min, float max, fl
 }
 }  // namespace
 
-TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent) : QWidget(parent), FHistogram(h) {
+TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent)
+    : QWidget(parent), FHistogram(h), FTicker(TMeterTicker::Shared()) {
   setObjectName(QStringLiteral("LoudnessPanel"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -154,9 +156,17 @@ QString TLoudnessPanel::CountsText(const clHistogram& h) {
       .arg(p < 10 ? QString::number(p, 'f', 1) : QString::number(std::lround(p)));
 }
 
+TLoudnessPanel::~TLoudnessPanel() {
+  FTicker->Forget(this);
+}
+
 void TLoudnessPanel::ShowCounts() {
   const QString t = CountsText(FHistogram);
-  if (FCounts->text() != t) FCounts->setText(t);
+  if (t == FCountsText) return;
+  FCountsText = t;
+  // With the bars' next frame: the label, and the page behind it, are
+  // repainted with them instead of on their own.
+  FTicker->AtNextFrame(this, [this, t] { FCounts->setText(t); });
 }
 
 void TLoudnessPanel::btResetHistoClick() {

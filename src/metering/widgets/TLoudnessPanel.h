@@ -4,11 +4,13 @@
 // (or the last "Reset") above its LKFS scale.
 
 #include <QWidget>
+#include <memory>
 
 class QPushButton;
 class Qzm_ProgressBarBox;
 class TQzm_Scale;
 class THistogramView;
+class TMeterTicker;
 class clHistogram;
 class QLabel;
 struct TMeterPositions;
@@ -18,6 +20,7 @@ class TLoudnessPanel : public QWidget {
  public:
   // h: the histogram this panel shows and counts into; it outlives the panel.
   explicit TLoudnessPanel(clHistogram& h, QWidget* parent = nullptr);
+  ~TLoudnessPanel() override;
 
   // The histogram's class range (tenths of LKFS) onto the LKFS scale.
   void ApplyHistogramRange();
@@ -42,6 +45,8 @@ class TLoudnessPanel : public QWidget {
  private:
   void ShowCounts();
   QLabel* FCounts = nullptr;
+  QString FCountsText;  // shown, or to be shown with the next frame
+  std::shared_ptr<TMeterTicker> FTicker;
   clHistogram& FHistogram;
   Qzm_ProgressBarBox* FLimiter;
   Qzm_ProgressBarBox* FLoudness;

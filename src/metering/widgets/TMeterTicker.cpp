@@ -1,5 +1,6 @@
 #include "TMeterTicker.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <limits>
 
@@ -28,7 +29,7 @@ TMeterTicker::~TMeterTicker() = default;
 
 void TMeterTicker::UpdateTimer() {
   if (FInTicks) return;  // RunTicks' caller settles the timer
-  const bool on = !FBars.empty() || !FDirty.empty();
+  const bool on = !FBars.empty() || FramePending();
   if (on == FTimer->Enabled()) return;
   if (on) {
     FTicks = 0;
@@ -49,7 +50,7 @@ int64_t TMeterTicker::NextWake() const {
     const int64_t tick = FTicks + b->TicksToChange(shown);
     wake = std::min(wake, shown ? FrameAtOrAfter(tick) : tick);
   }
-  if (!FDirty.empty()) wake = std::min(wake, FrameAtOrAfter(FTicks + 1));
+  if (FramePending()) wake = std::min(wake, FrameAtOrAfter(FTicks + 1));
   return wake == std::numeric_limits<int64_t>::max() ? FTicks + 1 : wake;
 }
 
@@ -68,7 +69,7 @@ void TMeterTicker::RunTicks(int64_t n) {
   if (n <= 0) return;
   FInTicks = true;
   for (int64_t i = 0; i < n; ++i) {
-    if (FBars.empty() && FDirty.empty()) {
+    if (FBars.empty() && !FramePending()) {
       // Nothing left to step: the rest of the ticks pass at once.
       FTicks += n - i;
       FLastTick += (n - i) * kIntervalMs;
@@ -80,13 +81,21 @@ void TMeterTicker::RunTicks(int64_t n) {
     const std::vector<Qzm_ProgressBarBox*> bars = FBars;
     for (Qzm_ProgressBarBox* b : bars)
       if (Running(b)) b->TimerTick();
-    if (FTicks % kFrameTicks == 0 && !FDirty.empty()) {
-      const std::vector<TDirty> dirty = std::move(FDirty);
-      FDirty.clear();
-      for (const TDirty& d : dirty) d.bar->update(d.region);
-    }
+    if (FTicks % kFrameTicks == 0 && FramePending()) ShowFrame();
   }
   FInTicks = false;
+}
+
+void TMeterTicker::ShowFrame() {
+  const auto changes = std::move(FChanges);
+  FChanges.clear();
+  for (const auto& c : changes) c.second();
+  const std::vector<TDirty> dirty = std::move(FDirty);
+  FDirty.clear();
+  for (const TDirty& d : dirty) {
+    d.widget->update(d.rect);
+    if (!d.apart.isEmpty()) d.widget->update(d.apart);
+  }
 }
 
 void TMeterTicker::CatchUp() {
@@ -126,22 +135,53 @@ bool TMeterTicker::Running(const Qzm_ProgressBarBox* bar) const {
   return std::find(FBars.begin(), FBars.end(), bar) != FBars.end();
 }
 
-void TMeterTicker::Invalidate(Qzm_ProgressBarBox* bar, const QRect& rect) {
+void TMeterTicker::Invalidate(QWidget* w, const QRect& rect) {
   auto it =
-      std::find_if(FDirty.begin(), FDirty.end(), [bar](const TDirty& d) { return d.bar == bar; });
-  if (it == FDirty.end())
-    FDirty.push_back({bar, QRegion(rect)});
-  else
-    it->region += rect;
+      std::find_if(FDirty.begin(), FDirty.end(), [w](const TDirty& d) { return d.widget == w; });
+  if (it == FDirty.end()) {
+    FDirty.push_back({w, rect, QRegion()});
+  } else if (it->rect.adjusted(-1, -1, 1, 1).intersects(rect)) {
+    // Strips across the bar that overlap or touch: their bounding rect is
+    // their union, without a region's allocations.
+    it->rect |= rect;
+  } else {
+    it->apart += rect;
+  }
+  NeedFrame();
+}
+
+void TMeterTicker::NeedFrame() {
   if (FInTicks) return;
   const bool wasOn = FTimer->Enabled();
   UpdateTimer();
   WakeAt(NextWake(), !wasOn);
 }
 
-void TMeterTicker::Forget(Qzm_ProgressBarBox* bar) {
-  std::erase(FBars, bar);
-  std::erase_if(FDirty, [bar](const TDirty& d) { return d.bar == bar; });
+void TMeterTicker::AtNextFrame(QObject* owner, std::function<void()> change) {
+  if (!Active()) {
+    change();
+    return;
+  }
+  auto it = std::find_if(FChanges.begin(), FChanges.end(),
+                         [owner](const auto& c) { return c.first == owner; });
+  if (it == FChanges.end())
+    FChanges.emplace_back(owner, std::move(change));
+  else
+    it->second = std::move(change);
+  NeedFrame();
+}
+
+void TMeterTicker::Repaint(QWidget* w, const QRect& rect) {
+  if (Active())
+    Invalidate(w, rect);
+  else
+    w->update(rect);
+}
+
+void TMeterTicker::Forget(QWidget* w) {
+  std::erase_if(FBars, [w](const Qzm_ProgressBarBox* b) { return b == w; });
+  std::erase_if(FDirty, [w](const TDirty& d) { return d.widget == w; });
+  std::erase_if(FChanges, [w](const auto& c) { return c.first == w; });
   UpdateTimer();
 }
 

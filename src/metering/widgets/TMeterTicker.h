@@ -14,9 +14,12 @@
 #include <QRect>
 #include <QRegion>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QObject;
+class QWidget;
 class Qzm_ProgressBarBox;
 class TRuntime;
 class TRuntimeTimer;
@@ -38,10 +41,16 @@ class TMeterTicker {
   // next wake-up follows. The first bar (re)starts the timer.
   void SetRunning(Qzm_ProgressBarBox* bar, bool on);
   bool Running(const Qzm_ProgressBarBox* bar) const;
-  // A tick changed rect of bar: repainted at the next frame.
-  void Invalidate(Qzm_ProgressBarBox* bar, const QRect& rect);
-  // The bar goes away: no more ticks or frames for it.
-  void Forget(Qzm_ProgressBarBox* bar);
+  // rect of a meter widget changed: repainted at the next frame.
+  void Invalidate(QWidget* w, const QRect& rect);
+  // What a new meter reading changed: while the ticks run, with their next
+  // frame, one repaint of the window instead of two; otherwise now.
+  void Repaint(QWidget* w, const QRect& rect);
+  // A change of a meter's text or look, made with the next frame while the
+  // ticks run (the last one per owner wins), otherwise now.
+  void AtNextFrame(QObject* owner, std::function<void()> change);
+  // The widget goes away: no more ticks, frames or changes for it.
+  void Forget(QWidget* w);
   bool Active() const;
   // Runs the ticks that are due but were slept through.
   void CatchUp();
@@ -58,15 +67,22 @@ class TMeterTicker {
   // even at the same tick as before it must be set again).
   void WakeAt(int64_t tick, bool always);
   int64_t FrameAtOrAfter(int64_t tick) const;
+  bool FramePending() const { return !FDirty.empty() || !FChanges.empty(); }
+  // Wakes the timer for the next frame, or starts it.
+  void NeedFrame();
+  // The frame: the changes, then the repaints.
+  void ShowFrame();
 
   struct TDirty {
-    Qzm_ProgressBarBox* bar;
-    QRegion region;  // a level's span and a marker's strip far apart stay apart
+    QWidget* widget;
+    QRect rect;      // the strips that touch each other: a marker's fall
+    QRegion apart;   // those that do not: a level's span far from the marker
   };
   TRuntime& FRt;
   std::unique_ptr<TRuntimeTimer> FTimer;
   std::vector<Qzm_ProgressBarBox*> FBars;
   std::vector<TDirty> FDirty;
+  std::vector<std::pair<QObject*, std::function<void()>>> FChanges;
   int64_t FTicks = 0;     // ticks run since the timer started
   int64_t FLastTick = 0;  // the time of tick FTicks
   int64_t FWake = 0;      // the tick the timer is set to fire at
