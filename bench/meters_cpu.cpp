@@ -25,15 +25,20 @@ int main(int argc, char** argv) {
   PrepareDisplay();
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fputs("usage: bench_meters_cpu <tcp port> [seconds] [loudness]\n", stderr);
+    std::fputs("usage: bench_meters_cpu <tcp port> [seconds] [loudness|params] [settle seconds]\n",
+               stderr);
     return 2;
   }
   const int seconds = argc > 2 ? atoi(argv[2]) : 60;
   const bool loudnessTab = argc > 3 && std::strcmp(argv[3], "loudness") == 0;
+  // Not measured: the first seconds of the page, while the markers fall
+  // from the top of the bars where a new panel starts them and the
+  // histogram's count line changes with nearly every reading.
+  const int settle = argc > 4 ? atoi(argv[4]) : 1;
   TToolWindow tool;
   if (!tool.Open(QString::fromLatin1(argv[1]).toInt(), "bench_meters_cpu")) return 1;
   tool.ShowProcessorPage(loudnessTab);
-  PumpDelay(1000);
+  PumpDelay(settle * 1000);
   const double c0 = CpuSeconds();
   QElapsedTimer wall;
   wall.start();
@@ -42,7 +47,7 @@ int main(int argc, char** argv) {
   app.exec();
   const double cpu = CpuSeconds() - c0, ws = wall.nsecsElapsed() / 1e9;
   std::printf("%.3f\n", 100.0 * cpu / ws);
-  std::fprintf(stderr, "meters moving%s: wall %.2f s, cpu %.3f s, cpu/wall %.2f %%\n",
-               loudnessTab ? " (loudness tab)" : "", ws, cpu, 100.0 * cpu / ws);
+  std::fprintf(stderr, "meters moving%s after %d s: wall %.2f s, cpu %.3f s, cpu/wall %.2f %%\n",
+               loudnessTab ? " (loudness tab)" : "", settle, ws, cpu, 100.0 * cpu / ws);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "DisplaySetup.h"
 #include "MeterColor.h"
 #include "MeterPositions.h"
 #include "MeterRecord.h"
@@ -131,4 +132,39 @@ TEST_F(WindowMeters, InputOnAir_ReportedAfterTheLampsEveryReply) {
   EXPECT_EQ(codes, (QList<int>{1, 1}));
   EXPECT_EQ(lampAtReport.value(0), 0x00FF00u) << "lamps are set before the switch";
   EXPECT_EQ(w->Session().Presets().CurrentInput(), 1);
+}
+
+// The window asks for X11 repaints without MIT-SHM unless the environment
+// already decided.
+TEST(DisplaySetup, MitShmOffUnlessTheEnvironmentSays) {
+  const struct {
+    const char* noShm;    // QT_XCB_NO_MITSHM before, nullptr: unset
+    const char* keepShm;  // LUMOTUNE_XCB_SHM
+    const char* after;    // QT_XCB_NO_MITSHM after, nullptr: unset
+  } cases[] = {
+      {nullptr, nullptr, "1"},
+      {nullptr, "1", nullptr},
+      {nullptr, "0", "1"},
+      {"0", nullptr, "0"},  // the user's own setting stays as it is
+  };
+  const QByteArray savedNoShm = qgetenv("QT_XCB_NO_MITSHM"),
+                   savedKeep = qgetenv("LUMOTUNE_XCB_SHM");
+  const bool hadNoShm = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"),
+             hadKeep = qEnvironmentVariableIsSet("LUMOTUNE_XCB_SHM");
+  auto set = [](const char* name, const char* v) {
+    if (v)
+      qputenv(name, v);
+    else
+      qunsetenv(name);
+  };
+  for (const auto& c : cases) {
+    set("QT_XCB_NO_MITSHM", c.noShm);
+    set("LUMOTUNE_XCB_SHM", c.keepShm);
+    PrepareDisplay();
+    EXPECT_EQ(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"), c.after != nullptr)
+        << (c.noShm ? c.noShm : "-") << " " << (c.keepShm ? c.keepShm : "-");
+    if (c.after) EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), QByteArray(c.after));
+  }
+  set("QT_XCB_NO_MITSHM", hadNoShm ? savedNoShm.constData() : nullptr);
+  set("LUMOTUNE_XCB_SHM", hadKeep ? savedKeep.constData() : nullptr);
 }
