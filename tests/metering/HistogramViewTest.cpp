@@ -1,6 +1,8 @@
 // Guards the histogram picture: columns of the wrong height or class, or a
 // picture that does not clear after "Reset", mislead whoever reads the
 // loudness distribution.
+#include <QPaintEvent>
+
 #include "Histogram.h"
 #include "MeterImage.h"
 #include "MeterRecord.h"
@@ -101,12 +103,24 @@ TEST_F(HistogramViewTest, View_RedrawsOnlyTheColumnsThatChanged) {
   h.AddValue(-200);
   v.Redraw();
   rt.RunUntilIdle(10);
+  struct TPainted : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } painted;
+  v.installEventFilter(&painted);
   h.AddValue(-200);  // a class below the tallest grows: only its columns change
   v.Redraw();
+  rt.RunUntilIdle(10);
   QImage whole(v.size(), QImage::Format_RGB32);
   DrawHistogram(whole, h);
   EXPECT_EQ(v.Picture(), whole);
   EXPECT_EQ(ColumnHeight(v.Picture(), 197), 152);  // class 100: 2 of 4 -> half of 304
+  // ... and in them only the rows between the old top (1 of 4) and the new.
+  EXPECT_EQ(painted.region.boundingRect().top(), 304 - 152);
+  EXPECT_EQ(painted.region.boundingRect().bottom() + 1, 304 - 76);
   h.AddValue(-230);  // the tallest grows: every column is scaled again
   v.Redraw();
   DrawHistogram(whole, h);

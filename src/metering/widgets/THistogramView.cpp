@@ -71,15 +71,15 @@ std::vector<int> ColumnTops(int W, int H, const clHistogram& h) {
   return tops;
 }
 
-// Columns x0..x1 of image (Format_RGB32).
-void Paint(QImage& image, const std::vector<int>& tops, int x0, int x1) {
+// Rows y0..y1-1 of columns x0..x1 of image (Format_RGB32).
+void Paint(QImage& image, const std::vector<int>& tops, int x0, int x1, int y0, int y1) {
   const int W = image.width(), H = image.height();
   const QRgb black = qRgb(0, 0, 0), column = BgrColor(kColumnColor).rgb();
   const QRgb grid = BgrColor(kGridColor).rgb();
   const int dy = H / 10, dx = W / 8;
   // Row by row: a column covers its rows from its top row down to the bottom
   // edge; the dotted grid (every other pixel of each line) lies on top.
-  for (int y = 0; y < H; ++y) {
+  for (int y = std::max(y0, 0); y < std::min(y1, H); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     const bool gridRow = dy > 0 && y % dy == 0;
     for (int x = x0; x <= x1; ++x) {
@@ -91,7 +91,7 @@ void Paint(QImage& image, const std::vector<int>& tops, int x0, int x1) {
 }
 
 void Paint(QImage& image, const std::vector<int>& tops) {
-  Paint(image, tops, 0, image.width() - 1);
+  Paint(image, tops, 0, image.width() - 1, 0, image.height());
 }
 }  // namespace
 
@@ -129,16 +129,20 @@ void THistogramView::Redraw() {
     return;
   }
   // Usually one class grew: only its columns change (all of them only when
-  // the tallest class grew), so only those are drawn and repainted.
-  int lo = -1, hi = -1;
+  // the tallest class grew), and in each only the rows between its old and
+  // its new top (the grid lies on top either way), so only those are drawn
+  // and repainted.
+  int lo = -1, hi = -1, y0 = FImage.height(), y1 = 0;
   for (int x = 0; x < int(tops.size()); ++x)
     if (tops[x] != FTops[x]) {
       if (lo < 0) lo = x;
       hi = x;
+      y0 = std::min({y0, tops[x], FTops[x]});
+      y1 = std::max({y1, tops[x], FTops[x]});
     }
   FTops = std::move(tops);
-  Paint(FImage, FTops, lo, hi);
-  FTicker->Repaint(this, QRect(lo, 0, hi - lo + 1, FImage.height()));
+  Paint(FImage, FTops, lo, hi, y0, y1);
+  FTicker->Repaint(this, QRect(lo, y0, hi - lo + 1, y1 - y0));
 }
 
 void THistogramView::resizeEvent(QResizeEvent*) {
