@@ -2,8 +2,9 @@
 // Level bar: fills a share of its length in proportion to Position, with an
 // optional peak marker that is held and then falls one pixel per tick, and an
 // optional automatic decay (the position only rises through Position and
-// falls by itself). Painting is the only place the filled length is computed,
-// so the peak follows what was actually shown.
+// falls by itself). Painting is the only place the filled length shown is
+// taken (a new position only works out which strip to repaint), so the peak
+// follows what was actually shown.
 
 #include <QWidget>
 #include <memory>
