@@ -17,11 +17,12 @@ QRect Corners(int x1, int y1, int x2, int y2) {
   return QRect(l, t, r - l, b - t);
 }
 
-// A horizontal or vertical line with flat caps. An even width is filled as
-// the rectangle the line covers, the same pixels without the stroker's
-// cost, which counts when the markers are repainted 25 times a second.
+// A horizontal (y1 == y2) or vertical line with flat caps. An even width is
+// filled as the rectangle the line covers, the same pixels without the
+// stroker's cost, which counts when the markers are repainted 25 times a
+// second.
 void Rule(QPainter& p, int x1, int y1, int x2, int y2, int width, const QColor& c) {
-  if (width % 2 != 0 || (x1 != x2 && y1 != y2)) {
+  if (width % 2 != 0) {
     p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(x1, y1, x2, y2);
   } else if (y1 == y2) {

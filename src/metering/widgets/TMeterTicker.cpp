@@ -77,10 +77,13 @@ void TMeterTicker::RunTicks(int64_t n) {
     }
     ++FTicks;
     FLastTick += kIntervalMs;
-    // A tick may stop bars (their peak has fallen): walk a copy.
-    const std::vector<Qzm_ProgressBarBox*> bars = FBars;
-    for (Qzm_ProgressBarBox* b : bars)
-      if (Running(b)) b->TimerTick();
+    // A tick may stop its own bar (its peak has fallen), which takes it out
+    // of the list: the next bar then stands where it stood.
+    for (size_t i = 0; i < FBars.size();) {
+      Qzm_ProgressBarBox* b = FBars[i];
+      b->TimerTick();
+      if (i < FBars.size() && FBars[i] == b) ++i;
+    }
     if (FTicks % kFrameTicks == 0 && FramePending()) ShowFrame();
   }
   FInTicks = false;
