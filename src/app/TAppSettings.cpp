@@ -1,7 +1,9 @@
 #include "TAppSettings.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
+#include "ProcFields.h"
 #include "TAppSecrets.h"
 
 #ifndef LUMOTUNE_VERSION_MAJOR
@@ -38,14 +40,32 @@ QString MainCaption(const TExeVersion& v) {
       .arg(v.Build);
 }
 
+QString FactoryDeviceAddress() {
+  // The device's own address field defaults to it, so both say the same.
+  QStringList octets;
+  for (int i = 0; i < 4; ++i) {
+    const TProcField* f =
+        FindField(SetupFields(), QStringLiteral("NetworkParams_IpAddress_%1").arg(i));
+    octets << QString::number(f ? f->Default : 0);
+  }
+  return octets.join(QLatin1Char('.'));
+}
+
 TAppSettings LoadAppSettingsFile(const QString& path) {
   TIniDocument ini;
   const bool writable = LoadForUpdate(ini, path);
   TAppSettings s;
+  bool holdsConnection = false;
+  for (const char* key : {"Serialport", "IpAddress", "IpPort", "CommInterface"})
+    holdsConnection = holdsConnection || ini.ValueExists(kGeneral, QLatin1String(key));
   s.Serialport = ini.ReadInteger(kGeneral, QStringLiteral("Serialport"), 1);
   s.IpAddress = ini.ReadString(kGeneral, QStringLiteral("IpAddress"));
+  // An empty field could only fail to connect; nothing stored is lost, as
+  // only a connect writes the address back.
+  if (s.IpAddress.trimmed().isEmpty()) s.IpAddress = FactoryDeviceAddress();
   s.IpPort = ini.ReadInteger(kGeneral, QStringLiteral("IpPort"), 54000);
-  s.CommInterface = ini.ReadInteger(kGeneral, QStringLiteral("CommInterface"), 0);
+  s.CommInterface = ini.ReadInteger(kGeneral, QStringLiteral("CommInterface"),
+                                    holdsConnection ? 0 : TAppSettings{}.CommInterface);
   if (s.CommInterface > 2) s.CommInterface = 0;
 
   // Keys a user may edit by hand are put into the file with their defaults.

@@ -19,12 +19,19 @@ TExeVersion GetExeVersion();
 // "Lumotune  Ver. 1.2.3.4" (two blanks before "Ver.").
 QString MainCaption(const TExeVersion& v);
 
-// What start-up takes from init.ini (defaults when a key is absent).
+// The address a device leaves the factory with, shown for TCP and UDP until
+// another one has been used.
+QString FactoryDeviceAddress();
+
+// What start-up takes from init.ini (defaults when a key is absent). A file
+// that holds no connection yet (first start) selects TCP, as most devices sit
+// on the station network; one that holds any connection key keeps its own
+// meaning, a missing CommInterface there being serial.
 struct TAppSettings {
   int Serialport = 1;  // port number n selects port-list entry n-1
-  QString IpAddress;
+  QString IpAddress;   // never empty: the factory address when none is stored
   int IpPort = 54000;
-  int CommInterface = 0;  // 0 serial, 1 TCP, 2 UDP; negative: none selected
+  int CommInterface = 1;  // 0 serial, 1 TCP, 2 UDP; negative: none selected
   bool BrillianceEnabled = false;
   bool UsPty = false;
   bool AsciiSafe = true;

@@ -1,10 +1,14 @@
 #include <QApplication>
+#include <cstdio>
 
+#include "AppCommandLine.h"
 #include "DisplaySetup.h"
 #include "TQtDialogs.h"
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
+  // Before the application object: that one needs a display to exist.
+  if (const auto rc = AnswerInfoOptions(argc, argv, stdout)) return *rc;
   PrepareDisplay();
   QApplication app(argc, argv);
   TQtDialogs dialogs;

@@ -23,7 +23,8 @@ TEST_F(AppSettings, FirstStartWithoutFile_CreatesKeysAndDefaultPassCode) {
   const TAppSettings s = LoadAppSettingsFile(path);
   EXPECT_EQ(s.Serialport, 1);
   EXPECT_EQ(s.IpPort, 54000);
-  EXPECT_EQ(s.CommInterface, 0);
+  EXPECT_EQ(s.CommInterface, 1);
+  EXPECT_EQ(s.IpAddress, "192.168.1.50");
   EXPECT_TRUE(s.AsciiSafe);
   EXPECT_EQ(s.PassCode.value_or(QString()), TAppSecrets::Current().DefaultPassCode);
 
@@ -70,6 +71,43 @@ TEST_F(AppSettings, CommInterfaceOutOfRange_TakenAsSerial) {
     WriteWholeFile(path, QByteArray("[General]\r\nCommInterface=") + c.value + "\r\n");
     EXPECT_EQ(LoadAppSettingsFile(path).CommInterface, c.expected) << c.value;
   }
+}
+
+// A first start offers TCP to the device's factory address; a file that
+// holds a connection keeps it, serial included.
+TEST_F(AppSettings, ConnectionAtStart_TcpToFactoryAddressUnlessTheFileHoldsOne) {
+  const QString factory = QStringLiteral("192.168.1.50");
+  const struct {
+    const char* name;
+    QByteArray file;  // empty: no file
+    int interface;
+    QString address;
+  } kCases[] = {
+      {"no file", {}, 1, factory},
+      {"first start ended before a save", "[General]\r\nUS_PTY=0\r\nPassCode=0badc0de\r\n", 1,
+       factory},
+      {"serial port saved, no interface key", "[General]\r\nSerialport=3\r\n", 0, factory},
+      {"address alone", "[General]\r\nIpAddress=10.1.2.3\r\n", 0, "10.1.2.3"},
+      {"serial saved with an empty address", "[General]\r\nCommInterface=0\r\nIpAddress=\r\n", 0,
+       factory},
+      {"TCP without an address", "[General]\r\nCommInterface=1\r\nIpAddress= \r\n", 1, factory},
+      {"UDP saved", "[General]\r\nCommInterface=2\r\nIpAddress=10.20.0.7\r\n", 2, "10.20.0.7"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString path = TempPath(QStringLiteral("%1.ini").arg(&c - kCases));
+    if (!c.file.isEmpty()) {
+      ASSERT_TRUE(WriteWholeFile(path, c.file));
+    }
+    const TAppSettings s = LoadAppSettingsFile(path);
+    EXPECT_EQ(s.CommInterface, c.interface);
+    EXPECT_EQ(s.IpAddress, c.address);
+    // The defaults are shown, not written: only a connect saves a connection.
+    TIniDocument ini(path);
+    for (const char* key : {"CommInterface", "IpAddress"})
+      EXPECT_TRUE(c.file.contains(key) || !ini.ValueExists("General", key)) << key;
+  }
+  EXPECT_EQ(FactoryDeviceAddress(), factory);
 }
 
 TEST_F(AppSettings, StoredPassCodeForms_DecodeToFieldText) {

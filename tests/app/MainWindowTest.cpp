@@ -110,9 +110,16 @@ TEST_F(MainWindow, FirstStart_DefaultsShownAndFileCreated) {
   EXPECT_EQ(ports->currentIndex(), 0);
   EXPECT_EQ(ports->itemText(254), "COM255");
   EXPECT_EQ(Find<QSpinBox>(*w, "seIpPort")->value(), 54000);
-  EXPECT_EQ(w->InterfaceIndex(), 0);
+  // TCP to the device's factory address, ready for "Connect".
+  EXPECT_EQ(w->InterfaceIndex(), 1);
+  EXPECT_TRUE(Find<QRadioButton>(*w, "rbConnIntface_1")->isChecked());
+  EXPECT_FALSE(Find<QWidget>(*w, "edIP")->isHidden());
+  EXPECT_EQ(Find<QLineEdit>(*w, "edIP")->text(), "192.168.1.50");
   EXPECT_EQ(Find<QLineEdit>(*w, "edPassCode")->text(), TAppSecrets::Current().DefaultPassCode);
-  EXPECT_EQ(w->Session().ConnectionSettings().SerialPortNum, 1);
+  const TSessionConnection conn = w->Session().ConnectionSettings();
+  EXPECT_EQ(conn.Kind, TSessionConnection::Tcp);
+  EXPECT_EQ(conn.Host, "192.168.1.50");
+  EXPECT_EQ(conn.SerialPortNum, 1);
   EXPECT_FALSE(w->Session().Connected());
   EXPECT_TRUE(w->windowTitle().startsWith("Lumotune  Ver. "));
 
