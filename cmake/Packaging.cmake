@@ -6,6 +6,15 @@
 include(GNUInstallDirs)
 
 install(TARGETS lumotune lumotune-cli lumotune-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package) also drops the compilers' .comment and
+# .note sections, as Debian's own packages are stripped.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(prog lumotune lumotune-cli lumotune-sim)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${prog}\")
+    endforeach()
+  endif()")
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumotune.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumotune.svg
@@ -26,7 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/packaging/exporter/postinst
     ${CMAKE_SOURCE_DIR}/packaging/exporter/prerm
     ${CMAKE_SOURCE_DIR}/packaging/exporter/postrm)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+# --comment (postinst) came with adduser 3.130; Debian 12 has 3.134.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser (>= 3.130)")
 
 # Debian wants compressed manual pages and documentation (gzip -n: no time
 # stamp, so the package is reproducible).
@@ -81,6 +91,9 @@ add_custom_target(lumo_package_docs ALL DEPENDS ${_lumo_manpages} ${_lumo_docs})
 install(FILES ${_lumo_manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${LUMO_PKG_DIR}/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumotune)
+# What lintian reports on purpose, each with its reason.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME lumotune)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumotune)

@@ -28,6 +28,24 @@ for f in usr/bin/lumotune usr/share/applications/lumotune.desktop \
          usr/share/man/man1/lumotune.1.gz; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
+# Menus list the entry once, under its one main category.
+if command -v desktop-file-validate >/dev/null; then
+  out="$(desktop-file-validate "$root/usr/share/applications/lumotune.desktop" 2>&1)" ||
+    fail "desktop-file-validate: $out"
+  [ -z "$out" ] || fail "desktop-file-validate: $out"
+else
+  echo "desktop-file-validate not installed: desktop entry not checked"
+fi
+
+# The window's version and help where no display is (SSH, scripts), the same
+# version as lumotune-cli's.
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+ver="$("${nodisplay[@]}" "$root/usr/bin/lumotune" --version)" || fail "lumotune --version exit $?"
+cli_ver="$("$root/usr/bin/lumotune-cli" --version)" || fail "lumotune-cli --version exit $?"
+[ "$ver" = "lumotune ${cli_ver#lumotune-cli }" ] || fail "versions: '$ver' and '$cli_ver'"
+out="$("${nodisplay[@]}" "$root/usr/bin/lumotune" --help)" || fail "lumotune --help exit $?"
+[[ "$out" == Usage:* ]] || fail "lumotune --help: $out"
+
 for prog in lumotune-cli lumotune-sim; do
   out="$("$root/usr/bin/$prog" --help 2>/dev/null)" || fail "$prog --help exit $?"
   [[ "$out" == Usage:* ]] || fail "$prog --help: $out"
@@ -57,6 +75,42 @@ grep -q 'dpkg-statoverride .*lumotune lumotune 0600 /etc/lumotune/devices' "$ctl
   fail "postinst does not hand the devices file to the service user"
 ! grep -Eq 'systemctl (enable|start)|deb-systemd-(helper enable|invoke start)' "$ctl/postinst" ||
   fail "postinst enables or starts the service before devices are listed"
+# postinst as dpkg runs it at an install and at an upgrade, with this system's
+# own adduser, on a copy of /etc in a mount namespace of its own: it makes
+# the user once and prints nothing either time. dpkg and systemd are stand-ins.
+if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+  stubs="$tmp/stubs"
+  mkdir -p "$stubs"
+  cat >"$stubs/dpkg-statoverride" <<EOS
+#!/bin/sh
+echo "dpkg-statoverride \$*" >>"$tmp/calls"
+case "\$1" in --list) [ -e "$tmp/override" ] ;; --update) touch "$tmp/override" ;; esac
+EOS
+  for s in systemctl deb-systemd-invoke; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$s" "$tmp" >"$stubs/$s"
+  done
+  chmod +x "$stubs"/*
+  cp -a /etc "$tmp/etc"
+  unshare --mount sh -c '
+    mount --make-rprivate / && mount --bind "$1/etc" /etc || exit 9
+    PATH="$1/stubs:$PATH" "$2" configure >"$1/postinst.install" 2>&1 || exit 1
+    PATH="$1/stubs:$PATH" "$2" configure 1.0.0.0 >"$1/postinst.upgrade" 2>&1 || exit 2
+    getent passwd lumotune >"$1/passwd" && id -nG lumotune >"$1/groups"' sh "$tmp" "$ctl/postinst" ||
+    fail "postinst ended with $? ($(cat "$tmp"/postinst.* 2>/dev/null))"
+  for run in install upgrade; do
+    [ ! -s "$tmp/postinst.$run" ] || fail "postinst at $run printed: $(cat "$tmp/postinst.$run")"
+  done
+  IFS=: read -r _ _ uid _ _ home shell <"$tmp/passwd"
+  [ "$uid" -lt 1000 ] && [ "$home" = /nonexistent ] && [[ "$shell" == */nologin ]] ||
+    fail "not a system user: $(cat "$tmp/passwd")"
+  groups=" $(cat "$tmp/groups") "
+  [[ "$groups" == *" lumotune "* && "$groups" == *" dialout "* ]] || fail "groups:$groups"
+  [ "$(grep -c -- '--add lumotune lumotune 0600 /etc/lumotune/devices' "$tmp/calls")" = 1 ] ||
+    fail "devices file not handed over once: $(cat "$tmp/calls")"
+else
+  echo "postinst not run: needs root and a mount namespace"
+fi
+
 unit="$root/lib/systemd/system/lumotune-exporter.service"
 grep -q '^User=lumotune$' "$unit" || fail "the service does not run as lumotune"
 grep -q '^EnvironmentFile=-/etc/default/lumotune-exporter$' "$unit" || fail "no /etc/default"
@@ -96,7 +150,10 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
 if command -v lintian >/dev/null; then
   lintian "$deb" >"$tmp/lintian.log" 2>&1 || true
   cat "$tmp/lintian.log"
-  ! grep -q '^E:' "$tmp/lintian.log" || fail "lintian reports errors"
+  # Errors and warnings alike; what is meant stands in the package's
+  # overrides with its reason. (This build's programs lack the hardening
+  # flags of scripts/package: lintian notes that only as information.)
+  ! grep -q '^[EW]:' "$tmp/lintian.log" || fail "lintian reports errors or warnings"
 else
   echo "lintian not installed: package not checked"
 fi
