@@ -212,12 +212,16 @@ class TRunner {
       return Err(QStringLiteral("cannot write %1").arg(file)), exitUsage;
     return exitOk;
   }
-  // Loads an RDS file into the model; the questions of the write are asked
-  // before anything is sent.
-  int LoadRds(const QString& file) {
-    const TRdsLoadResult r = LoadRdsFile(file, Dev->Rds);
-    if (r == TRdsLoadResult::Missing) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
-    if (r == TRdsLoadResult::Declined) return Declined();
+  // A file refused before any device is asked: exit 2, nothing sent.
+  static int Refused(const TFileVerdict& v) {
+    Err(v.Why + QStringLiteral("; nothing was sent"));
+    return exitUsage;
+  }
+  // Loads a checked RDS document into the model; the questions of the write
+  // are asked before anything is sent.
+  int LoadRds(const TIniDocument& ini) {
+    Dev->Rds.RdsCleanup();
+    if (LoadSettings(ini, Dev->Rds) == TRdsLoadResult::Declined) return Declined();
     const int before = Dlg.Declined().size();
     Dev->Rds.Validate(false);
     if (Dlg.Declined().size() > before) return Declined();
@@ -239,11 +243,30 @@ class TRunner {
     return why.isEmpty() ? exitOk : Fail(why);
   }
   int RdsWrite(const QString& file) {
-    if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
-    if (!Identified()) return DeviceFail();
+    TIniDocument ini;
+    const TFileVerdict v = OpenRdsFile(file, ini);
+    if (v.Refused()) return Refused(v);
+    // A file that lacks keys (cut short at a line end, or written by hand)
+    // goes over what the encoder holds, so the keys it lacks keep their
+    // values instead of becoming blanks and defaults on air.
+    const bool over = !v.Lacking.isEmpty();
+    Dev = std::make_unique<TCliDevice>();
     TProgressLine bar(*Dev);
+    if (!Dev->Open(ConnectionFrom(A)) || !(over ? Dev->ReadAll() : Dev->Identify()))
+      return DeviceFail();
     if (!Dev->HasRdsGenerator()) return Fail(QStringLiteral("the device has no RDS encoder"));
-    if (int e = LoadRds(file)) return e;
+    if (over) {
+      TQuietDialogs quiet(true);  // saving the device's lists asks nothing that matters
+      TDialogs::SetCurrent(&quiet);
+      ini = RdsIniOver(Dev->Rds, ini);
+      TDialogs::SetCurrent(&Dlg);
+      bar.Clear();
+      Err(QStringLiteral("%1 lacks %2 of the RDS keys (%3); the encoder keeps its values for them")
+              .arg(file)
+              .arg(v.Lacking.size())
+              .arg(SomeKeys(v.Lacking)));
+    }
+    if (int e = LoadRds(ini)) return e;
     return ProgramRds();
   }
 
@@ -254,19 +277,26 @@ class TRunner {
     const QString sub = A.Pos[1], file = A.Pos[2];
     if (sub != "read" && sub != "write" && sub != "diff")
       throw TUsageError{QStringLiteral("setup: unknown subcommand \"%1\"").arg(sub)};
-    if (sub != "read" && !QFileInfo(file).isFile())
-      return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
-    if (sub == "diff") return SetupDiff(file);
+    TIniDocument ini;
+    if (sub != "read") {
+      const TFileVerdict v = OpenSetupFile(file, nullptr, ini);
+      if (v.Refused()) return Refused(v);
+      if (sub == "diff") return SetupDiff(file, ini);
+      // Asked before any device is: another release's file is written only
+      // when the user says so.
+      if (v.Kind == TFileVerdict::TKind::OtherRelease &&
+          Dlg.MessageDlg(OtherReleaseQuestion(), TDlgKind::Warning, mbYes | mbNo) != mrYes)
+        return Declined();
+    }
     if (!Identified() || !NeedProcessor()) return DeviceFail();
     if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
     if (sub == "read") {
-      TIniDocument ini(file);
-      WriteSetupIni(Dev->Proc.SetupRecord, ini, Dev->Model());
-      if (!ini.Save(file)) return Err(QStringLiteral("cannot write %1").arg(file)), exitUsage;
+      TIniDocument out(file);
+      WriteSetupIni(Dev->Proc.SetupRecord, out, Dev->Model());
+      if (!out.Save(file)) return Err(QStringLiteral("cannot write %1").arg(file)), exitUsage;
       return exitOk;
     }
-    if (int e = ApplySetupFile(file)) return e;
-    return exitOk;
+    return ApplySetupFile(file, ini);
   }
   // ---- drift: exit 0 equal, 1 different, 2 bad input, 3 device not read
   static int Differences(const QList<TFieldDiff>& diffs) {
@@ -276,16 +306,15 @@ class TRunner {
     return exitDiffer;
   }
   int RdsDiff(const QString& file) {
-    if (!QFileInfo(file).isFile()) return Err(QStringLiteral("no file %1").arg(file)), exitUsage;
-    // Bad input is told as such before a device is asked.
-    if (const QString why = RdsFileProblem(file); !why.isEmpty()) return Err(why), exitUsage;
+    // Bad input is told as such before a device is asked; the write takes
+    // the same verdict.
+    TIniDocument ini;
+    if (const TFileVerdict v = OpenRdsFile(file, ini); v.Refused()) return Err(v.Why), exitUsage;
     TQuietDialogs quiet(true);  // a check changes nothing: no question matters
     TDialogs::SetCurrent(&quiet);
     TRdsModel fromFile;
-    const TRdsLoadResult loaded = LoadRdsFile(file, fromFile);
+    LoadSettings(ini, fromFile);
     TDialogs::SetCurrent(&Dlg);
-    if (loaded != TRdsLoadResult::Loaded)
-      return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
     Dev = std::make_unique<TCliDevice>();
     if (!Dev->Open(ConnectionFrom(A)) || !Dev->ReadAll()) return DeviceFail(), exitNotRead;
     if (!Dev->HasRdsGenerator())
@@ -295,27 +324,29 @@ class TRunner {
     TDialogs::SetCurrent(&Dlg);
     return Differences(diffs);
   }
-  int SetupDiff(const QString& file) {
-    if (const QString why = SetupFileProblem(file); !why.isEmpty()) return Err(why), exitUsage;
-    const TIniDocument ini(file);
+  int SetupDiff(const QString& file, const TIniDocument& ini) {
     if (!Identified() || !NeedProcessor()) return DeviceFail(), exitNotRead;
     if (!Dev->ProcXfer.ReadProcSetup())
       return Fail(QStringLiteral("the setup did not arrive")), exitNotRead;
-    TQuietDialogs quiet(true);
-    TDialogs::SetCurrent(&quiet);
-    QList<TFieldDiff> diffs;
-    const bool ok = DiffSetup(ini, Dev->Proc.SetupRecord, Dev->Model(), diffs);
-    TDialogs::SetCurrent(&Dlg);
-    if (!ok) return Err(QStringLiteral("cannot read %1").arg(file)), exitUsage;
-    return Differences(diffs);
+    const TProcModel model = Dev->Model();
+    if (const TFileVerdict v = CheckSetupIni(ini, file, &model); v.Refused())
+      return Err(v.Why), exitUsage;
+    return Differences(DiffSetup(ini, Dev->Proc.SetupRecord, model));
   }
 
-  // The file's keys over the setup just read, then the whole record.
-  int ApplySetupFile(const QString& file) {
-    const TIniDocument ini(file);
-    if (!ReadSetupIni(Dev->Proc.SetupRecord, ini, Dev->Model()))
-      return Dlg.Declined().isEmpty() ? (Err(QStringLiteral("cannot read %1").arg(file)), exitUsage)
-                                      : Declined();
+  // The checked file's keys over the setup just read (keys it lacks keep
+  // the device's values), then the whole record.
+  int ApplySetupFile(const QString& file, const TIniDocument& ini) {
+    const TProcModel model = Dev->Model();
+    const TFileVerdict v = CheckSetupIni(ini, file, &model);
+    if (v.Refused()) return Refused(v);
+    if (!v.Lacking.isEmpty())
+      Err(QStringLiteral("%1 lacks %2 of this model's setup keys (%3); the device keeps its "
+                         "values for them")
+              .arg(file)
+              .arg(v.Lacking.size())
+              .arg(SomeKeys(v.Lacking)));
+    ApplySetupIni(Dev->Proc.SetupRecord, ini, model, true);
     if (!Dev->ProcXfer.WriteProcData(itSetup, 0, Dev->Proc.SetupRecord, kSetupSize))
       return Fail(QStringLiteral("writing the setup failed"));
     return exitOk;
@@ -330,10 +361,6 @@ class TRunner {
     }
     Dev->Presets.AfterRead();
     return true;
-  }
-  static bool ReadPresetFile(const QString& file, TProcPreset& p) {
-    if (!QFileInfo(file).isFile()) return false;
-    return ReadPresetIni(p, TIniDocument(file));
   }
   int Preset() {
     if (A.Pos.size() < 2) throw TUsageError{QStringLiteral("preset: missing subcommand")};
@@ -367,8 +394,7 @@ class TRunner {
     if (sub == "onair") {
       Args(3, QStringLiteral("FILE.varko"));
       TProcPreset p;
-      if (!ReadPresetFile(A.Pos[2], p))
-        return Err(QStringLiteral("%1 is not a preset file").arg(A.Pos[2])), exitUsage;
+      if (const TFileVerdict v = ReadPresetFile(A.Pos[2], p); v.Refused()) return Refused(v);
       if (!ReadProcessor()) return DeviceFail();
       return Dev->Presets.LoadToOnAir(p) ? exitOk
                                          : Fail(QStringLiteral("sending the preset failed"));
@@ -486,21 +512,47 @@ class TRunner {
       return Err(QStringLiteral("%1 holds no backup (%2, %3)")
                      .arg(A.Pos[1], kBackupSys, kBackupPack)),
              exitUsage;
-    // Every file is read before anything is sent, so a bad one changes nothing.
-    std::array<TProcPreset, 9> pack;
-    const TIniDocument packIni(d.filePath(kBackupPack));
-    for (int k = 0; k < 9; ++k)
-      if (!ReadPresetIni(pack[k], packIni, true, k))
-        return Err(QStringLiteral("%1: preset %2 is not readable").arg(kBackupPack).arg(k)),
-               exitUsage;
-    const bool hasRds = QFileInfo(d.filePath(kBackupRds)).isFile();
+    // Every file is checked before a device is asked, so a bad one changes
+    // nothing. A backup is written whole: a file lacking keys is damaged.
+    TProcPreset pack[kPackSize];
+    if (const TFileVerdict v = ReadPackFile(d.filePath(kBackupPack), pack); v.Refused())
+      return Refused(v);
+    if (QFileInfo::exists(d.filePath(kBackupOnAir))) {
+      TProcPreset onAir;
+      if (const TFileVerdict v = ReadPresetFile(d.filePath(kBackupOnAir), onAir); v.Refused())
+        return Refused(v);
+    }
+    TIniDocument sysIni;
+    const TFileVerdict sys = OpenSetupFile(d.filePath(kBackupSys), nullptr, sysIni);
+    if (sys.Refused()) return Refused(sys);
+    const bool hasRds = QFileInfo::exists(d.filePath(kBackupRds));
+    TIniDocument rdsIni;
+    if (hasRds) {
+      TFileVerdict v = OpenRdsFile(d.filePath(kBackupRds), rdsIni);
+      if (v.Readable() && !v.Lacking.isEmpty())
+        v = TFileVerdict::Refuse(TFileVerdict::TKind::CutShort,
+                                 QStringLiteral("%1 is cut short: it lacks %2 of the RDS keys (%3)")
+                                     .arg(d.filePath(kBackupRds))
+                                     .arg(v.Lacking.size())
+                                     .arg(SomeKeys(v.Lacking)));
+      if (v.Refused()) return Refused(v);
+    }
+    if (sys.Kind == TFileVerdict::TKind::OtherRelease &&
+        Dlg.MessageDlg(OtherReleaseQuestion(), TDlgKind::Warning, mbYes | mbNo) != mrYes)
+      return Declined();
 
     TProgressLine bar(*(Dev = std::make_unique<TCliDevice>()));
     if (!Dev->Open(ConnectionFrom(A)) || !Dev->Identify() || !NeedProcessor()) return DeviceFail();
     if (hasRds && !Dev->HasRdsGenerator())
       return Fail(QStringLiteral("the device has no RDS encoder"));
+    // The setup's keys of this model are checked before the first write too.
+    {
+      const TProcModel model = Dev->Model();
+      if (const TFileVerdict v = CheckSetupIni(sysIni, d.filePath(kBackupSys), &model); v.Refused())
+        return Refused(v);
+    }
     if (hasRds)
-      if (int e = LoadRds(d.filePath(kBackupRds))) return e;
+      if (int e = LoadRds(rdsIni)) return e;
 
     TRestoreParts parts(hasRds);
     auto failed = [&](const QString& part, const QString& state) {
@@ -551,7 +603,7 @@ class TRunner {
       return failed(kPresetsPart,
                     QStringLiteral("written, but the modified preset differs from the backup"));
     parts.Set(kPresetsPart, QStringLiteral("written"));
-    if (int e = ApplySetupFile(d.filePath(kBackupSys))) {
+    if (int e = ApplySetupFile(d.filePath(kBackupSys), sysIni)) {
       parts.Set(kSetupPart, NotWritten(e == exitDevice ? QStringLiteral("writing the setup failed")
                                                        : QStringLiteral("see above")));
       bar.Clear();

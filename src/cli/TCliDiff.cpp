@@ -1,6 +1,5 @@
 #include "TCliDiff.h"
 
-#include <QFile>
 #include <QSet>
 
 #include "ProcIni.h"
@@ -26,46 +25,7 @@ QList<TFieldDiff> DiffStored(const TIniDocument& file, const TIniDocument& devic
   return DiffIni(a, b);
 }
 
-// Loads path as INI text; empty when it is, else why not.
-QString LoadText(const QString& path, TIniDocument& ini) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read %1").arg(path);
-  const QByteArray bytes = f.readAll();
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const auto u = static_cast<uint8_t>(bytes[i]);
-    if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F)
-      return QStringLiteral("%1 is not a text file (byte 0x%2 at offset %3)")
-          .arg(path)
-          .arg(u, 2, 16, QLatin1Char('0'))
-          .arg(i);
-  }
-  ini.LoadFromBytes(bytes);
-  return QString();
-}
 }  // namespace
-
-QString RdsFileProblem(const QString& path) {
-  TIniDocument ini;
-  const QString why = LoadText(path, ini);
-  if (!why.isEmpty()) return why;
-  if (!ini.SectionExists(QStringLiteral("RDSSettings")))
-    return QStringLiteral("%1 is not an RDS file: it has no [RDSSettings] section").arg(path);
-  return QString();
-}
-
-QString SetupFileProblem(const QString& path) {
-  TIniDocument ini;
-  const QString why = LoadText(path, ini);
-  if (!why.isEmpty()) return why;
-  const QString info = QStringLiteral("SetupInfo");
-  if (ini.ReadInteger(info, QStringLiteral("SYS_MAJ"), -1) < 0 ||
-      ini.ReadInteger(info, QStringLiteral("SYS_MIN"), -1) < 0)
-    return QStringLiteral(
-               "%1 is not a system configuration file: it has no [SetupInfo] with SYS_MAJ and "
-               "SYS_MIN")
-        .arg(path);
-  return QString();
-}
 
 QList<TFieldDiff> DiffIni(const TIniDocument& file, const TIniDocument& device) {
   QStringList sections = file.Sections();
@@ -91,15 +51,14 @@ QList<TFieldDiff> DiffRds(TRdsModel& fromFile, TRdsModel& device) {
   return DiffStored(a, b);
 }
 
-bool DiffSetup(const TIniDocument& file, const TProcSetup& device, const TProcModel& model,
-               QList<TFieldDiff>& out) {
+QList<TFieldDiff> DiffSetup(const TIniDocument& file, const TProcSetup& device,
+                            const TProcModel& model) {
   TProcSetup wanted = device;
-  if (!ReadSetupIni(wanted, file, model)) return false;
+  ApplySetupIni(wanted, file, model, true);
   TIniDocument a, b;
   WriteSetupIni(wanted, a, model);
   WriteSetupIni(device, b, model);
-  out = DiffStored(a, b);
-  return true;
+  return DiffStored(a, b);
 }
 
 QString DiffText(const QList<TFieldDiff>& diffs) {

@@ -24,16 +24,11 @@ QList<TFieldDiff> DiffIni(const TIniDocument& file, const TIniDocument& device);
 // The RDS settings of two models (each is validated as a save would).
 QList<TFieldDiff> DiffRds(TRdsModel& fromFile, TRdsModel& device);
 
-// The file's setup keys laid over the device's record (as a write would), then
-// both records compared. False when the file's keys cannot be read.
-bool DiffSetup(const TIniDocument& file, const TProcSetup& device, const TProcModel& model,
-               QList<TFieldDiff>& out);
-
-// Whether a file can be what the diff commands compare, judged before any
-// device is asked: text without control characters, with the section that
-// holds the settings. Empty when it can, else why not (naming the file).
-QString RdsFileProblem(const QString& path);
-QString SetupFileProblem(const QString& path);
+// The file's setup keys laid over the device's record (as a write would: keys
+// the file lacks keep the device's values), then both records compared. The
+// file has been checked (OpenSetupFile) by the caller.
+QList<TFieldDiff> DiffSetup(const TIniDocument& file, const TProcSetup& device,
+                            const TProcModel& model);
 
 // "FIELD  file "A"  device "B"", one line each; leading blanks of the 8-bit
 // texts shown as blanks.

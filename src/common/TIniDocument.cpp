@@ -76,7 +76,8 @@ void TIniDocument::LoadFromBytes(const QByteArray& data) {
     if (line.isEmpty()) continue;
     if (line.startsWith('[')) {
       int close = line.indexOf(']');
-      const QByteArray name = Trimmed(close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).toByteArray();
+      const QByteArray name =
+          Trimmed(close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).toByteArray();
       int at = FSectionAt.value(Folded(name), -1);
       if (at < 0) {
         at = static_cast<int>(FSections.size());
@@ -226,8 +227,13 @@ QString TIniDocument::ReadString(const QString& section, const QString& key,
 }
 
 int TIniDocument::ReadInteger(const QString& section, const QString& key, int def) const {
+  int r = 0;
+  return IntegerValue(section, key, r) ? r : def;
+}
+
+bool TIniDocument::IntegerValue(const QString& section, const QString& key, int& value) const {
   const QByteArray* found = Value(section, key);
-  if (!found) return def;
+  if (!found) return false;
   QByteArray v = found->trimmed();
   bool ok = false;
   int r;
@@ -237,7 +243,8 @@ int TIniDocument::ReadInteger(const QString& section, const QString& key, int de
     r = -static_cast<int>(v.mid(3).toLongLong(&ok, 16));
   else
     r = v.toInt(&ok, 10);
-  return ok ? r : def;
+  if (ok) value = r;
+  return ok;
 }
 
 bool TIniDocument::ReadBool(const QString& section, const QString& key, bool def) const {

@@ -48,6 +48,9 @@ class TIniDocument {
                      const QString& def = QString()) const;
   // Decimal, or "0x" hex; def when absent or not a number.
   int ReadInteger(const QString& section, const QString& key, int def) const;
+  // The value as an integer (decimal or 0x hex); false when the key is
+  // absent or its value is not one.
+  bool IntegerValue(const QString& section, const QString& key, int& value) const;
   bool ReadBool(const QString& section, const QString& key, bool def) const;
   double ReadFloat(const QString& section, const QString& key, double def) const;
 

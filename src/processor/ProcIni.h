@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "ProcFields.h"
+#include "TFileVerdict.h"
 #include "u_processor.h"
 
 class TIniDocument;
@@ -30,13 +31,45 @@ bool WritePresetIni(const TProcPreset& record, TIniDocument& ini, bool withSuffi
 bool ReadSetupIni(TProcSetup& record, const TIniDocument& ini, const TProcModel& model);
 bool WriteSetupIni(const TProcSetup& record, TIniDocument& ini, const TProcModel& model);
 
-// System configuration files (".varkosys"). Loading reads the file's setup
-// keys into record (a missing file reads as empty: the release question, then
-// defaults). Saving keeps the other sections and keys of an existing file and
-// writes through a temporary file renamed over it; false when it did not
-// reach the disk.
-bool LoadSetupFile(const QString& path, TProcSetup& record, const TProcModel& model);
+// Checks a preset (or pack entry k) before it is read: a file of this format
+// holding every value of a preset, each a number its field can hold. Name is
+// the only key that may be missing (it then reads as "DEFAULT"). name is the
+// file as messages show it.
+TFileVerdict CheckPresetIni(const TIniDocument& ini, const QString& name, bool withSuffix = false,
+                            int k = 0);
+// A preset file read whole, or the verdict that refused it (record unchanged).
+TFileVerdict ReadPresetFile(const QString& path, TProcPreset& record);
+// The nine presets of a pack; a pack with one bad entry is refused whole.
+inline constexpr int kPackSize = 9;
+TFileVerdict ReadPackFile(const QString& path, TProcPreset (&records)[kPackSize]);
+
+// Checks a system configuration file: text, the [SetupInfo] release keys, at
+// least one setup key, every value a number its field can hold. A real setup
+// file of another release gives OtherRelease (the caller asks). With a model,
+// only its keys are checked and those the file does not hold are listed as
+// Lacking; without one (the device not yet known) every key the file holds
+// is checked.
+TFileVerdict CheckSetupIni(const TIniDocument& ini, const QString& name, const TProcModel* model);
+TFileVerdict OpenSetupFile(const QString& path, const TProcModel* model, TIniDocument& ini);
+// The file's keys of the model into record, without asking. keepLacking: a
+// key the file does not hold keeps the record's value instead of its default.
+void ApplySetupIni(TProcSetup& record, const TIniDocument& ini, const TProcModel& model,
+                   bool keepLacking);
+
+// System configuration files (".varkosys"). Loading checks the file first: a
+// refused file changes nothing and its verdict is returned; another release
+// asks the release question (current dialogs), No leaves the record unchanged
+// (the verdict is then OtherRelease). Keys of the model the file lacks take
+// their defaults. Saving keeps the other sections and keys of an existing
+// file and writes through a temporary file renamed over it; false when it did
+// not reach the disk.
+TFileVerdict LoadSetupFile(const QString& path, TProcSetup& record, const TProcModel& model);
 bool SaveSetupFile(const QString& path, const TProcSetup& record, const TProcModel& model);
+
+// The kinds as messages name them.
+QString PresetFileKind();
+QString PackFileKind();
+QString SetupFileKind();
 
 // The question asked for a system file of another format release.
 QString OtherReleaseQuestion();

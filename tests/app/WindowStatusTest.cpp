@@ -4,6 +4,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -11,13 +14,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ProcIni.h"
 #include "SimWindow.h"
+#include "TIniDocument.h"
 #include "TLoudnessPanel.h"
 #include "TMeterDisplay.h"
 #include "TPresetListBox.h"
 #include "TPresetPanel.h"
 #include "TProcessorView.h"
 #include "TSimBench.h"
+#include "TSimFactory.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "u_select_destproc.h"
@@ -52,6 +58,18 @@ class WindowStatus : public TLumoTest {
       QTest::mouseClick(dlg->findChild<QPushButton*>("btOK"), Qt::LeftButton);
     });
     Click(w, "btSaveProcOnair");
+  }
+
+  // What every page shows: edit texts, spin box texts, list choices, list lines.
+  static QStringList Shown(TForm1& w) {
+    QStringList s;
+    for (auto* e : w.findChildren<QLineEdit*>()) s << e->objectName() + "=" + e->text();
+    for (auto* e : w.findChildren<QAbstractSpinBox*>()) s << e->objectName() + "=" + e->text();
+    for (auto* e : w.findChildren<QComboBox*>())
+      s << e->objectName() + "=" + QString::number(e->currentIndex());
+    for (auto* l : w.findChildren<QListWidget*>())
+      for (int i = 0; i < l->count(); ++i) s << l->objectName() + ":" + l->item(i)->text();
+    return s;
   }
 
   TSimBench bench{&rt};
@@ -135,3 +153,48 @@ TEST_F(WindowStatus, ReadWithUnsentEdits_AsksAndKeepsThemOnNo) {
 }
 
 }  // namespace
+
+// Every "Load" of the window refuses a file that is not of its kind with one
+// message naming it, and changes neither the pages nor the device.
+TEST_F(WindowStatus, LoadOfAFileNotOfItsKind_OneMessageAndNothingChanges) {
+  LoadFactoryData(bench.Device);
+  auto w = Connected();
+  TIniDocument preset;
+  WritePresetIni(TProcPreset{}, preset);
+  struct TLoad {
+    QMenu* menu;
+    const char* action;
+    bool statusSaysSo;  // the processor's loads also put it in the status bar
+  };
+  const TLoad loads[] = {{w->RdsMenu(), "btRdsLoad", false},
+                         {w->ProcessorMenu(), "btLoadProcess", true},
+                         {w->ProcessorMenu(), "LoadAllPresets1", true},
+                         {w->SystemMenu(), "btLoadSysConfig", true}};
+  QList<TForeignFile> files = ForeignFiles(preset.ToBytes());
+  files.append({"half a preset file", FirstHalf(preset.ToBytes())});
+  const QByteArray device = bench.Device.SaveState();
+  const int blocks = bench.Device.Blocks.size();
+  const QStringList shown = Shown(*w);
+  int n = 0;
+  for (const TLoad& load : loads)
+    for (const TForeignFile& f : files) {
+      SCOPED_TRACE(QStringLiteral("%1 with %2").arg(load.action, f.what).toStdString());
+      const QString path = TempPath(QStringLiteral("f%1").arg(n++));
+      WriteWholeFile(path, f.bytes);
+      dialogs.ExpectFile(path);
+      dialogs.Expect(QString(), mrOk);
+      const int before = dialogs.Shown().size();
+      Action(load.menu, load.action)->trigger();
+      ASSERT_EQ(dialogs.Shown().size(), before + 2) << "the open dialog and one message";
+      const auto& message = dialogs.Shown().last();
+      EXPECT_EQ(message.kind, TDlgKind::Error);
+      EXPECT_TRUE(message.text.startsWith(path + " ")) << message.text.toStdString();
+      EXPECT_TRUE(message.text.endsWith("\r\nNothing was loaded.")) << message.text.toStdString();
+      if (load.statusSaysSo)
+        EXPECT_EQ(w->StatusText(), "Nothing loaded from " + QFileInfo(path).fileName());
+      EXPECT_EQ(Shown(*w), shown);
+      EXPECT_EQ(bench.Device.SaveState(), device);
+      EXPECT_EQ(bench.Device.Blocks.size(), blocks) << "no data block sent";
+    }
+  EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
+}

@@ -199,3 +199,124 @@ TEST_F(ProcIniTest, SetupRoundTrip_MatchesGoldenFilePerModel) {
     EXPECT_EQ(again.ToBytes().toStdString(), ini.ToBytes().toStdString());
   }
 }
+
+// A file that is not a preset, a pack or a setup file, or one cut short or
+// holding a value its field cannot hold, is refused before a byte of it is
+// taken; the message names the file.
+TEST_F(ProcIniTest, Check_RefusesWhatIsNotAFileOfItsKind) {
+  using K = TFileVerdict::TKind;
+  TIniDocument preset, pack, setup;
+  TProcPreset p;
+  for (int i = 2; i < kPresetSize; ++i) p.Bytes[i] = static_cast<uint8_t>(i);
+  for (int i = 3; i < 19; ++i) p.Bytes[i] = static_cast<uint8_t>('A' + i);
+  p.Bytes[0] = 1, p.Bytes[1] = 0;
+  WritePresetIni(p, preset);
+  for (int k = 0; k < kPackSize; ++k) WritePresetIni(p, pack, true, k);
+  const TProcModel plain32{.Conform32xx = true};
+  WriteSetupIni(PatternSetup(), setup, plain32);
+  const QByteArray presetText = preset.ToBytes(), packText = pack.ToBytes(),
+                   setupText = setup.ToBytes();
+  QByteArray presetLines = presetText;
+  presetLines.truncate(presetText.lastIndexOf("\r\n", presetText.size() / 2) + 2);
+  QByteArray big = presetText;
+  big.replace("Multiband_Thr_1=", "Multiband_Thr_1=300\r\nX=");
+  QByteArray word = presetText;
+  word.replace("Gate_level=", "Gate_level=loud\r\nX=");
+  QByteArray setupOdd = setupText;
+  setupOdd.replace("NetworkParams_dataport=", "NetworkParams_dataport=70000\r\nX=");
+
+  enum Reader { Preset, Pack, Setup };
+  struct Case {
+    Reader reader;
+    QByteArray bytes;
+    K kind;
+    const char* why;  // part of the message after the file's name
+  };
+  QList<Case> cases = {
+      {Preset, FirstHalf(presetText), K::CutShort, " is cut short"},
+      {Preset, presetLines, K::CutShort, " is cut short: it lacks"},
+      {Preset, big, K::BadValue, "Multiband_Thr_1=300 is outside -128 to 127"},
+      {Preset, word, K::BadValue, "Gate_level=loud is not a number"},
+      {Preset, setupText, K::NotOfKind, " is not a preset file"},
+      {Pack, FirstHalf(packText), K::CutShort, " is cut short"},
+      {Pack, presetText, K::NotOfKind, " is not a preset pack"},
+      {Setup, FirstHalf(setupText), K::CutShort, " is cut short: its last line"},
+      {Setup, presetText, K::NotOfKind, " is not a system configuration file"},
+      {Setup, "[RDSSettings]\r\nPI=C201\r\n" + setupText, K::NotOfKind,
+       " is not a system configuration file: it is an RDS configuration file"},
+      {Setup, "[SetupInfo]\r\nSYS_MAJ=3\r\nSYS_MIN=0\r\n[Other]\r\nA=1\r\n", K::NotOfKind,
+       "holds none of the setup's keys"},
+      {Setup, setupOdd, K::BadValue, "NetworkParams_dataport=70000 is outside 0 to 65535"},
+  };
+  for (const Reader r : {Preset, Pack, Setup})
+    for (const TForeignFile& f : ForeignFiles(r == Setup ? setupText : presetText))
+      cases.append({r, f.bytes, K::NotText, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("reader %1: %2")
+                     .arg(c.reader)
+                     .arg(QString::fromLatin1(c.bytes.left(60)))
+                     .toStdString());
+    const QString path = TempPath("file");
+    ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+    TProcPreset one = p, many[kPackSize];
+    TProcSetup s = PatternSetup();
+    const TFileVerdict v = c.reader == Preset ? ReadPresetFile(path, one)
+                           : c.reader == Pack ? ReadPackFile(path, many)
+                                              : LoadSetupFile(path, s, plain32);
+    EXPECT_EQ(v.Kind, c.kind) << v.Why.toStdString();
+    EXPECT_TRUE(v.Why.startsWith(path)) << v.Why.toStdString();
+    EXPECT_TRUE(v.Why.contains(QLatin1String(c.why))) << v.Why.toStdString();
+    EXPECT_EQ(0, std::memcmp(one.Bytes, p.Bytes, kPresetSize)) << "the record is unchanged";
+    EXPECT_EQ(0, std::memcmp(s.Bytes, PatternSetup().Bytes, kSetupSize));
+  }
+  EXPECT_TRUE(dialogs.Shown().isEmpty()) << "no question for a file that is not of its kind";
+}
+
+// A real file reads, says which keys it took, and (for a setup) which of
+// the model's keys it lacks; a setup of another release is told apart from
+// a file that is not a setup at all.
+TEST_F(ProcIniTest, Check_AcceptedFilesSayWhatTheyTookAndLack) {
+  using K = TFileVerdict::TKind;
+  TIniDocument preset;
+  TProcPreset p;
+  p.Bytes[0] = 1;
+  WritePresetIni(p, preset);
+  preset.DeleteKey("ProcParams", "Name");  // a preset without a name reads as DEFAULT
+  TFileVerdict v = CheckPresetIni(preset, "p");
+  EXPECT_EQ(v.Kind, K::Ok) << v.Why.toStdString();
+  EXPECT_EQ(v.Taken.size(), 2 + int(PresetFields().size()) - 1);
+  EXPECT_TRUE(v.Taken.contains("ProcParams/Input_drive"));
+
+  const TProcModel mpx{.IsMpx = true}, plain{};
+  const TIniDocument part =
+      Doc("[SetupInfo]\nSYS_MAJ=3\nSYS_MIN=0\n[ProcSetup]\nCommonPreset=7\nPilot_Phase=3\n");
+  v = CheckSetupIni(part, "s", &mpx);
+  EXPECT_EQ(v.Kind, K::Ok);
+  EXPECT_EQ(v.Taken, QStringList({"ProcSetup/CommonPreset", "ProcSetup/Pilot_Phase"}));
+  EXPECT_TRUE(v.Lacking.contains("NetworkParams_Gateway_0"));
+  EXPECT_FALSE(v.Lacking.contains("CommonPreset"));
+  EXPECT_EQ(CheckSetupIni(Doc("[SetupInfo]\nSYS_MAJ=3\nSYS_MIN=0\n[ProcSetup]\nPilot_Phase=3\n"),
+                          "s", &plain)
+                .Kind,
+            K::NotOfKind)
+      << "none of this model's keys";
+  v = CheckSetupIni(Doc("[SetupInfo]\nSYS_MAJ=2\nSYS_MIN=9\n[ProcSetup]\nCommonPreset=7\n"), "s",
+                    &plain);
+  EXPECT_EQ(v.Kind, K::OtherRelease);
+  EXPECT_EQ(v.Why, "s was made for a different firmware release (SYS_MAJ 2, SYS_MIN 9)");
+}
+
+// Keys a setup file lacks keep the record's values when the caller says so
+// (a write over the device's setup), and take their defaults otherwise.
+TEST_F(ProcIniTest, ApplySetup_LackingKeysKeepTheRecordOrTakeDefaults) {
+  const TIniDocument ini = Doc(kSetupHead + "CommonPreset=7\n");
+  TProcSetup kept = PatternSetup(), defaulted = PatternSetup();
+  ApplySetupIni(kept, ini, {}, true);
+  ApplySetupIni(defaulted, ini, {}, false);
+  TProcSetup want = PatternSetup();
+  want.Bytes[41] = 7;
+  EXPECT_EQ(0, std::memcmp(kept.Bytes, want.Bytes, kSetupSize));
+  EXPECT_EQ(defaulted.Bytes[41], 7);
+  EXPECT_EQ(defaulted.Bytes[63], 0) << "the gateway's default";
+  EXPECT_NE(kept.Bytes[63], 0);
+}

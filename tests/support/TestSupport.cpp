@@ -97,3 +97,19 @@ int FileMode(const QString& path) {
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
   return static_cast<int>(st.st_mode & 07777);
 }
+
+QList<TForeignFile> ForeignFiles(const QByteArray& asText) {
+  QByteArray noise;
+  uint32_t x = 0x2545F491;
+  for (int i = 0; i < 4096; ++i) noise.append(char((x = x * 1664525 + 1013904223) >> 24));
+  const QString text = QString::fromLatin1(asText);
+  QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  return {{"random bytes", noise},
+          {"an empty file", QByteArray()},
+          {"UTF-16 with a byte-order mark", QByteArray("\xFF\xFE", 2) + utf16},
+          {"UTF-16 without one", utf16}};
+}
+
+QByteArray FirstHalf(const QByteArray& bytes) {
+  return bytes.left(bytes.size() / 2);
+}

@@ -67,3 +67,14 @@ QList<TSaveFailure> SaveFailures(const QString& tempDir, const QString& fileName
 // After the failed save: the previous content (or folder) is still there and
 // no temporary file is left behind; the folder is writable again afterwards.
 void ExpectPreviousKept(const TSaveFailure& f);
+
+// Files that are no file of any kind this program reads: random bytes, an
+// empty file, and UTF-16 text (with and without a byte-order mark) of an INI
+// file that would otherwise look right. Each comes with what it is.
+struct TForeignFile {
+  const char* what;
+  QByteArray bytes;
+};
+QList<TForeignFile> ForeignFiles(const QByteArray& asText);
+// The first half of a file, as an interrupted copy leaves it.
+QByteArray FirstHalf(const QByteArray& bytes);

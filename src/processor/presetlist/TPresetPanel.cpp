@@ -456,10 +456,12 @@ void TPresetPanel::Load2Click() {
   const QString path =
       TDialogs::Current().OpenFileName(PresetFileOptions(QStringLiteral("Load Preset"), false));
   if (path.isEmpty()) return;
-  TIniDocument ini;
-  ini.Load(path);
   TProcPreset p;
-  if (!ReadPresetIni(p, ini)) return;  // not a preset file: ignored
+  if (const TFileVerdict v = ReadPresetFile(path, p); v.Refused()) {
+    Status(NotLoadedStatus(path));
+    TDialogs::Current().MessageDlg(NotLoadedText(v.Why), TDlgKind::Error, mbOK);
+    return;
+  }
   // Activated whether or not the list has the focus: otherwise the controls
   // would send what they showed before over the loaded preset.
   const bool sent = FPresets.LoadToOnAir(p);
@@ -473,15 +475,15 @@ void TPresetPanel::LoadAllPresets1Click() {
   const QString path =
       TDialogs::Current().OpenFileName(PresetFileOptions(QStringLiteral("Load All Presets"), true));
   if (path.isEmpty()) return;
-  TIniDocument ini;
-  ini.Load(path);
-  QList<TProcPreset> pack;
-  for (int k = 0; k < kPackPresets; ++k) {
-    TProcPreset p;
-    if (!ReadPresetIni(p, ini, true, k)) break;
-    pack << p;
+  // A pack with one bad entry is refused whole: half a pack in the list
+  // would mix the file's presets with what the table held.
+  TProcPreset read[kPackSize];
+  if (const TFileVerdict v = ReadPackFile(path, read); v.Refused()) {
+    Status(NotLoadedStatus(path));
+    TDialogs::Current().MessageDlg(NotLoadedText(v.Why), TDlgKind::Error, mbOK);
+    return;
   }
-  // Entries taken before a bad one stay; the lists must show them.
+  const QList<TProcPreset> pack(std::begin(read), std::end(read));
   const int taken = FPresets.LoadPack(pack);
   if (taken > 0) {
     FillPresetLists();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "FileTexts.h"
 #include "TDeviceSession.h"
 #include "TPresetManager.h"
 #include "TPresetPanel.h"
@@ -104,8 +105,9 @@ void TProcessorView::ShowProcessorRead() {
 }
 
 void TProcessorView::btLoadSysConfigClick() {
-  QString path;
-  FPages->btLoadSysConfigClick(FSession.ProcData.SetupRecord, &path);
+  QString path, refused;
+  FPages->btLoadSysConfigClick(FSession.ProcData.SetupRecord, &path, &refused);
+  if (!refused.isEmpty()) FSession.SetStatusText(NotLoadedStatus(refused));
   if (!path.isEmpty())
     FSession.SetStatusText(TPresetPanel::LoadedText(path) + QStringLiteral(" (not sent)"));
 }

@@ -602,13 +602,18 @@ QString TProcessorPages::OutOfRangeText(double stored, int decimals) {
       .arg(QString::number(stored, 'f', decimals));
 }
 
-void TProcessorPages::btLoadSysConfigClick(TProcSetup& record, QString* loaded) {
+void TProcessorPages::btLoadSysConfigClick(TProcSetup& record, QString* loaded, QString* refused) {
   const QString path = TDialogs::Current().OpenFileName(
       SystemFileOptions(QStringLiteral("Load System Configuration")));
   if (path.isEmpty()) return;
-  const bool ok = LoadSetupFile(path, record, FModel);
+  const TFileVerdict v = LoadSetupFile(path, record, FModel);
+  if (v.Refused()) {
+    if (refused) *refused = path;
+    TDialogs::Current().MessageDlg(NotLoadedText(v.Why), TDlgKind::Error, mbOK);
+    return;
+  }
   SetupToControls(record);
-  if (ok && loaded) *loaded = path;
+  if (v.Kind == TFileVerdict::TKind::Ok && loaded) *loaded = path;
 }
 
 bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record, QString* saved) {

@@ -89,7 +89,8 @@ class TProcessorPages : public QObject {
   // Open dialog, read the file into record, then show it whatever the
   // result. The device is not written.
   // loaded/saved, when given, receives the file that was read or written.
-  void btLoadSysConfigClick(TProcSetup& record, QString* loaded = nullptr);
+  void btLoadSysConfigClick(TProcSetup& record, QString* loaded = nullptr,
+                            QString* refused = nullptr);
   // Save dialog, controls into record, then the file. False when nothing was
   // written (cancelled or failed; a failure is reported).
   bool btSaveSysConfigClick(TProcSetup& record, QString* saved = nullptr);

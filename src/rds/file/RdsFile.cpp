@@ -1,6 +1,7 @@
 #include "RdsFile.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <array>
 #include <cctype>
 
@@ -85,7 +86,72 @@ QString PiForDisplay(const QString& text) {
   const uint32_t v = ok ? text.toUInt(&ok, 16) : 0;
   return QStringLiteral("%1").arg(ok ? v : kDefaultPi, 2, 16, QLatin1Char('0')).toUpper();
 }
+
+// Every key the writer writes, and the two only the reader knows.
+struct TRdsKeys {
+  QStringList written;
+  QSet<QString> known;  // folded
+};
+
+const TRdsKeys& RdsKeys() {
+  static const TRdsKeys keys = [] {
+    TRdsKeys r;
+    const TKeyNames& K = Names();
+    r.written << QStringLiteral("StationID");
+    for (int n = 0; n < kRdsEntries; ++n) r.written << K.psText[n] << K.psDuration[n];
+    for (int n = 0; n < kRdsEntries; ++n) {
+      r.written << K.af[n].count << K.af[n].name;
+      for (int k = 0; k < kAfFreqs; ++k) r.written << K.af[n].freq[k] << K.af[n].freqName[k];
+    }
+    r.written << QStringLiteral("PTY") << QStringLiteral("PI");
+    for (int n = 0; n < kRdsEntries; ++n) r.written << K.rtText[n] << K.rtDuration[n];
+    for (const char* b :
+         {"TP", "TA", "Music", "Stereo", "ArtificialHead", "Compressed", "RadioTextEnabled"})
+      r.written << QLatin1String(b);
+    for (const QString& k : r.written) r.known.insert(k.toLower());
+    for (int n = 0; n < kRdsEntries; ++n) r.known.insert(K.psEnabled[n].toLower());
+    r.known.insert(QStringLiteral("dynamicpty"));
+    return r;
+  }();
+  return keys;
+}
 }  // namespace
+
+QString RdsFileKind() {
+  return QStringLiteral("an RDS file");
+}
+
+TFileVerdict CheckRdsIni(const TIniDocument& ini, const QString& name) {
+  using K = TFileVerdict::TKind;
+  if (!ini.SectionExists(kRds))
+    return TFileVerdict::Refuse(
+        K::NotOfKind,
+        QStringLiteral("%1 is not %2: it has no [RDSSettings] section").arg(name, RdsFileKind()));
+  TFileVerdict v;
+  const TRdsKeys& keys = RdsKeys();
+  for (const QString& k : ini.Keys(kRds))
+    if (keys.known.contains(k.toLower())) v.Taken << kRds + QLatin1Char('/') + k;
+  if (v.Taken.isEmpty())
+    return TFileVerdict::Refuse(
+        K::NotOfKind,
+        QStringLiteral("%1 is not %2: it holds none of the RDS keys").arg(name, RdsFileKind()));
+  for (const QString& k : keys.written)
+    if (!ini.ValueExists(kRds, k)) v.Lacking << k;
+  return v;
+}
+
+TIniDocument RdsIniOver(TRdsModel& device, const TIniDocument& file) {
+  TIniDocument merged;
+  SaveSettings(merged, device);
+  for (const QString& sec : {kVersion, kRds})
+    for (const QString& k : file.Keys(sec)) merged.WriteBytes(sec, k, file.ReadBytes(sec, k));
+  return merged;
+}
+
+TFileVerdict OpenRdsFile(const QString& path, TIniDocument& ini) {
+  const TFileVerdict v = LoadIniText(path, RdsFileKind(), ini);
+  return v.Readable() ? CheckRdsIni(ini, path) : v;
+}
 
 QString RdsVersionQuestion() {
   return QStringLiteral(
@@ -214,7 +280,15 @@ bool SaveRdsFile(const QString& fname, TRdsModel& model, const TProcSetup& setup
   return ini.Save(fname);
 }
 
-TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model) {
+TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model, TFileVerdict* verdict) {
+  if (!QFileInfo::exists(fname)) {
+    model.RdsCleanup();
+    return LoadSettings(fname, model);
+  }
+  TIniDocument ini;
+  const TFileVerdict v = OpenRdsFile(fname, ini);
+  if (verdict) *verdict = v;
+  if (v.Refused()) return TRdsLoadResult::Refused;
   model.RdsCleanup();
-  return LoadSettings(fname, model);
+  return LoadSettings(ini, model);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "ProcFields.h"
+#include "TFileVerdict.h"
 #include "u_processor.h"
 
 class TIniDocument;
@@ -29,7 +30,22 @@ enum class TRdsLoadResult {
   Loaded,
   Missing,   // no such file: the model holds all defaults
   Declined,  // the version question was answered No: nothing was read
+  Refused,   // not an RDS file (see its verdict): the model is unchanged
 };
+
+// Checks a document before it is read as an RDS file: it must have the
+// [RDSSettings] section and hold RDS keys. Taken lists the keys the reader
+// takes; Lacking those the writer always writes that the file does not hold
+// (the reader gives them their defaults). name: the file as messages show it.
+TFileVerdict CheckRdsIni(const TIniDocument& ini, const QString& name);
+// The file read as text and checked.
+TFileVerdict OpenRdsFile(const QString& path, TIniDocument& ini);
+QString RdsFileKind();
+// The document a write takes when a file lacks keys: what the device holds
+// (its model saved as a file would be) with the file's keys over it, so a
+// key the file lacks keeps the device's value. Saving runs the model's
+// validation: its question goes through the current dialogs.
+TIniDocument RdsIniOver(TRdsModel& device, const TIniDocument& file);
 // Reads the two sections of the file fname into the model (which the caller
 // has reset). The version question goes through the current dialogs.
 TRdsLoadResult LoadSettings(const QString& fname, TRdsModel& model);
@@ -41,9 +57,10 @@ TRdsLoadResult LoadSettings(const TIniDocument& ini, TRdsModel& model);
 // written (the target is then unchanged).
 bool SaveRdsFile(const QString& fname, TRdsModel& model, const TProcSetup& setup,
                  const TProcModel& procModel);
-// The whole load: reset the model, then LoadSettings. The setup sections are
-// not applied (see the note in RdsFile.cpp).
-TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model);
+// The whole load: a file that exists is checked first and, when refused,
+// leaves the model as it was; otherwise reset the model, then LoadSettings.
+// The setup sections are not applied (see the note in RdsFile.cpp).
+TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model, TFileVerdict* verdict = nullptr);
 
 // The question asked for a file of an older major version.
 QString RdsVersionQuestion();

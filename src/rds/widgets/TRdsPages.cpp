@@ -550,7 +550,13 @@ void TRdsPages::Load1Click() {
   const QString path =
       TDialogs::Current().OpenFileName(RdsFileOptions(QStringLiteral("Load Configuration")));
   if (path.isEmpty()) return;
-  if (LoadRdsFile(path, FModel) != TRdsLoadResult::Declined) {
+  TFileVerdict verdict;
+  const TRdsLoadResult r = LoadRdsFile(path, FModel, &verdict);
+  if (r == TRdsLoadResult::Refused) {
+    TDialogs::Current().MessageDlg(NotLoadedText(verdict.Why), TDlgKind::Error, mbOK);
+    return;
+  }
+  if (r != TRdsLoadResult::Declined) {
     FUpdating = true;
     FcbCountryCode->setCurrentIndex(0);
     FUpdating = false;

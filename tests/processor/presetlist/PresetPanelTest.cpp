@@ -238,14 +238,21 @@ TEST_F(PresetPanelTest, LoadToOnAir_ActivatesAndSendsEvenWhenEqual) {
   EXPECT_EQ(list->currentRow(), 18);
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : CLASSIC         ");
 
-  // A file of another format changes nothing, silently.
+  // A file of another format changes nothing and says so, once.
   TIniDocument bad;
   WritePresetIni(data.PresetTable[3], bad);
   bad.WriteInteger("ProcInfo", "DSP_VERSION", 2);
-  ASSERT_TRUE(bad.Save(TempPath("bad.varko")));
-  files.ExpectFile(TempPath("bad.varko"));
+  const QString badPath = TempPath("bad.varko");
+  ASSERT_TRUE(bad.Save(badPath));
+  files.ExpectFile(badPath);
+  files.Expect(badPath +
+                   " is of another preset format (DSP_VERSION 2, PRESET_VERSION 0; this program "
+                   "reads 1 and 0).\r\nNothing was loaded.",
+               mrOk);
   panel->Load2Click();
   EXPECT_TRUE(TakeFrames().isEmpty());
+  EXPECT_EQ(files.Shown().last().kind, TDlgKind::Error);
+  EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : CLASSIC         ");
 }
 
 TEST_F(PresetPanelTest, LoadToOnAirRefused_SendsNoPresetAndKeepsTheTable) {
@@ -303,7 +310,7 @@ TEST_F(PresetPanelTest, SavePresetToDisk_WritesTheEntryOfTheMenuItem) {
   panel->ProcSave1Click(9);  // no such item: nothing
 }
 
-TEST_F(PresetPanelTest, LoadAllPresets_FillsUserEntriesUpToTheFirstBadOne) {
+TEST_F(PresetPanelTest, LoadAllPresets_FillsUserEntriesAndRefusesABadPackWhole) {
   bench.Device.Presets[19][2] = char(0x93);
   Read();
   TIniDocument pack;
@@ -327,14 +334,27 @@ TEST_F(PresetPanelTest, LoadAllPresets_FillsUserEntriesUpToTheFirstBadOne) {
   EXPECT_EQ(Name(Bytes(data.PresetTable[kModifiedEntry])), "PACK 8          ");
   EXPECT_TRUE(TakeFrames().isEmpty()) << "nothing goes to the device";
 
+  // One bad entry refuses the whole pack: no half pack in the list.
+  for (int k = 0; k < 9; ++k) {
+    TProcPreset p = data.PresetTable[1];
+    SetPresetName(p, QStringLiteral("NEW %1").arg(k));
+    WritePresetIni(p, pack, true, k);
+  }
   pack.WriteInteger("ProcInfo_2", "PRESET_VERSION", 5);
-  SetPresetName(data.PresetTable[12], "OLD");
-  SetPresetName(data.PresetTable[13], "OLD");
   ASSERT_TRUE(pack.Save(TempPath("all.varkopack")));
   files.ExpectFile(TempPath("all.varkopack"));
+  const QByteArray table =
+      QByteArray(reinterpret_cast<const char*>(data.PresetTable.data()), sizeof(data.PresetTable));
+  files.Expect(TempPath("all.varkopack") +
+                   " (preset 2) is of another preset format (DSP_VERSION 1, PRESET_VERSION 5; "
+                   "this program reads 1 and 0).\r\nNothing was loaded.",
+               mrOk);
   panel->LoadAllPresets1Click();
   EXPECT_EQ(list->item(11)->text(), "PACK 1          ");
-  EXPECT_EQ(list->item(12)->text(), "OLD             ");
+  EXPECT_EQ(list->item(12)->text(), "PACK 2          ");
+  EXPECT_EQ(
+      QByteArray(reinterpret_cast<const char*>(data.PresetTable.data()), sizeof(data.PresetTable)),
+      table);
 }
 
 TEST_F(PresetPanelTest, SaveOnair_StoresIntoTheChosenUserSlotAndReadsBack) {

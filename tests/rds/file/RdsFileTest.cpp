@@ -234,3 +234,63 @@ TEST_F(RdsFileTest, SaveIntoMissingFolder_FailsAndWritesNothing) {
   const QString path = TempPath("no/such/dir/x.rds");
   EXPECT_FALSE(SaveRdsFile(path, model, TProcSetup{}, TProcModel{}));
 }
+
+// A file that is not an RDS file is refused before the model is touched:
+// loading it must not blank the page that a "Program Coder" then sends.
+TEST_F(RdsFileTest, Load_RefusesWhatIsNotAnRdsFileAndKeepsTheModel) {
+  using K = TFileVerdict::TKind;
+  FillSmallModel(model);
+  const QByteArray rds = SavedSettings(model);
+  TIniDocument sys;
+  WriteSetupIni(TProcSetup{}, sys, TProcModel{});
+  struct Case {
+    QByteArray bytes;
+    K kind;
+    const char* why;
+  };
+  QList<Case> cases = {
+      {rds.left(rds.indexOf("Rtext0=") + 5), K::CutShort, " is cut short: its last line \"Rtext\""},
+      {sys.ToBytes(), K::NotOfKind, " is not an RDS file: it has no [RDSSettings] section"},
+      {"[RDSSettings]\r\nColour=red\r\n", K::NotOfKind, "holds none of the RDS keys"},
+  };
+  for (const TForeignFile& f : ForeignFiles(rds)) cases.append({f.bytes, K::NotText, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.left(40).toStdString());
+    const QString path = TempPath("x.rds");
+    ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+    TRdsModel m;
+    FillSmallModel(m);
+    TFileVerdict v;
+    EXPECT_EQ(LoadRdsFile(path, m, &v), TRdsLoadResult::Refused);
+    EXPECT_EQ(v.Kind, c.kind);
+    EXPECT_TRUE(v.Why.startsWith(path) && v.Why.contains(QLatin1String(c.why)))
+        << v.Why.toStdString();
+    EXPECT_EQ(SavedSettings(m), rds) << "the model is as it was";
+  }
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+// A file cut at a line end reads; its verdict lists what it lacks, and laid
+// over a device's data those keys keep the device's values.
+TEST_F(RdsFileTest, FileLackingKeys_ListedAndKeptFromTheDevice) {
+  FillSmallModel(model);
+  TIniDocument file;
+  file.LoadFromBytes("[RDSSettings]\r\nPSN_String0=NEWS\r\nPI=D3C4\r\nDynamicPTY=1\r\n");
+  const TFileVerdict v = CheckRdsIni(file, "f.rds");
+  EXPECT_EQ(v.Kind, TFileVerdict::TKind::Ok);
+  EXPECT_EQ(v.Taken,
+            QStringList({"RDSSettings/PSN_String0", "RDSSettings/PI", "RDSSettings/DynamicPTY"}));
+  EXPECT_TRUE(v.Lacking.contains("Rtext0") && v.Lacking.contains("RadioTextEnabled"));
+  EXPECT_FALSE(v.Lacking.contains("PI") || v.Lacking.contains("DynamicPTY"));
+
+  TRdsModel back;
+  back.RdsCleanup();
+  ASSERT_EQ(LoadSettings(RdsIniOver(model, file), back), TRdsLoadResult::Loaded);
+  EXPECT_EQ(back.PS.Rows[0].Text, "NEWS");
+  EXPECT_EQ(back.Flags.PI, "D3C4");
+  EXPECT_EQ(back.RT.Rows[0].Text, " Hello world") << "kept from the device";
+  EXPECT_EQ(back.PS.Rows[1].Text, "RADIO 1");
+  EXPECT_EQ(back.AfLists[0].Codes[2], 125);
+  EXPECT_EQ(back.Flags.Pty, 10);
+  EXPECT_TRUE(back.Flags.RtEnabled);
+}

@@ -1,0 +1,68 @@
+#include "TFileVerdict.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "TIniDocument.h"
+
+namespace {
+using K = TFileVerdict::TKind;
+
+bool LooksUtf16(const QByteArray& b) {
+  if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF")) return true;
+  // ASCII text in UTF-16 without a byte-order mark: every other byte is NUL.
+  int nul = 0;
+  const int n = std::min<int>(b.size(), 64);
+  for (int i = 0; i < n; ++i) nul += b[i] == '\0';
+  return n >= 4 && nul * 3 >= n;
+}
+
+QString LastLine(const QByteArray& b) {
+  const int from = b.lastIndexOf('\n') + 1;
+  QByteArray line = b.mid(from);
+  if (line.size() > 40) line = line.left(37) + "...";
+  return QString::fromLatin1(line);
+}
+}  // namespace
+
+TFileVerdict IniTextVerdict(const QString& name, const QString& kind, const QByteArray& bytes,
+                            TIniDocument& ini) {
+  const auto notText = [](const QString& why) { return TFileVerdict::Refuse(K::NotText, why); };
+  if (bytes.trimmed().isEmpty())
+    return notText(QStringLiteral("%1 is empty, so not %2").arg(name, kind));
+  if (LooksUtf16(bytes))
+    return notText(
+        QStringLiteral("%1 is UTF-16 text, not %2 (those are 8-bit text)").arg(name, kind));
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const auto u = static_cast<uint8_t>(bytes[i]);
+    if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F)
+      return notText(QStringLiteral("%1 is not a text file (byte 0x%2 at offset %3), so not %4")
+                         .arg(name)
+                         .arg(u, 2, 16, QLatin1Char('0'))
+                         .arg(i)
+                         .arg(kind));
+  }
+  // Every line this program writes ends with CR LF; a last line without an
+  // end is what an interrupted copy leaves, its value possibly cut.
+  if (!bytes.endsWith('\n') && !bytes.endsWith('\r'))
+    return TFileVerdict::Refuse(
+        K::CutShort, QStringLiteral("%1 is cut short: its last line \"%2\" has no line end")
+                         .arg(name, LastLine(bytes)));
+  ini.LoadFromBytes(bytes);
+  return {};
+}
+
+TFileVerdict LoadIniText(const QString& path, const QString& kind, TIniDocument& ini) {
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+    return TFileVerdict::Refuse(K::Unreadable, QStringLiteral("cannot read %1").arg(path));
+  const TFileVerdict v = IniTextVerdict(path, kind, f.readAll(), ini);
+  if (v.Readable()) ini.SetPath(path);
+  return v;
+}
+
+QString SomeKeys(const QStringList& keys, int shown) {
+  QStringList s = keys.mid(0, shown);
+  if (keys.size() > shown) s << QStringLiteral("...");
+  return s.join(QStringLiteral(", "));
+}
