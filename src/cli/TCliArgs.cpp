@@ -62,7 +62,10 @@ const QMap<QString, QString>& CommandHelp() {
        "       lumotune-cli CONNECTION rds diff FILE.rds\n"
        "read: everything \"Read Coder\" reads, saved as an RDS configuration file.\n"
        "write: loads the file and programs the encoder (\"Program Coder\"); the\n"
-       "questions about empty AF lists or 87.5 MHz need --yes.\n"
+       "questions about empty AF lists or 87.5 MHz need --yes. A file that lacks\n"
+       "RDS keys goes over what the encoder holds (read first), so those keep their\n"
+       "values. A file that is not an RDS file (empty, binary, UTF-16, cut inside a\n"
+       "line) is refused with exit 2 before anything is sent.\n"
        "diff: prints each RDS setting where the file and the device differ (field,\n"
        "file value, device value); exit 0 equal, 1 different, 2 bad file or usage,\n"
        "3 the device could not be read.\n"
@@ -72,14 +75,18 @@ const QMap<QString, QString>& CommandHelp() {
        "North American stations (RBDS) derive the PI from their call letters (K or W\n"
        "and three letters, or a three-letter call). --call prints the PI as four\n"
        "hexadecimal digits; --decode prints the call letters of a PI of 1 to 4\n"
-       "hexadecimal digits. Needs no connection. Exit 2 with the reason when the call\n"
-       "letters or the PI have no counterpart.\n"},
+       "hexadecimal digits. Needs no connection. Exit 1 with the reason when the call\n"
+       "letters or the PI have no counterpart; 2 when they are not call letters (three\n"
+       "or four letters) or a PI (1 to 4 hexadecimal digits).\n"},
       {"setup",
        "Usage: lumotune-cli CONNECTION setup read FILE.varkosys\n"
        "       lumotune-cli CONNECTION setup write FILE.varkosys [--yes]\n"
        "       lumotune-cli CONNECTION setup diff FILE.varkosys\n"
        "write: the file's keys over the device's current setup, then all 130 bytes;\n"
-       "a file of another format release needs --yes.\n"
+       "a file of another format release needs --yes. Keys the file lacks keep the\n"
+       "device's values; a file that is not a setup file, is cut inside a line or\n"
+       "holds a value its field cannot hold is refused with exit 2 before anything\n"
+       "is sent.\n"
        "diff: the settings a write of the file would change (field, file value,\n"
        "device value); exit 0 equal, 1 different, 2 bad file or usage, 3 the\n"
        "device could not be read.\n"},
@@ -91,7 +98,8 @@ const QMap<QString, QString>& CommandHelp() {
        "       lumotune-cli CONNECTION preset store USERSLOT\n"
        "LISTINDEX: 0-9 factory, 10-17 user, 18 the modified preset (as listed).\n"
        "USERSLOT: 0-7, the user presets USR 00 to USR 07.\n"
-       "onair is \"Load preset to OnAir\"; store is \"Save Onair\".\n"},
+       "onair is \"Load preset to OnAir\"; store is \"Save Onair\". onair refuses a file\n"
+       "that is not a whole preset file (exit 2, nothing sent).\n"},
       {"backup",
        "Usage: lumotune-cli CONNECTION backup DIR\n"
        "Writes DIR/device.rds (RDS encoders), DIR/system.varkosys,\n"
@@ -101,7 +109,8 @@ const QMap<QString, QString>& CommandHelp() {
        "Writes a backup folder to the device: RDS data, the user presets (each sent\n"
        "as on-air preset and stored into its slot, then read back and compared),\n"
        "the modified preset, the system setup, and puts the preset on air that the\n"
-       "setup selects.\n"},
+       "setup selects. Every file is checked before the first byte is sent: a\n"
+       "folder with one bad file writes nothing (exit 2).\n"},
       {"station-id",
        "Usage: lumotune-cli CONNECTION station-id TEXT\n"
        "Writes the station ID (up to 16 characters) into the device setup.\n"},

@@ -19,11 +19,15 @@ int RunRdsPi(const TArgs& a) {
   const bool call = a.Values.contains("call"), decode = a.Values.contains("decode");
   if (call == decode) return Usage(QStringLiteral("rds pi: give one of --call and --decode"));
 
+  // Exit 2 is for what is not call letters or a PI at all; a well-formed
+  // one without a counterpart is an answer (1), as a script needs to tell.
   if (call) {
-    const TRbdsPi r = RbdsPiFromCall(a.Values["call"]);
+    static const QRegularExpression letters(QStringLiteral("^[A-Za-z]{3,4}$"));
+    const QString text = a.Values["call"];
+    const TRbdsPi r = RbdsPiFromCall(text);
     if (!r.Ok) {
       Err(r.Why);
-      return exitUsage;
+      return letters.match(text).hasMatch() ? exitDevice : exitUsage;
     }
     Out(PiToText(r.Pi));
     return exitOk;
@@ -35,7 +39,7 @@ int RunRdsPi(const TArgs& a) {
   const TRbdsCall r = RbdsCallFromPi(static_cast<uint16_t>(m.captured(2).toUInt(nullptr, 16)));
   if (!r.Ok) {
     Err(r.Why);
-    return exitUsage;
+    return exitDevice;
   }
   Out(r.Call);
   return exitOk;

@@ -128,3 +128,37 @@ TEST_F(WindowRds, RbdsMode_KeptInInitIniAndTypedCallLettersReachTheDevice) {
   EXPECT_EQ(bench.Device.Flags.left(2), QByteArray("\xDB\x21", 2));
   EXPECT_EQ(uint8_t(bench.Device.Flags[3]), 9);
 }
+
+// Call letters being typed pass through calls that are valid (KAAA on the
+// way to KAAAA gives AFA1): while the letters make no PI, the PI field is
+// marked and neither "Write" nor "Program Coder" sends it.
+TEST_F(WindowRds, InvalidCallLetters_PiMarkedAndNotSent) {
+  auto w = Connected();
+  w->findChild<QCheckBox*>("cbRbds")->click();
+  auto* pi = w->findChild<QLineEdit*>("edPI");
+  const QColor normal = pi->palette().color(QPalette::Base);
+  const QByteArray flags = bench.Device.Flags;
+  TypeIntoControl(*w, "edCallLetters", "kaaaa");
+  EXPECT_EQ(pi->text(), "AFA1") << "left by KAAA";
+  EXPECT_NE(pi->palette().color(QPalette::Base), normal);
+  EXPECT_EQ(pi->toolTip(), "not sent: the call letters make no PI");
+  const QString why = w->RdsPages().PiProblem();
+  EXPECT_TRUE(why.startsWith("The call letters \"KAAAA\" make no PI (")) << why.toStdString();
+  EXPECT_TRUE(why.contains("The PI AFA1 comes from what was typed before and is not sent"));
+  bench.Device.Frames.clear();
+  dialogs.Expect(why, mrOk);
+  Click(*w, "btWrite");
+  dialogs.Expect(why, mrOk);
+  Click(*w, "btProgramCoder");
+  EXPECT_TRUE(bench.Device.Frames.isEmpty());
+  EXPECT_EQ(bench.Device.Flags, flags);
+
+  // Typing the PI itself is a choice: the mark goes and the PI is sent.
+  TypeIntoControl(*w, "edPI", "54A8");
+  EXPECT_EQ(w->findChild<QLineEdit*>("edCallLetters")->text(), "WAAA");
+  EXPECT_EQ(pi->palette().color(QPalette::Base), normal);
+  dialogs.Expect("Write current parameters?", mrYes);
+  Click(*w, "btWrite");
+  EXPECT_EQ(bench.Device.Flags.left(2), QByteArray("\xA8\x54", 2));
+  EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
+}

@@ -86,9 +86,11 @@ TEST_F(WindowStatus, EachOperation_ConfirmedInTheStatusBar) {
   EXPECT_EQ(w->StatusText(), "Stored into USER 3");
   EXPECT_EQ(bench.Device.Presets[13].mid(30, 2), QByteArray("\xD3\xFF", 2)) << "-4.5 in USER 3";
 
+  TypeIntoControl(*w, "seBypassInputLevel", "7.5");
   w->pcProcessor()->setCurrentIndex(1);
   Click(*w, "cxButton9");
   EXPECT_EQ(w->StatusText(), "Setup sent");
+  EXPECT_EQ(bench.Device.Setup.mid(51, 2), QByteArray("\x4B\x00", 2)) << "7.5 dB arrived";
 
   const QString preset = TempPath("one.varko"), system = TempPath("sys.varkosys");
   dialogs.ExpectFile(preset);
@@ -196,5 +198,40 @@ TEST_F(WindowStatus, LoadOfAFileNotOfItsKind_OneMessageAndNothingChanges) {
       EXPECT_EQ(bench.Device.SaveState(), device);
       EXPECT_EQ(bench.Device.Blocks.size(), blocks) << "no data block sent";
     }
+  EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
+}
+
+// "Update" with nothing changed says so and sends nothing, on the presets
+// tab and on a setup tab; "Save Onair", which reads everything back, asks
+// before it drops edits not sent.
+TEST_F(WindowStatus, UntouchedUpdateAndSaveOnairWithEdits_SayWhatHappens) {
+  auto w = Connected();
+  bench.Device.Frames.clear();
+  const int blocks = bench.Device.Blocks.size();
+  for (int tab : {0, 1}) {
+    w->pcProcessor()->setCurrentIndex(tab);
+    Click(*w, "cxButton9");
+    EXPECT_EQ(w->StatusText(), "Nothing to send") << tab;
+  }
+  EXPECT_EQ(bench.Device.Blocks.size(), blocks);
+  EXPECT_TRUE(bench.Device.Frames.isEmpty());
+
+  // A modified preset on air to store, then an edit of the setup not sent.
+  TypeIntoControl(*w, "seAGCDrive", "-2.5");
+  w->pcProcessor()->setCurrentIndex(0);
+  Click(*w, "cxButton9");
+  ASSERT_EQ(w->StatusText(), "Preset sent");
+  TypeIntoControl(*w, "seBypassInputLevel", "7.5");
+  w->pcProcessor()->setCurrentIndex(0);
+  const QByteArray presets = bench.Device.SaveState();
+  dialogs.Expect(TPresetPanel::SaveOnairDiscardQuestion(), mrNo);
+  Click(*w, "btSaveProcOnair");
+  EXPECT_EQ(bench.Device.SaveState(), presets) << "nothing stored";
+  auto* bypass = w->findChild<QAbstractSpinBox*>("seBypassInputLevel");
+  EXPECT_EQ(bypass->text(), "7.5") << "the edit is kept";
+  dialogs.Expect(TPresetPanel::SaveOnairDiscardQuestion(), mrYes);
+  SaveOnair(*w, 1);
+  EXPECT_EQ(w->StatusText(), "Stored into USER 2");
+  EXPECT_NE(bypass->text(), "7.5") << "read back from the device";
   EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
 }

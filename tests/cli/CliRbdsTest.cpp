@@ -1,5 +1,5 @@
-// Guards "lumotune-cli rds pi" as scripts meet it: the printed PI or call letters, and exit 2 with
-// the reason for what has no counterpart, without any device.
+// Guards "lumotune-cli rds pi" as scripts meet it: the printed PI or call letters, exit 1 with
+// the reason for what has no counterpart and 2 for bad usage, without any device.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -41,28 +41,32 @@ TEST(CliRbds, CallAndDecode_PrintTheCounterpart) {
   }
 }
 
-TEST(CliRbds, NoCounterpartOrBadUsage_ExitsTwoWithTheReason) {
-  const std::pair<QStringList, const char*> cases[] = {
-      {{"rds", "pi", "--call", "CFRB"}, "call letters begin with K or W"},
-      {{"rds", "pi", "--call", "KAB"}, "KAB is not one of the three-letter calls"},
-      {{"rds", "pi", "--call", "WXYZA"}, "call letters are three or four letters long"},
-      {{"rds", "pi", "--call", "K201AA"}, "call letters are the letters A to Z only"},
+// A well-formed call or PI without a counterpart is an answer (1); what is
+// not a call or a PI at all, or a wrong command line, is bad usage (2).
+TEST(CliRbds, NoCounterpartExitsOneBadUsageTwo_WithTheReason) {
+  const std::tuple<QStringList, int, const char*> cases[] = {
+      {{"rds", "pi", "--call", "CFRB"}, 1, "call letters begin with K or W"},
+      {{"rds", "pi", "--call", "KAB"}, 1, "KAB is not one of the three-letter calls"},
       {{"rds", "pi", "--decode", "B201"},
+       1,
        "not a call-letter PI: a nationally or regionally linked network code"},
-      {{"rds", "pi", "--decode", "1023"}, "not a call-letter PI: KABJ is sent as A123"},
-      {{"rds", "pi", "--decode", "54G8"}, "the PI must be 1 to 4 hexadecimal digits"},
-      {{"rds", "pi", "--decode", "154A8"}, "the PI must be 1 to 4 hexadecimal digits"},
-      {{"rds", "pi", "--decode", ""}, "the PI must be 1 to 4 hexadecimal digits"},
-      {{"rds", "pi"}, "give one of --call and --decode"},
-      {{"rds", "pi", "--call", "WXYZ", "--decode", "54A8"}, "give one of --call and --decode"},
-      {{"rds", "pi", "--call", "WXYZ", "--json"}, "--json does not apply"},
-      {{"rds", "pi", "extra", "--call", "WXYZ"}, "too many arguments"},
-      {{"--tcp", "127.0.0.1", "info", "--call", "WXYZ"}, "--call and --decode belong to rds pi"},
+      {{"rds", "pi", "--decode", "B001"}, 1, "not a call-letter PI"},
+      {{"rds", "pi", "--decode", "1023"}, 1, "not a call-letter PI: KABJ is sent as A123"},
+      {{"rds", "pi", "--call", "WXYZA"}, 2, "call letters are three or four letters long"},
+      {{"rds", "pi", "--call", "K201AA"}, 2, "call letters are the letters A to Z only"},
+      {{"rds", "pi", "--decode", "54G8"}, 2, "the PI must be 1 to 4 hexadecimal digits"},
+      {{"rds", "pi", "--decode", "154A8"}, 2, "the PI must be 1 to 4 hexadecimal digits"},
+      {{"rds", "pi", "--decode", ""}, 2, "the PI must be 1 to 4 hexadecimal digits"},
+      {{"rds", "pi"}, 2, "give one of --call and --decode"},
+      {{"rds", "pi", "--call", "WXYZ", "--decode", "54A8"}, 2, "give one of --call and --decode"},
+      {{"rds", "pi", "--call", "WXYZ", "--json"}, 2, "--json does not apply"},
+      {{"rds", "pi", "extra", "--call", "WXYZ"}, 2, "too many arguments"},
+      {{"--tcp", "127.0.0.1", "info", "--call", "WXYZ"}, 2, "--call and --decode belong to rds pi"},
   };
-  for (const auto& [args, why] : cases) {
+  for (const auto& [args, rc, why] : cases) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const TRun r = Cli(args);
-    EXPECT_EQ(r.rc, 2);
+    EXPECT_EQ(r.rc, rc);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.contains(QLatin1String(why))) << r.err.toStdString();
   }

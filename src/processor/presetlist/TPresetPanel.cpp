@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "FileTexts.h"
 #include "ProcIni.h"
@@ -257,6 +258,7 @@ void TPresetPanel::ShowRead() {
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
   if (Hooks.SetupToControls) Hooks.SetupToControls();
   TakeShownSnapshot();
+  FDeviceSetup = Data().SetupRecord;
 }
 
 QString TPresetPanel::OnAirText(const TProcPreset& p, bool sourceDependent) {
@@ -334,10 +336,15 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
   if (bySender && !PresetsTabShown()) {
     TProcSetup& setup = Data().SetupRecord;
     if (Hooks.SetupFromControls) Hooks.SetupFromControls();
+    if (FDeviceSetup && std::memcmp(FDeviceSetup->Bytes, setup.Bytes, kSetupSize) == 0) {
+      Status(NothingToSendText());
+      return;
+    }
     // A new choice for the input on air (or for all inputs) makes the
     // device switch presets: the list and the controls follow, so that the
     // next preset "Update" starts from what is really on air.
     if (!FProc.WriteProcData(itSetup, 0, setup, kSetupSize)) return;  // the transfer said why
+    FDeviceSetup = setup;
     Status(QStringLiteral("Setup sent"));
     TakeShownSnapshot();
     if (FPresets.FollowSetup()) FollowOnAir();
@@ -348,13 +355,20 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
   TProcPreset p = Data().PresetTable[kOnAirEntry];
   if (Hooks.PresetFromControls) Hooks.PresetFromControls(p);
   SetPresetName(p, FedProcName->text());
-  if (FPresets.SendOnAir(p, !bySender) != TPresetManager::TUpdate::Sent) return;
+  const TPresetManager::TUpdate sent = FPresets.SendOnAir(p, !bySender);
+  if (sent == TPresetManager::TUpdate::Unchanged && bySender) Status(NothingToSendText());
+  if (sent != TPresetManager::TUpdate::Sent) return;
   if (bySender) Status(QStringLiteral("Preset sent"));
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
 }
 
 void TPresetPanel::btSaveProcOnairClick() {
+  // Storing reads the processor back, which refills every control.
+  if (HasUnsentEdits() &&
+      TDialogs::Current().MessageDlg(SaveOnairDiscardQuestion(), TDlgKind::Confirmation,
+                                     mbYes | mbNo, mbNo) != mrYes)
+    return;
   if (FDest->Execute() != mrOk) return;
   const int k = FDest->Selected();
   const bool stored = FPresets.StoreOnAir(k);
@@ -404,6 +418,16 @@ QString TPresetPanel::ReadFailedText() {
       "Reading the processor failed: nothing was sent to the device, its settings are "
       "unchanged; the values shown are incomplete (read again)");
 }
+QString TPresetPanel::SaveOnairDiscardQuestion() {
+  return QStringLiteral(
+      "The controls hold changes not sent to the device. \"Save Onair\" stores the preset the "
+      "device plays and reads the processor back. Discard the changes?");
+}
+
+QString TPresetPanel::NothingToSendText() {
+  return QStringLiteral("Nothing to send");
+}
+
 QString TPresetPanel::DiscardEditsQuestion() {
   return QStringLiteral(
       "The controls hold changes not sent to the device. Discard them and read the processor?");

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "u_processor.h"
 #include "u_select_destproc.h"
@@ -108,6 +109,8 @@ class TPresetPanel : public QObject {
   static QString StoreFailedText(int userSlot);
   static QString ReadFailedText();
   static QString DiscardEditsQuestion();
+  static QString SaveOnairDiscardQuestion();
+  static QString NothingToSendText();
 
  private:
   void Build(const TPresetPanelSetup& s);
@@ -148,4 +151,8 @@ class TPresetPanel : public QObject {
   QPointer<TfrmDestPreset> FDest;
   bool FActivating = false;
   QByteArray FShown;
+  // The setup as last read from or sent to the device: a setup "Update"
+  // that would send the same sends nothing. A file loaded into the record
+  // is not on the device, so the record itself is no such measure.
+  std::optional<TProcSetup> FDeviceSetup;
 };

@@ -6,7 +6,8 @@
 #include "RbdsCallLetters.h"
 #include "RdsBlocks.h"
 
-TRbdsCallField::TRbdsCallField(QWidget* parent, QLineEdit* edPI) : QObject(parent), FedPI(edPI) {
+TRbdsCallField::TRbdsCallField(QWidget* parent, QLineEdit* edPI)
+    : QObject(parent), FedPI(edPI), FPiPalette(edPI->palette()) {
   const QRect pi = edPI->geometry();
   FLabel = new QLabel(QStringLiteral("Call letters"), parent);
   FLabel->setObjectName(QStringLiteral("lbCallLetters"));
@@ -29,6 +30,8 @@ TRbdsCallField::TRbdsCallField(QWidget* parent, QLineEdit* edPI) : QObject(paren
 }
 
 void TRbdsCallField::SetShown(bool on) {
+  FShown = on;
+  if (!on) MarkPi(QString(), QString());
   FLabel->setVisible(on);
   FedCall->setVisible(on);
   FNote->setVisible(on);
@@ -43,18 +46,44 @@ void TRbdsCallField::CallEdited(const QString& text) {
   }
   if (text.trimmed().isEmpty()) {
     FNote->clear();
+    MarkPi(QString(), QString());
     return;
   }
   const TRbdsPi r = RbdsPiFromCall(text);
   FNote->setText(r.Ok ? QString() : r.Why);
-  if (!r.Ok) return;  // the PI keeps its value until the letters make a call
+  // The PI keeps its value until the letters make a call, marked as one
+  // that is not sent.
+  MarkPi(r.Ok ? QString() : text.toUpper(), r.Ok ? QString() : r.Why);
+  if (!r.Ok) return;
   FTyping = true;
   FedPI->setText(PiToText(r.Pi));
   FTyping = false;
 }
 
+QString TRbdsCallField::PiProblem() const {
+  if (!FShown || FInvalidCall.isEmpty()) return QString();
+  return QStringLiteral(
+             "The call letters \"%1\" make no PI (%2). The PI %3 comes from what was typed "
+             "before and is not sent: correct the call letters or type the PI.")
+      .arg(FInvalidCall, FInvalidWhy, FedPI->text());
+}
+
+void TRbdsCallField::MarkPi(const QString& invalidCall, const QString& why) {
+  if (invalidCall == FInvalidCall) return;
+  FInvalidCall = invalidCall;
+  FInvalidWhy = why;
+  const bool bad = !invalidCall.isEmpty();
+  QPalette p = FPiPalette;
+  if (bad) p.setColor(QPalette::Base, QColor(0xFF, 0xD2, 0x7F));  // amber, as other held values
+  FedPI->setPalette(p);
+  const QString note = bad ? QStringLiteral("not sent: the call letters make no PI") : QString();
+  FedPI->setToolTip(note);
+  FedPI->setAccessibleDescription(note);
+}
+
 void TRbdsCallField::PiChanged() {
   if (FTyping) return;
+  MarkPi(QString(), QString());  // a PI typed, read or loaded is the user's choice
   const QString text = FedPI->text().trimmed();
   if (text.isEmpty()) {
     FedCall->clear();

@@ -565,3 +565,7 @@ void TRdsPages::Load1Click() {
   Refresh();
   ShowAfList(0);
 }
+
+QString TRdsPages::PiProblem() const {
+  return FCallField ? FCallField->PiProblem() : QString();
+}

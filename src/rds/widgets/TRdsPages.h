@@ -153,6 +153,11 @@ class TRdsPages : public QObject {
   QCheckBox* FcbRbds = nullptr;
   TRbdsCallField* FCallField = nullptr;
 
+ public:
+  // Why the PI shown must not be sent (typed call letters that make no PI),
+  // else empty.
+  QString PiProblem() const;
+
   TAsciiKeyFilter* FKeyFilter = nullptr;
   QTableView* FgrPS = nullptr;
   QTableView* FgrRT = nullptr;

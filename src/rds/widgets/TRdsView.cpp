@@ -3,7 +3,9 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include "RdsBlocks.h"
 #include "TDeviceSession.h"
+#include "TDialogs.h"
 #include "TRdsTransfer.h"
 
 TRdsView::TRdsView(TDeviceSession& session, const TRdsViewSetup& setup, QObject* parent)
@@ -15,12 +17,14 @@ TRdsView::TRdsView(TDeviceSession& session, const TRdsViewSetup& setup, QObject*
   if (!ps.ProcModel) ps.ProcModel = [&session] { return session.Model(); };
   FPages = new TRdsPages(ps, this);
   FPages->Hooks.ProgramCoder = [this] {
+    if (RefusedPi()) return;
     FSession.RdsTransfer().ProgramCoder();
     FPages->Refresh();
   };
   // "Read"/"Write"/"Write Modified" of the page shown.
   FPages->Hooks.PageCommand = [this](int tag) {
     if (!FSession.Connected()) return;
+    if (tag != 0 && FPages->ActivePageTag() == kRdsFlags && RefusedPi()) return;
     FSession.RdsTransfer().PageButtonClick(tag, FPages->ActivePageTag());
     FPages->Refresh();
   };
@@ -35,6 +39,13 @@ TRdsView::TRdsView(TDeviceSession& session, const TRdsViewSetup& setup, QObject*
 }
 
 TRdsView::~TRdsView() = default;
+
+bool TRdsView::RefusedPi() {
+  const QString why = FPages->PiProblem();
+  if (why.isEmpty()) return false;
+  TDialogs::Current().MessageDlg(why, TDlgKind::Warning, mbOK);
+  return true;
+}
 
 void TRdsView::SetControlsEnabled(bool on) {
   for (QWidget* w : {static_cast<QWidget*>(FSetup.Pages.gbRdsPageCmds),

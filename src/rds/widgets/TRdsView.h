@@ -30,6 +30,8 @@ class TRdsView : public QObject {
 
  private:
   void SetControlsEnabled(bool on);
+  // Says why the PI shown is not sent, when it must not be; true then.
+  bool RefusedPi();
 
   TDeviceSession& FSession;
   TRdsViewSetup FSetup;
