@@ -197,6 +197,8 @@ void TForm1::BindSession() {
   connect(s, &TDeviceSession::identityRefused, this, [](const QString& text) {
     TDialogs::Current().MessageDlg(text, TDlgKind::Warning, mbOK);
   });
+  // A refused login leaves the port open but nothing usable: say so.
+  connect(s, &TDeviceSession::passcodeRefused, this, [this] { SetStatusText(NotLoggedInText()); });
   connect(s, &TDeviceSession::deviceIdentified, this, &TForm1::DeviceIdentified);
   connect(s, &TDeviceSession::deviceViewReset, this, &TForm1::DeviceViewReset);
 
@@ -565,6 +567,7 @@ void TForm1::btConnectClick(bool byUser) {
   c.Host = FConnection->edIP()->text();
   c.Port = FConnection->seIpPort()->value();
   c.SerialPortNum = FConnection->cbSerialPort()->currentIndex() + 1;
+  FSession->ClearPasscodeRefused();  // a new connection logs in anew
   if (!FSession->Connect(c)) return;
   if (byUser && !GotInfo()) btReadCoderClick(false);
   if (byUser) SaveAppSettings();
@@ -578,6 +581,13 @@ void TForm1::RdsRead(int item) {
 void TForm1::btReadCoderClick(bool byUser) {
   const TReadCoderResult r = FSession->ReadCoder(byUser);
   FRdsView->Pages().Refresh();
+  // Without a login the device answers nothing: an open port would only
+  // look connected. The way out is the passcode field and "Connect".
+  if (FSession->PasscodeRefused() && FSession->Connected()) {
+    FSession->Disconnect();
+    SetStatusText(PasscodeRefusedText());
+    return;
+  }
   // A device this program does not support: end here.
   if (r == TReadCoderResult::Refused) close();
 }
@@ -659,4 +669,16 @@ void TForm1::mnuStorePasscodeClick() {
   // The user asked for it: a code that did not reach the disk must be said.
   if (!StorePassCodeFile(FIniPath, FConnection->edPassCode()->text()))
     TDialogs::Current().MessageDlg(WriteFailedText(FIniPath), TDlgKind::Error, mbOK);
+}
+
+QString TForm1::PasscodeRefusedText() {
+  return QStringLiteral(
+      "Disconnected: the device refused the passcode. Type its passcode in \"PassCode\" and "
+      "click \"Connect\".");
+}
+
+QString TForm1::NotLoggedInText() {
+  return QStringLiteral(
+      "Not logged in: the device refused the passcode. Type its passcode in \"PassCode\", then "
+      "click \"Disconnect\" and \"Connect\".");
 }

@@ -113,6 +113,10 @@ class TForm1 : public QMainWindow {
   void btAbortClick() { FSession->Abort(); }
   void SetStatusText(const QString& s);
   QString StatusText() const;
+  // The status after a refused login: disconnected by the window, or (a
+  // refusal of the keep-alive) still connected without a login.
+  static QString PasscodeRefusedText();
+  static QString NotLoggedInText();
   int StatusProgress() const;
   void SetStatusProgress(int p);
 

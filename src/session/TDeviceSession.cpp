@@ -477,6 +477,7 @@ void TDeviceSession::PasscodeAnswer(const QByteArray& line) {
   FLoggedInCode = -1;
   ResetDeviceView();
   TDialogs::Current().MessageDlg(QStringLiteral("Invalid PassCode!\r\n"), TDlgKind::Error, mbOK);
+  Q_EMIT passcodeRefused();
   const bool busy = FGetter->CanBeAborted() || FCommunicator->IsSending();
   Abort();
   // Nothing was running to take the abort: a left-over silent abort would

@@ -14,6 +14,7 @@
 //                          then deviceIdentified() once the device is accepted
 //                          (model flags: Model(), InfoRecord()), or
 //                          identityRefused(text) for a device not supported
+//   login refused          passcodeRefused() after "Invalid PassCode!" was shown
 //   records read           presetViewsCleared() before a preset read,
 //                          presetsRead() and setupRead() after a processor read
 //   RDS items              rdsItemReceived(type, index), afListShown(n)
@@ -260,6 +261,7 @@ class TDeviceSession : public QObject, public TTransferHost {
   void readStarted(int itemType);
   void identityReceived(const TIdentityReply& reply);
   void identityRefused(const QString& text);
+  void passcodeRefused();
   void deviceIdentified();
   void deviceViewReset();
   void rdsItemReceived(int type, int index);

@@ -538,11 +538,20 @@ TEST_F(MainWindow, RefusedPasscodeDuringReadCoder_OneMessageNoQuestionNoPoll) {
                    .AbortRq());                     // no question waits for the next write
   EXPECT_LE(FramesStartingWith("0100").size(), 1);  // the read stopped at once
 
-  // Identified again by hand, the refused login still sends no keep-alive.
-  bench.Device.Faults.RefusePasscode = false;
-  w->SetGotInfo(true);
+  // The window does not look connected: the port is closed, the button
+  // offers "Connect", and the status says why and what to do.
+  EXPECT_FALSE(w->Session().Connected());
+  EXPECT_EQ(Find<QPushButton>(*w, "btConnect")->text(), "Connect");
+  EXPECT_EQ(w->StatusText(), TForm1::PasscodeRefusedText());
+  const int frames = bench.Device.Frames.size();
   rt.Advance(65000);
-  EXPECT_TRUE(FramesStartingWith("02F002").isEmpty());
+  EXPECT_EQ(bench.Device.Frames.size(), frames) << "no keep-alive, no poll";
+
+  // The right passcode and "Connect" log in.
+  bench.Device.Faults.RefusePasscode = false;
+  w->btConnectClick(true);
+  EXPECT_TRUE(w->GotInfo());
+  EXPECT_EQ(Find<QPushButton>(*w, "btConnect")->text(), "Disconnect");
 }
 
 TEST_F(MainWindow, RefusedKeepAliveWhileIdle_LeavesNoSilentAbortBehind) {
@@ -553,6 +562,7 @@ TEST_F(MainWindow, RefusedKeepAliveWhileIdle_LeavesNoSilentAbortBehind) {
   rt.Advance(31000);
   ASSERT_EQ(dialogs.Texts(), QStringList{"Invalid PassCode!\r\n"});
   EXPECT_FALSE(w->GotInfo());
+  EXPECT_EQ(w->StatusText(), TForm1::NotLoggedInText());
   EXPECT_FALSE(w->Session().AbortSilently());
   EXPECT_FALSE(TSessionInternals::Communicator(w->Session()).AbortRq());
 }
@@ -660,7 +670,7 @@ TEST_F(MainWindow, ChangePasscodeWhenLoginRefused_EndsAfterTheMessage) {
   bench.Device.ClearRecord();
   w->mnuChangePasscodeClick();
   EXPECT_EQ(bench.Device.Frames, QList<QByteArray>{"02F0000001"});
-  EXPECT_EQ(w->StatusText(), "Logging in");
+  EXPECT_EQ(w->StatusText(), TForm1::NotLoggedInText());
   EXPECT_EQ(bench.Device.Passcode, 7391);
 }
 
