@@ -70,6 +70,11 @@ const QList<TFamily>& Families() {
        "1 while the device refuses the exporter's passcode (no new login is tried).",
        [](const TDeviceMetrics&) { return true; },
        [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Refused ? 1 : 0); }},
+      {"lumotune_bootloader", "gauge",
+       "1 while the device answers as its bootloader (a firmware update not finished); the "
+       "exporter then sends it no login and no poll.",
+       [](const TDeviceMetrics&) { return true; },
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Bootloader ? 1 : 0); }},
       {"lumotune_relay_client_connected", "gauge",
        "1 while a client's session is relayed to the device through the exporter.",
        [](const TDeviceMetrics& d) { return d.HasRelay; },

@@ -24,6 +24,7 @@ struct TDeviceMetrics {
   bool ClipHeld = false;
   int ActivePreset = -1;     // preset list index on air; -1 unknown
   bool Refused = false;      // the device refused the exporter's passcode
+  bool Bootloader = false;   // the device answers as its bootloader
   bool HasRelay = false;     // a relay port is open for this device
   bool RelayClient = false;  // a client's session is being relayed
   double RelayClientSinceUnix = 0;

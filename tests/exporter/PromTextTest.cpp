@@ -71,9 +71,10 @@ TEST(PromText, LiveAndDownDevice_DownShowsNoStaleMeters) {
   QSet<QString> downFamilies;
   for (const QString& l : lines)
     if (l.contains(QLatin1String("device=\"site-b\""))) downFamilies << l.section('{', 0, 0);
-  EXPECT_EQ(downFamilies, (QSet<QString>{"lumotune_up", "lumotune_device_info",
-                                         "lumotune_last_reply_timestamp_seconds",
-                                         "lumotune_logins_total", "lumotune_login_refused"}));
+  EXPECT_EQ(
+      downFamilies,
+      (QSet<QString>{"lumotune_up", "lumotune_device_info", "lumotune_last_reply_timestamp_seconds",
+                     "lumotune_logins_total", "lumotune_login_refused", "lumotune_bootloader"}));
 }
 
 TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
@@ -94,12 +95,12 @@ TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
   EXPECT_EQ(Lines(text, "lumotune_band_gain_reduction_db").size(), 6);
   EXPECT_TRUE(text.endsWith('\n'));
 
-  // No device ever identified: only up, the login count and refusal, no
-  // empty families.
+  // No device ever identified: only up, the login count, refusal and
+  // bootloader, no empty families.
   TDeviceMetrics never;
   never.Name = QStringLiteral("c");
   const QByteArray bare = RenderPrometheus({never});
-  EXPECT_EQ(Lines(bare, "# TYPE").size(), 3);
+  EXPECT_EQ(Lines(bare, "# TYPE").size(), 4);
 
   // The relay families only for devices with a relay; "since" only while a
   // client is connected.
