@@ -24,11 +24,11 @@ double NowUnix() {
   return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
-void SetMeters(TDeviceMetrics& m, const TMeterValues& v) {
+void SetMeters(const TMetricsStore& store, TDeviceMetrics& m, const TMeterValues& v) {
   const bool first = !m.HasMeters;
   m.HasMeters = true;
   m.Meters = v;
-  TMetricsStore::HoldPeaks(m, first);
+  store.HoldPeaks(m, first);
 }
 
 // After the worker's last request: how long its answer may still come, and
@@ -271,7 +271,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
                      const double t = NowUnix();
                      const int preset = presets ? presetOps.Remembered() : -1;
                      FStore.Update(FIndex, [&](TDeviceMetrics& m) {
-                       SetMeters(m, v);
+                       SetMeters(FStore, m, v);
                        m.LastReplyUnix = t;
                        m.ActivePreset = preset;
                      });
@@ -346,7 +346,7 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
     const TMeterValues v = DecodeMeters(rec);
     const double t = NowUnix();
     FStore.Update(FIndex, [&](TDeviceMetrics& m) {
-      SetMeters(m, v);
+      SetMeters(FStore, m, v);
       m.LastReplyUnix = t;
     });
     meters = true;

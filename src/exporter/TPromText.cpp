@@ -91,7 +91,7 @@ const QList<TFamily>& Families() {
              w.Sample(d, d.Meters.Levels[m][c], {{"meter", kMeters[m]}, {"channel", kChannels[c]}});
        }},
       {"lumotune_level_peak_db", "gauge",
-       "Highest level since the previous scrape in dB on the meter scale.", Live,
+       "Highest level over the last 10 s in dB on the meter scale.", Live,
        [](TWriter& w, const TDeviceMetrics& d) {
          for (int m = 0; m < 4; ++m)
            for (int c = 0; c < 2; ++c)
