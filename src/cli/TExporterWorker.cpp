@@ -36,8 +36,11 @@ void SetMeters(const TMetricsStore& store, TDeviceMetrics& m, const TMeterValues
 constexpr int kInFlightMs = 250;
 constexpr int kKeepAliveMs = TProcPoller::kKeepAliveTicks * TProcPoller::kIntervalMs;
 // The bootloader answers its prompt check at once; the application ignores
-// it, so an application device costs this much before each login.
-constexpr int kProbeMs = 300;
+// it, so an application device costs this wait before each login: a share of
+// the reply limit, which a slow link is given a larger one of.
+int ProbeMs(int silentMs) {
+  return std::clamp(silentMs / 4, 300, 1000);
+}
 // How often a device in its bootloader is checked again (two bytes, answered
 // "?", harmless however often).
 constexpr int kBootProbeEveryMs = 2000;
@@ -414,7 +417,7 @@ TExporterWorker::TProbe TExporterWorker::Probe(TDeviceSession& session) {
   session.PurgeReceived();
   session.SetRawReceiver([&](const QByteArray& chunk) { prompt = prompt || chunk.contains('?'); });
   session.WriteRaw(kProbeBytes);
-  const int64_t until = rt.TickCount() + kProbeMs;
+  const int64_t until = rt.TickCount() + ProbeMs(FOptions.SilentMs);
   while (!prompt && rt.TickCount() < until && session.Connected() && !Stopping())
     rt.ProcessMessages(10);
   session.SetRawReceiver(nullptr);
@@ -426,9 +429,11 @@ TExporterWorker::TProbe TExporterWorker::Probe(TDeviceSession& session) {
 
 void TExporterWorker::SetBootloader(bool on) {
   if (on && !FBootloader)
-    Log(QStringLiteral(
-        "the device answers as its bootloader (a firmware update not finished): no login "
-        "while it does; resume the update through the relay or on the device's own link"));
+    Log(QStringLiteral("the device answers as its bootloader (a firmware update not finished): "
+                       "no login while it does; %1")
+            .arg(FRelay ? QStringLiteral("resume the update through the relay port")
+                        : QStringLiteral("stop the exporter and resume the update on the "
+                                         "device's link")));
   FBootloader = on;
   FStore.Update(FIndex, [on](TDeviceMetrics& m) {
     m.Bootloader = on;
