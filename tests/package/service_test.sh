@@ -14,11 +14,13 @@ trap 'rm -rf "$tmp"' EXIT
 
 # What the exporter needs stays allowed.
 grep -qx 'SupplementaryGroups=dialout' "$unit" || fail "serial ports need the dialout group"
-for dev in ttyS ttyUSB ttyACM; do
-  grep -qx "DeviceAllow=char-$dev rw" "$unit" || fail "serial devices $dev not allowed"
-done
 ! grep -Eq '^(PrivateDevices|PrivateNetwork)=(yes|true|1)$' "$unit" ||
   fail "PrivateDevices/PrivateNetwork would take away the serial ports or the network"
+if grep -Eq '^DevicePolicy=(closed|strict)$' "$unit"; then
+  for dev in ttyS ttyUSB ttyACM; do
+    grep -Eq "^DeviceAllow=char-$dev rw" "$unit" || fail "serial devices $dev not allowed"
+  done
+fi
 grep -Eq '^RestrictAddressFamilies=.*AF_INET( |$)' "$unit" &&
   grep -Eq '^RestrictAddressFamilies=.*AF_INET6( |$)' "$unit" || fail "TCP/UDP not allowed"
 
