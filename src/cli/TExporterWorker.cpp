@@ -183,6 +183,7 @@ TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
     if (FRelay && FRelay->HasClient()) FRelay->CloseClient(QStringLiteral("closed: ") + why);
     return TEnd::Failed;
   };
+  FLinkUp = false;
   QString why;
   if (!c.Open(session, why)) return failed(why);
   // After a relayed session the same link goes on: a new connection could
@@ -204,8 +205,9 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
   TRuntime& rt = TRuntime::Current();
   if (Stopping()) return TEnd::Stopped;
   // A client that came while the device was down or being retried gets it
-  // before the exporter's own login.
-  if (RelayWanted()) return Relay(session, false, -1);
+  // before the exporter's own login; one that follows another at once finds
+  // the device as that one left it.
+  if (RelayWanted()) return Relay(session, FLinkUp, -1);
   // No login frame for a bootloader: its letters are bootloader commands.
   for (;;) {
     const TProbe probe = Probe(session);
@@ -240,7 +242,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
   if (Stopping()) return TEnd::Stopped;
   FStore.Update(FIndex, [](TDeviceMetrics& m) { m.Refused = false; });
   if (!session.HasProcessor()) return failed(QStringLiteral("the device has no audio processor"));
-  if (RelayWanted()) return Relay(session, false, loginTick);
+  if (RelayWanted()) return Relay(session, true, loginTick);  // it has just answered
   const TInfoRecord& info = session.Identity().Record;
   const QString product = session.Identity().Lines.value(0).trimmed();
   const QString firmware = FirmwareText(info);
@@ -339,7 +341,7 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
     m.RelayClientSinceUnix = since;
     m.HasMeters = false;  // only from the client's own meter polls now
     m.Bootloader = boot;
-    if (boot) m.Up = false;
+    m.Up = wasUp && !boot;
   });
   int64_t lastMeter = -1;
   bool meters = false;
@@ -361,7 +363,7 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
     clientTail = clientTail.right(16);
   };
   FRelay->Begin(session);
-  bool up = wasUp;
+  bool up = wasUp && !boot;
   int64_t lastShownReply = -1;
   TEnd end = TEnd::Relayed;
   while (FRelay->HasClient()) {
@@ -400,6 +402,7 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
       lastShownReply = reply;
     }
   }
+  FLinkUp = up;
   FRelay->OnDeviceBytes = nullptr;
   FRelay->OnClientBytes = nullptr;
   FRelay->End();  // closes the client when the device failed or we stop

@@ -90,4 +90,5 @@ class TExporterWorker {
   TDeviceRelay* FRelay = nullptr;  // the worker thread's, while it runs
   QString FLastError;
   bool FBootloader = false;  // the device last answered as its bootloader
+  bool FLinkUp = false;      // the device answered the last relayed client on this link
 };
