@@ -36,7 +36,9 @@ void Trace(const char* name, const char* dir, const QByteArray& d) {
 TSimLine::TSimLine(TSimDevice& dev, const char* name) : FDev(dev), FName(name) {}
 
 void TSimLine::FromHost(const QByteArray& data) {
-  if (Verbose) Trace(FName, "<-", data);
+  // Bytes that reach the bootloader are marked, so a test can tell what a
+  // program sent it there.
+  if (Verbose) Trace(FName, FDev.InBootloader ? "<- (bootloader)" : "<-", data);
   QByteArray out = FDev.Feed(data);
   int64_t now = TRuntime::Current().TickCount();
   int64_t due = Pacer.AnswerDue(now, static_cast<int>(data.size()), static_cast<int>(out.size()));

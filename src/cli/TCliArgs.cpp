@@ -127,8 +127,10 @@ const QMap<QString, QString>& CommandHelp() {
        "Usage: lumotune-cli CONNECTION firmware update FILE.hex|PACKAGE [--no-verify]\n"
        "       lumotune-cli CONNECTION firmware verify FILE.hex\n"
        "The update reads the flash back and compares it after programming unless\n"
-       "--no-verify is given (--verify is accepted: it is the default). The update\n"
-       "log goes to stderr. Not over UDP.\n"},
+       "--no-verify is given (--verify is accepted: it is the default). The\n"
+       "bootloader's blocks carry no checksum: with --no-verify a byte damaged on\n"
+       "the way is written as it arrived and goes unnoticed. The update log goes\n"
+       "to stderr. Not over UDP.\n"},
   };
   return h;
 }

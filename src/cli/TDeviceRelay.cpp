@@ -10,6 +10,9 @@ namespace {
 // What a waiting client may send before its bytes go out; a session's
 // first requests are a few dozen bytes.
 constexpr int kMaxWaiting = 256 * 1024;
+// No command frame is longer; past it the bytes are something else (a data
+// block, bootloader traffic).
+constexpr int kLongestFrame = 600;
 }  // namespace
 
 TDeviceRelay::TDeviceRelay(int idleMs, QObject* parent) : QObject(parent), FIdleMs(idleMs) {
@@ -43,6 +46,7 @@ void TDeviceRelay::Accept() {
     FWaiting.clear();
     FLastClientByte = TRuntime::Current().TickCount();
     FLastDeviceByte = FUnanswered = -1;
+    FInFrame = FFirstFrame = false;
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(s, &QTcpSocket::readyRead, this, &TDeviceRelay::ClientBytes);
     connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -60,7 +64,17 @@ void TDeviceRelay::ClientBytes() {
   if (data.isEmpty()) return;
   const int64_t now = TRuntime::Current().TickCount();
   FLastClientByte = now;
-  if (FUnanswered < 0) FUnanswered = now;
+  for (const char c : data) {
+    if (c == '[') FInFrame = true, FFrameLength = 0;
+    if (FUnanswered < 0) {
+      FUnanswered = now;
+      FFirstFrame = FInFrame;
+    } else if (FFirstFrame) {
+      FUnanswered = now;  // the first request is still arriving
+    }
+    if (FInFrame && (c == ']' || ++FFrameLength > kLongestFrame)) FInFrame = FFirstFrame = false;
+  }
+  if (OnClientBytes && FDevice) OnClientBytes(data);
   if (FDevice) {
     FDevice->WriteRaw(data);
     return;
@@ -72,6 +86,7 @@ void TDeviceRelay::ClientBytes() {
 void TDeviceRelay::DeviceBytes(const QByteArray& chunk) {
   FLastDeviceByte = TRuntime::Current().TickCount();
   FUnanswered = -1;
+  FFirstFrame = false;
   if (FClient) FClient->write(chunk);
   if (OnDeviceBytes) OnDeviceBytes(chunk);
 }
@@ -80,6 +95,7 @@ void TDeviceRelay::Begin(TDeviceSession& device) {
   if (!FClient || FDevice) return;
   FDevice = &device;
   device.SetRawReceiver([this](const QByteArray& chunk) { DeviceBytes(chunk); });
+  if (!FWaiting.isEmpty() && OnClientBytes) OnClientBytes(FWaiting);
   if (!FWaiting.isEmpty()) device.WriteRaw(FWaiting);
   FWaiting.clear();
 }

@@ -50,12 +50,17 @@ class TDeviceRelay : public QObject {
   // while passing (-1: none yet).
   int64_t LastClientByte() const { return FLastClientByte; }
   int64_t LastDeviceByte() const { return FLastDeviceByte; }
-  // The first client byte not yet followed by a device byte; -1 when the
-  // device has answered everything the client sent.
+  // Since when the client has waited for the device: the first client byte
+  // not yet followed by a device byte, or, when that byte opened a command
+  // frame, the frame's last byte so far (the device answers a frame only
+  // once it is whole, and a client may send it slowly); -1 when the device
+  // has answered everything the client sent.
   int64_t Unanswered() const { return FUnanswered; }
 
   // Every chunk the device sends the client (the owner reads meters in it).
   std::function<void(const QByteArray&)> OnDeviceBytes;
+  // Every chunk the client sends the device, as it goes out.
+  std::function<void(const QByteArray&)> OnClientBytes;
   // One line for the log.
   std::function<void(const QString&)> OnLog;
 
@@ -74,4 +79,7 @@ class TDeviceRelay : public QObject {
   QByteArray FWaiting;  // sent by the client before Begin()
   TDeviceSession* FDevice = nullptr;
   int64_t FLastClientByte = -1, FLastDeviceByte = -1, FUnanswered = -1;
+  bool FInFrame = false;     // the client is inside a "[" ... "]" frame
+  bool FFirstFrame = false;  // and the unanswered wait began with that frame
+  int FFrameLength = 0;
 };

@@ -24,17 +24,34 @@ double NowUnix() {
   return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
-void SetMeters(TDeviceMetrics& m, const TMeterValues& v) {
+void SetMeters(const TMetricsStore& store, TDeviceMetrics& m, const TMeterValues& v) {
   const bool first = !m.HasMeters;
   m.HasMeters = true;
   m.Meters = v;
-  TMetricsStore::HoldPeaks(m, first);
+  store.HoldPeaks(m, first);
 }
 
 // After the worker's last request: how long its answer may still come, and
 // the quiet that ends it, before a relay client's bytes go out.
 constexpr int kInFlightMs = 250;
 constexpr int kKeepAliveMs = TProcPoller::kKeepAliveTicks * TProcPoller::kIntervalMs;
+// The bootloader answers its prompt check at once; the application ignores
+// it, so an application device costs this wait before each login: a share of
+// the reply limit, which a slow link is given a larger one of.
+int ProbeMs(int silentMs) {
+  return std::clamp(silentMs / 4, 300, 1000);
+}
+// How often a device in its bootloader is checked again (two bytes, answered
+// "?", harmless however often).
+constexpr int kBootProbeEveryMs = 2000;
+// ESC ends a half-done exchange in the application and is nothing to the
+// bootloader; CR is the bootloader's prompt check, answered "?".
+const QByteArray kProbeBytes("\x1B\r", 2);
+// The framed request that restarts the device into its bootloader: a relayed
+// client that sends it starts a firmware update.
+bool HasRestartRequest(const QByteArray& text) {
+  return text.contains("[551B1B0000") || text.contains("[551C1C0000");
+}
 
 QString FirmwareText(const TInfoRecord& r) {
   const uint8_t* f = r.SystemFw();
@@ -125,6 +142,7 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
       m.Up = false;
       m.HasMeters = false;
       m.RelayClient = false;
+      m.Bootloader = false;  // not known until the device answers again
     });
     if (end == TEnd::Relayed) {
       // The client may have changed the passcode or the firmware: one login
@@ -165,6 +183,7 @@ TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
     if (FRelay && FRelay->HasClient()) FRelay->CloseClient(QStringLiteral("closed: ") + why);
     return TEnd::Failed;
   };
+  FLinkUp = false;
   QString why;
   if (!c.Open(session, why)) return failed(why);
   // After a relayed session the same link goes on: a new connection could
@@ -186,7 +205,18 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
   TRuntime& rt = TRuntime::Current();
   if (Stopping()) return TEnd::Stopped;
   // A client that came while the device was down or being retried gets it
-  // before the exporter's own login.
+  // before the exporter's own login; one that follows another at once finds
+  // the device as that one left it.
+  if (RelayWanted()) return Relay(session, FLinkUp, -1);
+  // No login frame for a bootloader: its letters are bootloader commands.
+  for (;;) {
+    const TProbe probe = Probe(session);
+    if (probe == TProbe::Stopped) return TEnd::Stopped;
+    if (probe == TProbe::Lost) return failed(QStringLiteral("the connection was lost"));
+    if (probe == TProbe::Application) break;
+    if (const std::optional<TEnd> end = WaitInBootloader(session, failed)) return *end;
+  }
+  SetBootloader(false);
   if (RelayWanted()) return Relay(session, false, -1);
   const int64_t loginTick = rt.TickCount();
   const TIdentifyResult identified = session.Identify();
@@ -212,7 +242,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
   if (Stopping()) return TEnd::Stopped;
   FStore.Update(FIndex, [](TDeviceMetrics& m) { m.Refused = false; });
   if (!session.HasProcessor()) return failed(QStringLiteral("the device has no audio processor"));
-  if (RelayWanted()) return Relay(session, false, loginTick);
+  if (RelayWanted()) return Relay(session, true, loginTick);  // it has just answered
   const TInfoRecord& info = session.Identity().Record;
   const QString product = session.Identity().Lines.value(0).trimmed();
   const QString firmware = FirmwareText(info);
@@ -246,7 +276,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
                      const double t = NowUnix();
                      const int preset = presets ? presetOps.Remembered() : -1;
                      FStore.Update(FIndex, [&](TDeviceMetrics& m) {
-                       SetMeters(m, v);
+                       SetMeters(FStore, m, v);
                        m.LastReplyUnix = t;
                        m.ActivePreset = preset;
                      });
@@ -299,27 +329,41 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
     return TEnd::Relayed;
   }
 
+  // Up while the device answers the client as its application; a client
+  // that restarts it into its bootloader (or finds it there) has it there
+  // until the device's application answers again or the client leaves.
+  bool boot = FBootloader;
+  bool bootShown = boot;
+  QByteArray clientTail;  // the end of what the client sent, for the restart request
   const double since = NowUnix();
   FStore.Update(FIndex, [&](TDeviceMetrics& m) {
     m.RelayClient = true;
     m.RelayClientSinceUnix = since;
     m.HasMeters = false;  // only from the client's own meter polls now
+    m.Bootloader = boot;
+    m.Up = wasUp && !boot;
   });
   int64_t lastMeter = -1;
   bool meters = false;
   TRelayMeterTap tap([&](const QByteArray& rec) {
+    boot = false;  // only the application sends meters
     lastMeter = rt.TickCount();
     const TMeterValues v = DecodeMeters(rec);
     const double t = NowUnix();
     FStore.Update(FIndex, [&](TDeviceMetrics& m) {
-      SetMeters(m, v);
+      SetMeters(FStore, m, v);
       m.LastReplyUnix = t;
     });
     meters = true;
   });
   FRelay->OnDeviceBytes = [&tap](const QByteArray& chunk) { tap.Feed(chunk); };
+  FRelay->OnClientBytes = [&](const QByteArray& chunk) {
+    clientTail = (clientTail + chunk).right(chunk.size() + 16);
+    if (HasRestartRequest(clientTail)) boot = true;
+    clientTail = clientTail.right(16);
+  };
   FRelay->Begin(session);
-  bool up = wasUp;
+  bool up = wasUp && !boot;
   int64_t lastShownReply = -1;
   TEnd end = TEnd::Relayed;
   while (FRelay->HasClient()) {
@@ -339,24 +383,28 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
     // client keeps asking for them.
     const int64_t now = rt.TickCount();
     const int64_t waiting = FRelay->Unanswered();
-    const bool nowUp = (up || FRelay->LastDeviceByte() >= 0) &&
+    const bool nowUp = (up || FRelay->LastDeviceByte() >= 0) && !boot &&
                        !(waiting >= 0 && now - waiting > FOptions.SilentMs);
     const bool stale = meters && now - lastMeter > FOptions.SilentMs;
     const int64_t reply = FRelay->LastDeviceByte();
-    if (nowUp != up || stale || reply != lastShownReply) {
+    if (nowUp != up || stale || reply != lastShownReply || boot != bootShown) {
       const double t = NowUnix();
-      const bool newReply = reply != lastShownReply;
+      const bool newReply = reply != lastShownReply && !boot;
       FStore.Update(FIndex, [&](TDeviceMetrics& m) {
         m.Up = nowUp;
+        m.Bootloader = boot;
         if (stale) m.HasMeters = false;
         if (newReply && reply >= 0) m.LastReplyUnix = t;
       });
+      bootShown = boot;
       up = nowUp;
       if (stale) meters = false;
       lastShownReply = reply;
     }
   }
+  FLinkUp = up;
   FRelay->OnDeviceBytes = nullptr;
+  FRelay->OnClientBytes = nullptr;
   FRelay->End();  // closes the client when the device failed or we stop
   FStore.Update(FIndex, [](TDeviceMetrics& m) {
     m.RelayClient = false;
@@ -364,4 +412,56 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
   });
   session.SetRawReceiver(nullptr);
   return end;
+}
+
+TExporterWorker::TProbe TExporterWorker::Probe(TDeviceSession& session) {
+  TRuntime& rt = TRuntime::Current();
+  bool prompt = false;
+  session.PurgeReceived();
+  session.SetRawReceiver([&](const QByteArray& chunk) { prompt = prompt || chunk.contains('?'); });
+  session.WriteRaw(kProbeBytes);
+  const int64_t until = rt.TickCount() + ProbeMs(FOptions.SilentMs);
+  while (!prompt && rt.TickCount() < until && session.Connected() && !Stopping())
+    rt.ProcessMessages(10);
+  session.SetRawReceiver(nullptr);
+  session.PurgeReceived();
+  if (Stopping()) return TProbe::Stopped;
+  if (!session.Connected()) return TProbe::Lost;
+  return prompt ? TProbe::Bootloader : TProbe::Application;
+}
+
+void TExporterWorker::SetBootloader(bool on) {
+  if (on && !FBootloader)
+    Log(QStringLiteral("the device answers as its bootloader (a firmware update not finished): "
+                       "no login while it does; %1")
+            .arg(FRelay ? QStringLiteral("resume the update through the relay port")
+                        : QStringLiteral("stop the exporter and resume the update on the "
+                                         "device's link")));
+  FBootloader = on;
+  FStore.Update(FIndex, [on](TDeviceMetrics& m) {
+    m.Bootloader = on;
+    if (on) m.Up = false, m.HasMeters = false;
+  });
+}
+
+std::optional<TExporterWorker::TEnd> TExporterWorker::WaitInBootloader(
+    TDeviceSession& session, const std::function<TEnd(const QString&)>& failed) {
+  TRuntime& rt = TRuntime::Current();
+  SetBootloader(true);
+  FLastError = QStringLiteral("in its bootloader");
+  for (;;) {
+    // A client may come at once to resume the update: it is let through.
+    const int64_t until = rt.TickCount() + kBootProbeEveryMs;
+    while (rt.TickCount() < until) {
+      if (Stopping()) return TEnd::Stopped;
+      if (RelayWanted()) return Relay(session, false, -1);
+      if (!session.Connected()) return failed(QStringLiteral("the connection was lost"));
+      rt.ProcessMessages(100);
+      if (FRelay) FRelay->CheckIdle();
+    }
+    const TProbe probe = Probe(session);
+    if (probe == TProbe::Stopped) return TEnd::Stopped;
+    if (probe == TProbe::Lost) return failed(QStringLiteral("the connection was lost"));
+    if (probe == TProbe::Application) return std::nullopt;
+  }
 }

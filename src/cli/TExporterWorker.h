@@ -6,6 +6,10 @@
 // neither the other devices nor the HTTP side. With a relay port, a client
 // that connects there gets the device: the worker pauses its own traffic,
 // passes the client's bytes through until it leaves, then logs in afresh.
+// Before every login the worker checks that the device is not in its
+// bootloader (a firmware update cut short): a bootloader takes the letters
+// of a command frame for its own commands, so it gets nothing but its prompt
+// check until a relay client has resumed the update.
 
 #include <QHostAddress>
 #include <QThread>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "TExporterConfig.h"
 #include "TMetricsStore.h"
@@ -50,6 +55,7 @@ class TExporterWorker {
 
  private:
   enum class TEnd { Failed, Refused, Relayed, Stopped };
+  enum class TProbe { Application, Bootloader, Lost, Stopped };
   void Run(std::promise<QString>& listening);
   // One connection: open, log in, read, poll until the device falls silent
   // or a relay client comes.
@@ -59,6 +65,15 @@ class TExporterWorker {
              const std::function<TEnd(const QString&)>& failed);
   // Passes a relay client's session through the session's link until it ends.
   TEnd Relay(TDeviceSession& session, bool wasUp, int64_t lastRequestTick);
+  // Sends the bootloader's prompt check (which the application ignores) and
+  // tells by the answer which of the two the device is running.
+  TProbe Probe(TDeviceSession& session);
+  // The device answers as its bootloader: shows it, and waits for a relay
+  // client (who may resume the update) or for the device to leave it; empty
+  // once it answers as its application again.
+  std::optional<TEnd> WaitInBootloader(TDeviceSession& session,
+                                       const std::function<TEnd(const QString&)>& failed);
+  void SetBootloader(bool on);
   bool RelayWanted() const;
   // Waits up to ms, less when a relay client comes or the worker stops.
   void Pause(int ms);
@@ -74,4 +89,6 @@ class TExporterWorker {
   std::unique_ptr<QThread> FThread;
   TDeviceRelay* FRelay = nullptr;  // the worker thread's, while it runs
   QString FLastError;
+  bool FBootloader = false;  // the device last answered as its bootloader
+  bool FLinkUp = false;      // the device answered the last relayed client on this link
 };

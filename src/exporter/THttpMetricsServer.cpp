@@ -1,5 +1,7 @@
 #include "THttpMetricsServer.h"
 
+#include <zlib.h>
+
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -101,9 +103,29 @@ int THttpMetricsServer::OpenFrom(const QHostAddress& a) const {
   return n;
 }
 
+bool THttpMetricsServer::DropOldestWaiting(const QHostAddress* peer) {
+  QTcpSocket* oldest = nullptr;
+  quint64 order = 0;
+  for (auto it = FOpen.cbegin(); it != FOpen.cend(); ++it) {
+    if (it->Answered) continue;  // its answer is on the way: let it go out
+    if (peer && !it->Peer.isEqual(*peer, QHostAddress::ConvertV4MappedToIPv4)) continue;
+    if (!oldest || it->Order < order) oldest = it.key(), order = it->Order;
+  }
+  if (!oldest) return false;
+  FOpen.remove(oldest);
+  oldest->disconnect(this);
+  oldest->abort();
+  oldest->deleteLater();
+  return true;
+}
+
 void THttpMetricsServer::Accept() {
   while (QTcpSocket* s = FServer.nextPendingConnection()) {
     const QHostAddress peer = s->peerAddress();
+    // Room for the newcomer first: a client that has had its place longest
+    // without sending a whole request gives it up.
+    if (OpenFrom(peer) >= FLimits.MaxPerAddress) DropOldestWaiting(&peer);
+    if (FOpen.size() >= FLimits.MaxConnections) DropOldestWaiting(nullptr);
     if (FOpen.size() >= FLimits.MaxConnections || OpenFrom(peer) >= FLimits.MaxPerAddress) {
       // A flood of connections is not worth an answer each.
       if (FTurnedAway >= FLimits.MaxConnections) {
@@ -118,6 +140,7 @@ void THttpMetricsServer::Accept() {
     }
     TRequest r;
     r.Peer = peer;
+    r.Order = ++FAccepted;
     FOpen.insert(s, r);
     connect(s, &QTcpSocket::readyRead, this, [this, s] { Read(s); });
     connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -210,5 +233,56 @@ QByteArray THttpMetricsServer::Answer(const QByteArray& head) const {
   const int q = path.indexOf('?');
   if (q >= 0) path.truncate(q);
   if (path != "/metrics") return Plain(404, "Not Found", !headOnly);
-  return HttpResponse(200, "OK", kMetricsType, FBody(), !headOnly);
+  const QByteArray body = FBody();
+  if (AcceptsGzip(head)) {
+    const QByteArray packed = GzipCompress(body);
+    if (!packed.isEmpty())
+      return HttpResponse(200, "OK", kMetricsType, packed, !headOnly,
+                          "Content-Encoding: gzip\r\nVary: Accept-Encoding\r\n");
+  }
+  return HttpResponse(200, "OK", kMetricsType, body, !headOnly, "Vary: Accept-Encoding\r\n");
+}
+
+bool THttpMetricsServer::AcceptsGzip(const QByteArray& head) {
+  // Accept-Encoding: gzip, deflate;q=0.5, *;q=0 ... (names without regard
+  // to case; q=0 refuses a coding, "*" stands for any coding not named).
+  bool gzip = false, named = false, any = false;
+  for (const QByteArray& line : head.split('\n')) {
+    const int colon = line.indexOf(':');
+    if (colon <= 0 || line.left(colon).trimmed().toLower() != "accept-encoding") continue;
+    for (const QByteArray& item : line.mid(colon + 1).split(',')) {
+      const QList<QByteArray> parts = item.split(';');
+      const QByteArray coding = parts[0].trimmed().toLower();
+      bool refused = false;
+      for (int i = 1; i < parts.size(); ++i) {
+        const QByteArray p = parts[i].trimmed().toLower();
+        if (p.startsWith("q=")) refused = p.mid(2).toDouble() <= 0;
+      }
+      if (coding == "gzip" || coding == "x-gzip") {
+        named = true;
+        gzip = !refused;
+      } else if (coding == "*") {
+        any = !refused;
+      }
+    }
+  }
+  return named ? gzip : any;
+}
+
+QByteArray GzipCompress(const QByteArray& body) {
+  z_stream z{};
+  // 15 window bits + 16: a gzip header and trailer around the deflate data.
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return {};
+  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(body.size()))), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  const auto written = static_cast<qsizetype>(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return {};
+  out.truncate(written);
+  return out;
 }

@@ -3,7 +3,11 @@
 // reachable from the network when told to listen there, so it trusts no
 // request: headers are capped, slow clients time out, the number of open
 // connections is limited (in all and per client address), and every answer
-// closes the connection.
+// closes the connection. On loopback a local scraper shares its address with
+// every local program, so a full server makes room by closing the connection
+// that has waited longest without a whole request, rather than turning the
+// newcomer away: a scraper sends its request at once and is answered before
+// it could become the oldest.
 
 #include <QByteArray>
 #include <QHash>
@@ -18,12 +22,16 @@ class THttpMetricsServer : public QObject {
   Q_OBJECT
  public:
   // A scrape sends its request at once; slow or idle clients must not keep
-  // it out: they have a short time for their request, and the places are
-  // many more than scrapes need, at most half of them for one address.
+  // it out: they have a short time for their request, and when the places
+  // are taken the longest-waiting of them gives way to the newcomer.
   struct TLimits {
-    int MaxRequestBytes = 8192;   // request line and headers
-    int MaxConnections = 64;      // open at once; more get 503
-    int MaxPerAddress = 32;       // open at once from one client address; more get 503
+    int MaxRequestBytes = 8192;  // request line and headers
+    // Open at once in all, and from one client address. When full, the
+    // connection that has waited longest without a whole request (from that
+    // address, for its limit) is closed; only when every place holds an
+    // answered client still closing does a newcomer get 503.
+    int MaxConnections = 64;
+    int MaxPerAddress = 32;
     int RequestTimeoutMs = 2000;  // for the request line and headers to arrive
     int LingerMs = 2000;          // for a client to take its answer and close
   };
@@ -40,9 +48,12 @@ class THttpMetricsServer : public QObject {
   QString Error() const { return FServer.errorString(); }
   int OpenConnections() const { return static_cast<int>(FOpen.size()); }
 
-  // What a complete request head gets: status line, headers and body.
+  // What a complete request head gets: status line, headers and body; the
+  // metrics gzip-compressed when the request accepts gzip.
   // Public so the parsing rules are testable without sockets.
   QByteArray Answer(const QByteArray& head) const;
+  // Whether a request head's Accept-Encoding allows gzip.
+  static bool AcceptsGzip(const QByteArray& head);
 
   // "HOST:PORT" (IPv4, "localhost" or [IPv6]; port 0: any free one); false
   // with why set.
@@ -57,6 +68,9 @@ class THttpMetricsServer : public QObject {
   // and the socket goes when the client closes (or after LingerMs).
   void CloseAfter(QTcpSocket* s, const QByteArray& response);
   int OpenFrom(const QHostAddress& a) const;
+  // Closes the connection that has waited longest without a whole request
+  // (from peer only, when given); false when there is none.
+  bool DropOldestWaiting(const QHostAddress* peer);
 
   std::function<QByteArray()> FBody;
   TLimits FLimits;
@@ -65,10 +79,15 @@ class THttpMetricsServer : public QObject {
     QByteArray Head;  // received so far
     bool Answered = false;
     QHostAddress Peer;
+    quint64 Order = 0;  // accept order: lower waited longer
   };
   QHash<QTcpSocket*, TRequest> FOpen;
   int FTurnedAway = 0;  // 503 answers still closing
+  quint64 FAccepted = 0;
 };
+
+// body as one gzip stream (RFC 1952); empty when zlib fails.
+QByteArray GzipCompress(const QByteArray& body);
 
 // A complete HTTP/1.1 response that closes the connection.
 QByteArray HttpResponse(int status, const QByteArray& reason, const QByteArray& contentType,

@@ -5,23 +5,31 @@
 #include <QList>
 #include <QMutex>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 #include "TPromText.h"
 
 class TMetricsStore {
  public:
-  explicit TMetricsStore(const QStringList& names);
+  // The peak series give the highest level of this window before the scrape.
+  static constexpr int kPeakWindowMs = 10000;
+  // clock: milliseconds, never backwards (default: the monotonic clock); the
+  // devices' threads and the scrapes read it alike.
+  explicit TMetricsStore(const QStringList& names, std::function<int64_t()> clock = {});
   // Changes device i under the lock.
   void Update(int i, const std::function<void(TDeviceMetrics&)>& change);
   QList<TDeviceMetrics> Snapshot() const;
-  // After a meter reply went into m: the held clip and peaks take it in;
-  // first: the first reply after meters were absent.
-  static void HoldPeaks(TDeviceMetrics& m, bool first);
-  // The text of a scrape; starts the held clip and peaks afresh.
+  // After a meter reply went into m (inside Update): the held clip and the
+  // peak window take it in; first: the first reply after meters were absent
+  // (what came before that gap is forgotten).
+  void HoldPeaks(TDeviceMetrics& m, bool first) const;
+  // The text of a scrape; the peaks are those of the window before it; the
+  // held clip starts afresh.
   QByteArray Render();
 
  private:
+  std::function<int64_t()> FClock;
   mutable QMutex FLock;
   QList<TDeviceMetrics> FDevices;
 };

@@ -70,6 +70,11 @@ const QList<TFamily>& Families() {
        "1 while the device refuses the exporter's passcode (no new login is tried).",
        [](const TDeviceMetrics&) { return true; },
        [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Refused ? 1 : 0); }},
+      {"lumotune_bootloader", "gauge",
+       "1 while the device answers as its bootloader (a firmware update not finished); the "
+       "exporter then sends it no login and no poll.",
+       [](const TDeviceMetrics&) { return true; },
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.Bootloader ? 1 : 0); }},
       {"lumotune_relay_client_connected", "gauge",
        "1 while a client's session is relayed to the device through the exporter.",
        [](const TDeviceMetrics& d) { return d.HasRelay; },
@@ -86,7 +91,7 @@ const QList<TFamily>& Families() {
              w.Sample(d, d.Meters.Levels[m][c], {{"meter", kMeters[m]}, {"channel", kChannels[c]}});
        }},
       {"lumotune_level_peak_db", "gauge",
-       "Highest level since the previous scrape in dB on the meter scale.", Live,
+       "Highest level over the last 10 s in dB on the meter scale.", Live,
        [](TWriter& w, const TDeviceMetrics& d) {
          for (int m = 0; m < 4; ++m)
            for (int c = 0; c < 2; ++c)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cstdint>
 
 #include "MeterValues.h"
 
@@ -18,12 +19,21 @@ struct TDeviceMetrics {
   // The last meter reply; shown only while the device is up.
   bool HasMeters = false;
   TMeterValues Meters;
-  // Held from one scrape to the next, so a clip or peak between two scrapes
-  // is not lost: the highest levels and whether the clip lamp lit at all.
+  // The levels of the replies in the peak window (TMetricsStore), oldest
+  // first, and the highest of them as rendered: over a fixed window rather
+  // than since the previous scrape, so every scraper sees every peak.
+  struct TLevelSample {
+    int64_t AtMs;
+    double Levels[4][2];
+  };
+  QList<TLevelSample> LevelHistory;
   double PeakLevels[4][2] = {};
+  // Held from one scrape to the next, so a clip between two scrapes is not
+  // lost: whether the clip lamp lit at all.
   bool ClipHeld = false;
   int ActivePreset = -1;     // preset list index on air; -1 unknown
   bool Refused = false;      // the device refused the exporter's passcode
+  bool Bootloader = false;   // the device answers as its bootloader
   bool HasRelay = false;     // a relay port is open for this device
   bool RelayClient = false;  // a client's session is being relayed
   double RelayClientSinceUnix = 0;

@@ -456,6 +456,8 @@ TEST_F(Cli, FirmwareUpdate_VerifiesUnlessToldNotTo) {
     EXPECT_EQ(r.err.contains("Verifying started"), verified) << r.err.toStdString();
   }
   EXPECT_EQ(Run({"--tcp", dev, "firmware", "update", hex, "--verify", "--no-verify"}).rc, 2);
+  // The blocks carry no checksum: the help says what skipping the read-back costs.
+  EXPECT_TRUE(Run({"firmware", "--help"}).out.contains("goes unnoticed"));
 }
 
 TEST_F(Cli, BadUsage_Exit2WithOneLineReason) {

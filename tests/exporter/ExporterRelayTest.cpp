@@ -103,6 +103,77 @@ TEST_F(ExporterRelay, SetupWriteAndFirmwareUpdate_ArriveExactlyThroughTheRelay) 
   EXPECT_EQ(d.FlashImage.left(image.size()), image);
 }
 
+// A client killed mid-update leaves the device in its bootloader: the
+// exporter must say so, send it no login or poll (their letters are
+// bootloader commands), and let the next client resume the update at once.
+TEST_F(ExporterRelay, UpdateKilledMidway_BootloaderShownNoFramesSentNextClientResumes) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  const QString state = TempPath("sim.state");
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--verbose", "--state", state}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
+  const QByteArray image = Pattern(4096, 7);
+  const QString hex = TempPath("fw.hex");
+  ASSERT_TRUE(WriteWholeFile(hex, HexImage(0, image) + HexEof()));
+
+  StartClient({"--tcp", Relay(), "firmware", "update", hex});
+  QByteArray clientLog;
+  const int64_t t0 = qt.TickCount();
+  while (!clientLog.contains("Programming segment") && qt.TickCount() - t0 < 30000) {
+    FClient.waitForReadyRead(50);
+    clientLog += FClient.readAllStandardError() + FClient.readAllStandardOutput();
+  }
+  ::kill(static_cast<pid_t>(FClient.processId()), SIGKILL);
+  FClient.waitForFinished(2000);
+  ASSERT_FALSE(clientLog.contains("Executing firmware")) << "killed while in the bootloader";
+
+  const QString kBoot = QStringLiteral("lumotune_bootloader{device=\"a\"}");
+  const QByteArray boot =
+      ScrapeUntil([&](const QByteArray& t) { return Value(t, kBoot) == 1; }, 5000);
+  ASSERT_EQ(Value(boot, kBoot), 1) << boot.constData();
+  EXPECT_EQ(Value(boot, kUp), 0);
+  sim.ErrorOutput();  // the client's bytes and the check that found the bootloader
+  // It stays so, down, across the exporter's next checks.
+  const int64_t watch = qt.TickCount() + 2500;
+  while (qt.TickCount() < watch) {
+    const QByteArray t = Scrape();
+    EXPECT_EQ(Value(t, kUp), 0) << t.constData();
+    EXPECT_EQ(Value(t, kBoot), 1);
+    qt.ProcessMessages(200);
+  }
+  // What reached the bootloader meanwhile: the prompt check, nothing else.
+  int checks = 0;
+  for (const QString& line : sim.ErrorOutput().split('\n')) {
+    if (!line.startsWith("tcp <- ")) continue;
+    EXPECT_TRUE(line.startsWith("tcp <- (bootloader) ")) << line.toStdString();
+    EXPECT_EQ(line.section(' ', 3), "\\x1b\\x0d") << line.toStdString();
+    ++checks;
+  }
+  EXPECT_GE(checks, 1);
+  EXPECT_EQ(ExporterLog().count("answers as its bootloader"), 1) << FLog.toStdString();
+
+  // The next client is let through at once and finishes the update; the
+  // device is not shown up while its bootloader works.
+  StartClient({"--tcp", Relay(), "firmware", "update", hex});
+  for (const QByteArray& t : WaitClient(120000)) EXPECT_NE(Value(t, kUp), 1);
+  const QString err = ClientErr();
+  ASSERT_EQ(ClientRc(), 0) << err.toStdString();
+  EXPECT_TRUE(err.contains("Executing firmware")) << err.toStdString();
+  EXPECT_FALSE(ExporterLog().contains("relay: refused")) << FLog.toStdString();
+
+  // Back in its application: logged in and polled again.
+  const QByteArray up = ScrapeUntil(
+      [](const QByteArray& t) { return Value(t, kUp) == 1 && !std::isnan(Value(t, kLevel)); },
+      10000);
+  EXPECT_EQ(Value(up, kUp), 1) << ExporterLog().toStdString();
+  EXPECT_EQ(Value(up, kBoot), 0);
+  FExporter.kill();
+  FExporter.waitForFinished();
+  ASSERT_EQ(sim.Stop(), 0);
+  TSimDevice d;
+  ASSERT_TRUE(d.LoadState(ReadWholeFile(state)));
+  EXPECT_EQ(d.FlashImage.left(image.size()), image);
+}
+
 TEST_F(ExporterRelay, SecondClientRefusedAndFirstKilled_FirstUndisturbedPollingBackWithin2s) {
   TSimProcess sim(LUMO_SIM_EXE);
   ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
@@ -136,6 +207,31 @@ TEST_F(ExporterRelay, SecondClientRefusedAndFirstKilled_FirstUndisturbedPollingB
       4000);
   EXPECT_LT(qt.TickCount() - killed, 2000) << back.constData();
   EXPECT_EQ(Value(back, kUp), 1);
+}
+
+// The device answers a frame only once it is whole: a client that sends its
+// first frame slowly (a slow tunnel) has not been kept waiting by the device.
+TEST_F(ExporterRelay, FirstFrameSentSlowly_UpStaysOne) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));  // --timeout 1000
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, FRelay);
+  ASSERT_TRUE(client.waitForConnected(2000));
+  const QByteArray meterRequest = "[010BFFFFFFFF73]";
+  for (int i = 0; i < meterRequest.size(); ++i) {
+    client.write(meterRequest.mid(i, 1));
+    const int64_t next = qt.TickCount() + 150;  // 2.4 s for the frame
+    while (qt.TickCount() < next) qt.ProcessMessages(10);
+    const QByteArray t = Scrape();
+    EXPECT_EQ(Value(t, kUp), 1) << "after byte " << i;
+  }
+  const int64_t end = qt.TickCount() + 2000;
+  QByteArray answer;
+  while (!answer.contains('>') && qt.TickCount() < end)
+    qt.ProcessMessages(10), answer += client.readAll();
+  EXPECT_TRUE(answer.startsWith("<010B")) << answer.constData();
+  EXPECT_EQ(Value(Scrape(), kUp), 1);
 }
 
 TEST_F(ExporterRelay, DeviceKilledMidRelay_ClientClosedUpZeroThenBack) {

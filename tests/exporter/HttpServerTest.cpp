@@ -1,12 +1,37 @@
-// Guards the exporter's HTTP side: a scrape that gets the wrong answer, or a
-// stray, garbled, huge or idle request that stops the exporter from serving.
+// Guards the exporter's HTTP side: a scrape that gets the wrong answer (or a
+// gzip stream that is not the text), or a stray, garbled, huge, idle or slow
+// request that stops the exporter from serving.
+
+#include <zlib.h>
 
 #include <QTcpSocket>
 
+#include "PromtoolCheck.h"
 #include "THttpMetricsServer.h"
+#include "TPromText.h"
 #include "TestSupport.h"
 
 namespace {
+// The text inside a gzip stream; empty when it is not one whole stream.
+QByteArray Gunzip(const QByteArray& packed) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+  QByteArray out;
+  char buf[65536];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, static_cast<qsizetype>(sizeof buf - z.avail_out));
+  }
+  const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return whole ? out : QByteArray();
+}
+
 class HttpServer : public TLumoRealTimeTest {
  protected:
   void Start(const THttpMetricsServer::TLimits& limits = {}) {
@@ -110,26 +135,149 @@ TEST_F(HttpServer, OversizedOrIdleRequest_Clean4xxAndStillServing) {
   EXPECT_TRUE(AllClosed());
 }
 
-TEST_F(HttpServer, TooManyOpenConnections_503UntilOneCloses) {
+TEST_F(HttpServer, TooManyOpenConnections_OldestWaitingGivesWay503OnlyWhenAllAnswered) {
   THttpMetricsServer::TLimits limits;
   limits.MaxConnections = 2;
-  limits.RequestTimeoutMs = 400;
+  limits.RequestTimeoutMs = 1500;
+  limits.LingerMs = 1500;
   Start(limits);
   QTcpSocket a, b;
-  for (QTcpSocket* s : {&a, &b}) s->connectToHost(QHostAddress::LocalHost, FServer->Port());
-  const int64_t end = qt.TickCount() + 2000;
-  while (FServer->OpenConnections() < 2 && qt.TickCount() < end) qt.ProcessMessages(10);
+  for (QTcpSocket* s : {&a, &b}) {
+    s->connectToHost(QHostAddress::LocalHost, FServer->Port());
+    const int64_t end = qt.TickCount() + 2000;
+    while (FServer->OpenConnections() < (s == &a ? 1 : 2) && qt.TickCount() < end)
+      qt.ProcessMessages(10);
+  }
   ASSERT_EQ(FServer->OpenConnections(), 2);
 
-  // Every one turned away gets its 503, not a reset that may swallow it.
-  for (int i = 0; i < 10; ++i)
-    EXPECT_EQ(Status(Exchange("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", 1000)),
-              "HTTP/1.1 503 Service Unavailable")
-        << i;
-  // The idle ones time out and free their places.
-  Collect(a, 2000);
-  Collect(b, 2000);
-  EXPECT_EQ(Status(Exchange("GET /metrics HTTP/1.1\r\n\r\n")), "HTTP/1.1 200 OK");
+  // Full of clients without a request: the one that waited longest (a) is
+  // closed for the scrape; b keeps its place.
+  EXPECT_EQ(Status(Exchange("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", 1000)), "HTTP/1.1 200 OK");
+  qt.ProcessMessages(50);
+  EXPECT_EQ(a.state(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(b.state(), QAbstractSocket::ConnectedState);
+  b.abort();
+  ASSERT_TRUE(AllClosed());
+
+  // Two answered clients that do not close hold their places until the
+  // linger ends; a newcomer meanwhile gets its 503, not a reset.
+  QTcpSocket c, d;
+  for (QTcpSocket* s : {&c, &d}) {
+    s->connectToHost(QHostAddress::LocalHost, FServer->Port());
+    s->write("GET /metrics HTTP/1.1\r\n\r\n");
+  }
+  const int64_t end = qt.TickCount() + 2000;
+  while ((c.bytesAvailable() == 0 || d.bytesAvailable() == 0) && qt.TickCount() < end)
+    qt.ProcessMessages(10);
+  EXPECT_EQ(Status(Exchange("GET /metrics HTTP/1.1\r\n\r\n", 1000)),
+            "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(Status(c.readAll()), "HTTP/1.1 200 OK") << "the answered ones keep their answers";
+  EXPECT_EQ(Status(d.readAll()), "HTTP/1.1 200 OK");
+}
+
+// The local scraper shares 127.0.0.1 with every local program: 80 clients
+// that hold connections without finishing their requests (40 from the
+// scraper's own address, 40 from other loopback addresses, coming back when
+// closed) must leave nearly every scrape answered.
+TEST_F(HttpServer, EightySlowClientsHalfFromTheScrapersAddress_ScrapesAnswered) {
+  Start();
+  std::vector<std::unique_ptr<QTcpSocket>> slow(80);
+  auto keepSlow = [&] {
+    for (size_t i = 0; i < slow.size(); ++i) {
+      auto& c = slow[i];
+      if (c && c->state() != QAbstractSocket::UnconnectedState) continue;
+      c = std::make_unique<QTcpSocket>();
+      const QString from =
+          i < 40 ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.1.%1").arg(i - 39);
+      c->bind(QHostAddress(from), 0);
+      c->connectToHost(QHostAddress::LocalHost, FServer->Port());
+      c->write("GET /metrics HTTP/1.1\r\n");  // and never the end
+    }
+  };
+  const int64_t settle = qt.TickCount() + 300;
+  while (qt.TickCount() < settle) keepSlow(), qt.ProcessMessages(10);
+  ASSERT_GE(FServer->OpenConnections(), 40);
+
+  int answered = 0;
+  for (int i = 0; i < 30; ++i) {
+    QTcpSocket scraper;
+    scraper.connectToHost(QHostAddress::LocalHost, FServer->Port());
+    scraper.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const int64_t t0 = qt.TickCount();
+    QByteArray got;
+    while (scraper.state() != QAbstractSocket::UnconnectedState && qt.TickCount() - t0 < 1000) {
+      keepSlow();
+      qt.ProcessMessages(5);
+      got += scraper.readAll();
+    }
+    got += scraper.readAll();
+    answered += Status(got) == "HTTP/1.1 200 OK" && got.endsWith(Body);
+  }
+  EXPECT_GE(answered, 29);
+  EXPECT_GE(FServer->OpenConnections(), 40) << "the slow clients still hold their places";
+}
+
+TEST_F(HttpServer, GzipAccepted_OneGzipStreamOfTheSameText) {
+  const struct {
+    const char* acceptEncoding;
+    bool gzip;
+  } kCases[] = {
+      {"gzip", true},
+      {"GZIP, deflate", true},
+      {"deflate, gzip;q=0.5", true},
+      {"*", true},
+      {"x-gzip", true},
+      {"gzip;q=0", false},
+      {"*, gzip;q=0", false},
+      {"deflate", false},
+      {"identity", false},
+      {"", false},
+  };
+  for (const auto& k : kCases) {
+    const QByteArray head =
+        "GET /metrics HTTP/1.1\r\nAccept-Encoding: " + QByteArray(k.acceptEncoding) + "\r\n\r\n";
+    EXPECT_EQ(THttpMetricsServer::AcceptsGzip(head), k.gzip) << k.acceptEncoding;
+  }
+  EXPECT_FALSE(THttpMetricsServer::AcceptsGzip("GET /metrics HTTP/1.1\r\n\r\n"));
+
+  // 200 devices with meters, as Prometheus asks for them.
+  QList<TDeviceMetrics> devices;
+  for (int i = 0; i < 200; ++i) {
+    TDeviceMetrics d;
+    d.Name = QStringLiteral("site-%1").arg(i);
+    d.Up = d.HasMeters = d.HasRelay = true;
+    d.Product = QStringLiteral("LUMO FM-4");
+    d.Firmware = QStringLiteral("3.2.0.0");
+    d.LastReplyUnix = 1.7e9 + i;
+    d.Meters.Levels[3][0] = -i / 10.0;
+    d.ActivePreset = i % 19;
+    devices << d;
+  }
+  Body = RenderPrometheus(devices);
+  ASSERT_GT(Body.size(), 200000);
+  Start();
+  const QByteArray r = Exchange(
+      "GET /metrics HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\nUser-Agent: "
+      "Prometheus/2.45.0\r\n\r\n");
+  ASSERT_EQ(Status(r), "HTTP/1.1 200 OK");
+  const int split = r.indexOf("\r\n\r\n") + 4;
+  const QByteArray headers = r.left(split), packed = r.mid(split);
+  EXPECT_TRUE(headers.contains("\r\nContent-Encoding: gzip\r\n")) << headers.constData();
+  EXPECT_TRUE(headers.contains("\r\nContent-Length: " + QByteArray::number(packed.size())));
+  ASSERT_GE(packed.size(), 10);
+  EXPECT_EQ(packed.left(2), QByteArray("\x1f\x8b")) << "a gzip member";
+  EXPECT_LT(packed.size(), Body.size() / 5);
+  const QByteArray text = Gunzip(packed);
+  EXPECT_EQ(text, Body);
+  const QString promtool = PromtoolPath();
+  if (!promtool.isEmpty()) {
+    QString complaints;
+    EXPECT_TRUE(PromtoolAccepts(promtool, text, &complaints)) << complaints.toStdString();
+  }
+  // Without the header the same text comes plain.
+  const QByteArray plain = Exchange("GET /metrics HTTP/1.1\r\n\r\n");
+  EXPECT_FALSE(plain.contains("Content-Encoding"));
+  EXPECT_TRUE(plain.endsWith(Body));
 }
 
 // Slow clients that trickle their requests and come back when timed out must

@@ -8,6 +8,7 @@
 #include "PromtoolCheck.h"
 #include "TMetricsStore.h"
 #include "TPromText.h"
+#include "TVirtualRuntime.h"
 #include "TestSupport.h"
 
 namespace {
@@ -71,9 +72,10 @@ TEST(PromText, LiveAndDownDevice_DownShowsNoStaleMeters) {
   QSet<QString> downFamilies;
   for (const QString& l : lines)
     if (l.contains(QLatin1String("device=\"site-b\""))) downFamilies << l.section('{', 0, 0);
-  EXPECT_EQ(downFamilies, (QSet<QString>{"lumotune_up", "lumotune_device_info",
-                                         "lumotune_last_reply_timestamp_seconds",
-                                         "lumotune_logins_total", "lumotune_login_refused"}));
+  EXPECT_EQ(
+      downFamilies,
+      (QSet<QString>{"lumotune_up", "lumotune_device_info", "lumotune_last_reply_timestamp_seconds",
+                     "lumotune_logins_total", "lumotune_login_refused", "lumotune_bootloader"}));
 }
 
 TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
@@ -94,12 +96,12 @@ TEST(PromText, Families_EachOnceTogetherWithHelpAndType) {
   EXPECT_EQ(Lines(text, "lumotune_band_gain_reduction_db").size(), 6);
   EXPECT_TRUE(text.endsWith('\n'));
 
-  // No device ever identified: only up, the login count and refusal, no
-  // empty families.
+  // No device ever identified: only up, the login count, refusal and
+  // bootloader, no empty families.
   TDeviceMetrics never;
   never.Name = QStringLiteral("c");
   const QByteArray bare = RenderPrometheus({never});
-  EXPECT_EQ(Lines(bare, "# TYPE").size(), 3);
+  EXPECT_EQ(Lines(bare, "# TYPE").size(), 4);
 
   // The relay families only for devices with a relay; "since" only while a
   // client is connected.
@@ -163,21 +165,23 @@ TEST(MonitoringDoc, ScrapeConfigAndAlertRules_AcceptedByPromtool) {
   }
 }
 
-TEST(MetricsStore, ClipAndPeakBetweenScrapes_HeldUntilTheNextScrape) {
-  TMetricsStore store({QStringLiteral("a")});
+TEST(MetricsStore, ClipBetweenScrapes_HeldUntilTheNextScrape_PeakOverTheLast10s) {
+  TVirtualRuntime rt;
+  TMetricsStore store({QStringLiteral("a")}, [&rt] { return rt.TickCount(); });
   const auto reply = [&](double level, bool clip) {
     store.Update(0, [&](TDeviceMetrics& m) {
       const bool first = !m.HasMeters;
       m.Up = m.HasMeters = true;
       m.Meters.Levels[3][0] = level;
       m.Meters.Clip = clip;
-      TMetricsStore::HoldPeaks(m, first);
+      store.HoldPeaks(m, first);
     });
+    rt.Advance(210);
   };
   const QString clip = "lumotune_clip{device=\"a\"} ";
   const QString peak = "lumotune_level_peak_db{device=\"a\",meter=\"output\",channel=\"left\"} ";
   reply(-10, false);
-  reply(4.5, true);  // a short clip between two scrapes
+  reply(4.5, true);  // a short clip and peak between two scrapes
   reply(-12, false);
   QStringList first = Lines(store.Render(), "lumotune_");
   EXPECT_TRUE(first.contains(clip + "1"));
@@ -187,5 +191,12 @@ TEST(MetricsStore, ClipAndPeakBetweenScrapes_HeldUntilTheNextScrape) {
   reply(-11, false);
   QStringList second = Lines(store.Render(), "lumotune_");
   EXPECT_TRUE(second.contains(clip + "0")) << "held for one scrape only";
-  EXPECT_TRUE(second.contains(peak + "-11"));
+  EXPECT_TRUE(second.contains(peak + "4.5")) << "a second scraper sees the peak too";
+
+  // The 4.5 came at 210 ms and counts for 10 s; after that the highest of
+  // the window is the -11 of 630 ms.
+  while (rt.TickCount() < 10000) reply(-20, false);
+  EXPECT_TRUE(Lines(store.Render(), "lumotune_").contains(peak + "4.5"));  // at 10.08 s
+  rt.Advance(210);
+  EXPECT_TRUE(Lines(store.Render(), "lumotune_").contains(peak + "-11"));  // at 10.29 s
 }
