@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
        "Loopback address to serve on, 127.x.y.z only (default 127.0.0.1). Use e.g. "
        "127.0.0.2 for UDP when the tool runs on the same machine.",
        "ADDR", "127.0.0.1"},
-      {"flags", "Model flags: 0x01 RDS encoder, 0x08 TV, 0x40 MPX (default 0x41); each model starts with its own factory data.", "0xNN", "0x41"},
+      {"flags",
+       "Model flags: 0x01 RDS encoder, 0x08 TV, 0x40 MPX (default 0x41); each model starts with "
+       "its own factory data.",
+       "0xNN", "0x41"},
       {"firmware", "System firmware version (default 3.2.0.0).", "A.B.C.D", "3.2.0.0"},
       {"passcode", "Device passcode 0..9999 (default 7391).", "NNNN", "7391"},
       {"baud", "Throttle answers to this baud rate, 10 bits per byte (default: none).", "N"},
@@ -89,6 +92,14 @@ int main(int argc, char** argv) {
        "Fault: the Nth bootloader block from start is stored with its first byte inverted.", "N"},
       {"freeze-after-erase", "Fault: stop answering right after the bootloader's chip erase."},
       {"silent", "Fault: never answer anything."},
+      {"hang-up-at-frame",
+       "Fault: the Nth command frame from start is not answered; the line is hung up "
+       "(TCP connection closed, pty gone).",
+       "N"},
+      {"hang-up-after-block",
+       "Fault: the Nth data block from start is stored, then the line is hung up instead of "
+       "answering ACK.",
+       "N"},
       {"verbose", "Log every byte received and sent to stderr."},
   };
   p.addOptions(opts);
@@ -139,7 +150,9 @@ int main(int argc, char** argv) {
   if (!count("no-cr", dev.Faults.NoCrWrites) || !count("nak", dev.Faults.NakBlocks) ||
       !count("corrupt", dev.Faults.CorruptChecksums) ||
       !count("miss-block", dev.Faults.MissBootBlock) ||
-      !count("damage-block", dev.Faults.DamageBootBlock))
+      !count("damage-block", dev.Faults.DamageBootBlock) ||
+      !count("hang-up-at-frame", dev.Faults.HangUpAtFrame) ||
+      !count("hang-up-after-block", dev.Faults.HangUpAfterBlock))
     return Fail("fault counts must be whole numbers");
   if (p.isSet("drop")) {
     QStringList d = p.value("drop").split(':');
