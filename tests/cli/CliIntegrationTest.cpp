@@ -406,30 +406,42 @@ TEST_F(Cli, Meters_CountThreeGivesThreeJsonLines) {
 TEST_F(Cli, LinkDiesMidCommand_NamedWithinSecondsAndTheLostWriteReadBack) {
   const QString dev = StartSim({"--hang-up-after-block", "2"});
   const QString preset = TempPath("x.varko");
-  Ok({"--tcp", dev, "preset", "read", "4", preset});
-  TIniDocument p(preset);
-  p.WriteString("ProcParams", "Name", "LINK DROP");
-  ASSERT_TRUE(p.Save(preset));
+  TProcPreset p;
+  std::copy_n(TSimDevice().Presets[5].constData(), kPresetSize, reinterpret_cast<char*>(p.Bytes));
+  SetPresetName(p, "LINK DROP");
+  TIniDocument ini;
+  WritePresetIni(p, ini);
+  ASSERT_TRUE(ini.Save(preset));
   // Block 1 selects the modified preset, block 2 is the preset itself: the
   // device stores it and hangs up instead of confirming.
-  const TRun r = Run({"--tcp", dev, "preset", "onair", preset});
-  EXPECT_EQ(r.rc, 1);
-  EXPECT_LT(r.ms, 5000) << "named at once, not after the retries";
-  EXPECT_TRUE(r.err.contains(
+  QProcess onair;
+  onair.setReadChannel(QProcess::StandardError);
+  onair.start(LUMO_CLI_EXE, {"--tcp", dev, "preset", "onair", preset, "--ini", NoIni()});
+  QByteArray err;
+  QElapsedTimer t;
+  t.start();
+  while (!err.contains("The connection was lost") && onair.waitForReadyRead(10000))
+    err += onair.readAllStandardError();
+  const qint64 namedAfter = t.elapsed();
+  if (onair.state() != QProcess::NotRunning) ASSERT_TRUE(onair.waitForFinished(10000));
+  err += onair.readAllStandardError();
+  EXPECT_EQ(onair.exitCode(), 1);
+  // Connecting and reading the presets take about a second and a half of it.
+  EXPECT_LT(namedAfter, 5000) << "named at once, not after the retries";
+  EXPECT_TRUE(err.contains(
       "The connection was lost while the device was confirming the preset write: it may have "
       "arrived. Before it, the selection of the modified preset had reached the device."))
-      << r.err.toStdString();
+      << err.toStdString();
   EXPECT_TRUE(
-      r.err.contains("Connection closed by the device: sending the preset failed; read "
-                     "back on a new connection, the preset write arrived"))
-      << r.err.toStdString();
+      err.contains("Connection closed by the device: sending the preset failed; read "
+                   "back on a new connection, the preset write arrived"))
+      << err.toStdString();
   EXPECT_TRUE(Ok({"--tcp", dev, "preset", "list"}).out.contains("18 * LINK DROP"));
 
   // The device's process dies while the meters run.
   QProcess meters;
   meters.start(LUMO_CLI_EXE, {"--tcp", dev, "meters", "--ini", NoIni()});
   ASSERT_TRUE(meters.waitForReadyRead(5000)) << "a first meter line";
-  QElapsedTimer t;
   t.start();
   sims.back()->kill();
   ASSERT_TRUE(meters.waitForFinished(5000)) << "the loss is noticed within 5 s";
