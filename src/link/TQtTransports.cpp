@@ -204,16 +204,16 @@ bool TQtNetTransport::Open() {
 }
 
 // A device whose link died without a word (cable, relay, power) is noticed
-// by the kernel within a few seconds: keep-alive probes after 2 s of silence,
-// 1 s apart, three unanswered end it; data that stays unacknowledged for
-// 5 s ends it too. A device that is alive answers the probes itself, so a
-// reply it merely drops still gets the protocol's retries.
+// by the kernel within about four seconds: keep-alive probes after 2 s of
+// silence, 1 s apart, two unanswered end it; data that stays unacknowledged
+// for 4 s ends it too. A device that is alive answers the probes itself, so
+// a reply it merely drops still gets the protocol's retries.
 void TQtNetTransport::SetKeepAlive() {
   if (!FTcp) return;
   const int fd = static_cast<int>(FTcp->socketDescriptor());
   if (fd < 0) return;
-  const int on = 1, idle = 2, interval = 1, count = 3;
-  const unsigned userTimeoutMs = 5000;
+  const int on = 1, idle = 2, interval = 1, count = 2;
+  const unsigned userTimeoutMs = 4000;
   ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
