@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ProcIni.h"
 #include "SimWindow.h"
+#include "TIniDocument.h"
 #include "TLinkLoss.h"
 #include "TPresetListBox.h"
 #include "TPresetManager.h"
@@ -67,9 +69,9 @@ TEST_F(WindowPresets, ActivateEditUpdateSaveOnair_TheUserSlotHoldsTheEdit) {
   EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
 }
 
-// A line that dies during "Update" or the connect's read: the status names it
-// at once and keeps it, and the message says what the device may hold.
-TEST_F(WindowPresets, LinkDiesDuringUpdateOrRead_StatusAndMessageSayWhatReachedTheDevice) {
+// A line that dies during "Update", "Load preset to OnAir" or the connect's read: the status names
+// it at once and keeps it, and the message says what the device may hold.
+TEST_F(WindowPresets, LinkDiesDuringUpdateLoadOrRead_StatusAndMessageSayWhatReachedTheDevice) {
   auto w = Connected();
   const QString closed = TDeviceSession::ClosedByDeviceText();
   QStringList texts;
@@ -99,7 +101,22 @@ TEST_F(WindowPresets, LinkDiesDuringUpdateOrRead_StatusAndMessageSayWhatReachedT
   for (int i = 0; i < bench.Device.Frames.size() && setupAt < 0; ++i)
     if (bench.Device.Frames[i].startsWith("010A")) setupAt = i;
   ASSERT_GE(setupAt, 0);
-  w->btConnectClick(true);  // disconnect
+
+  // "Load preset to OnAir": the selection is confirmed, the preset is not.
+  TProcPreset loaded;
+  std::copy_n(bench.Device.Presets[12].constData(), kPresetSize,
+              reinterpret_cast<char*>(loaded.Bytes));
+  SetPresetName(loaded, "FROM FILE");
+  TIniDocument ini;
+  WritePresetIni(loaded, ini);
+  ASSERT_TRUE(ini.Save(TempPath("one.varko")));
+  dialogs.ExpectFile(TempPath("one.varko"));
+  bench.Device.Faults.HangUpAfterBlock = 2;
+  dialogs.Expect(LostWriteText("the preset write", true, "the selection of the modified preset"),
+                 mrOk);
+  w->findChild<QAction*>("btLoadProcess")->trigger();
+  EXPECT_EQ(bench.Device.Presets[0].mid(3, 9), "FROM FILE") << "the device holds it";
+  EXPECT_FALSE(w->Session().Connected());
 
   // The same read once more; the device hangs up on the setup request.
   texts.clear();
