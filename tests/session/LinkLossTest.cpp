@@ -102,16 +102,39 @@ TEST_F(LinkLoss, LineDiesWhileAWriteIsConfirmed_MessageSaysWhetherItArrived) {
 }
 
 TEST_F(LinkLoss, LineDiesDuringAnRdsWrite_TheMessageNamesWhatTheDeviceConfirmed) {
-  for (int i = 0; i < kRdsEntries; ++i) model.PS.Rows[i].Text = QStringLiteral("PS%1").arg(i + 1);
-  const QByteArray third = BuildPsBlock(model.PS.Rows[2]), fourth = BuildPsBlock(model.PS.Rows[3]);
-  bench.Device.Faults.HangUpAfterBlock = 3;
-  dialogs.Expect(LostWriteText("PS 3", true, "PS 1-2"), mrOk);
-  EXPECT_FALSE(rds->RdsWrite(itPs, kRdsWriteAll));
-  EXPECT_EQ(bench.Device.Blocks.size(), 3);
-  EXPECT_EQ(bench.Device.Ps[2], third) << "the device holds PS 3";
-  EXPECT_NE(bench.Device.Ps[3], fourth);
-  EXPECT_TRUE(session.LastGetFailed());
-  EXPECT_EQ(session.StatusText(), TDeviceSession::ClosedByDeviceText());
+  const struct {
+    const char* name;
+    bool programCoder;
+    int afterBlock;  // the block the device stores without confirming
+    int psIndex;     // its PS entry
+    const char* before;
+  } kCases[] = {
+      {"PS write", false, 3, 2, "PS 1-2"},
+      {"Program Coder", true, 24 + 2, 1, "the AF lists and PS 1"},
+  };
+  const auto factory = bench.Device.Ps;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    comm.Open();
+    rt.Advance(1);
+    bench.Device.ClearRecord();
+    bench.Device.Ps = factory;
+    for (int i = 0; i < kRdsEntries; ++i) model.PS.Rows[i].Text = QStringLiteral("PS%1").arg(i + 1);
+    const QByteArray held = BuildPsBlock(model.PS.Rows[c.psIndex]),
+                     next = BuildPsBlock(model.PS.Rows[c.psIndex + 1]);
+    bench.Device.Faults.HangUpAfterBlock = c.afterBlock;
+    if (c.programCoder) dialogs.Expect(TRdsTransfer::ProgramQuestion(), mrYes);
+    dialogs.Expect(
+        LostWriteText(QStringLiteral("PS %1").arg(c.psIndex + 1), true, QLatin1String(c.before)),
+        mrOk);
+    EXPECT_FALSE(c.programCoder ? rds->ProgramCoder() : rds->RdsWrite(itPs, kRdsWriteAll));
+    EXPECT_EQ(bench.Device.Blocks.size(), c.afterBlock);
+    EXPECT_EQ(bench.Device.Ps[c.psIndex], held) << "the device holds the unconfirmed entry";
+    EXPECT_NE(bench.Device.Ps[c.psIndex + 1], next);
+    EXPECT_TRUE(session.LastGetFailed());
+    EXPECT_EQ(session.StatusText(), TDeviceSession::ClosedByDeviceText());
+    EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
+  }
 }
 
 TEST_F(LinkLoss, LineDiesDuringAPasscodeChange_NoFourSecondWaitAndTheRiskNamed) {

@@ -130,8 +130,8 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
           if (ps) {
             FHost.SetStatusText(QStringLiteral("Writing PS %1").arg(r));
             context = QStringLiteral("sending PS %1").arg(r);
-            what = rowName = QStringLiteral("PS");
-            what += QStringLiteral(" %1").arg(r);
+            rowName = QStringLiteral("PS");
+            what = QStringLiteral("PS %1").arg(r);
             block = BuildPsBlock(table.Rows[i]);
           } else {
             FHost.SetStatusText(QStringLiteral("Writing Radiotext %1").arg(r));
