@@ -262,6 +262,7 @@ QByteArray TSimDevice::Feed(const QByteArray& in) {
   QByteArray out;
   if (Faults.Silent) return out;
   for (char c : in) {
+    if (Faults.HangUpDue) break;  // nothing after the hang-up reaches the device
     if (InBootloader)
       FeedBoot(static_cast<uint8_t>(c), out);
     else
@@ -321,6 +322,10 @@ void TSimDevice::HandleFrame(const QByteArray& body, QByteArray& out) {
   if (payload.size() % 2 != 0 || !AllUpperHex(payload) || !AllUpperHex(cs)) return;
   if (HexPairAt(cs, 1) != XorChecksum(payload)) return;
   Frames.append(payload);
+  if (Faults.HangUpAtFrame > 0 && --Faults.HangUpAtFrame == 0) {
+    Faults.HangUpDue = true;
+    return;
+  }
   int op = HexField(payload, 0, 2);
   if (op == 0x01) {
     HandleRead(payload, out);
@@ -471,6 +476,10 @@ void TSimDevice::FinishBlock(QByteArray& out) {
     return;
   }
   StoreBlock(block);
+  if (Faults.HangUpAfterBlock > 0 && --Faults.HangUpAfterBlock == 0) {
+    Faults.HangUpDue = true;
+    return;
+  }
   out += kACK;
 }
 

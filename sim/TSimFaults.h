@@ -19,6 +19,15 @@ struct TSimFaults {
   bool FreezeAfterErase = false;  // after a chip erase nothing more is answered (a hung device)
   bool BlockLengthNo = false;     // "b" is answered "N"
   bool Silent = false;            // nothing at all is answered
+  // The line dies: the Nth well-formed command frame from now gets no answer
+  // and the line is hung up (TCP connection closed, pty gone); or the Nth
+  // complete, correct data block from now is stored and the line hung up
+  // instead of answering ACK, so the device holds a write the tool never
+  // saw confirmed.
+  int HangUpAtFrame = 0;
+  int HangUpAfterBlock = 0;
+  // Set when one of them fired; the front end hangs up and clears it.
+  bool HangUpDue = false;
 
   // Bootloader hooks. A block that arrived whole: true when it is lost;
   // otherwise data may come back damaged and is stored as it is then.

@@ -10,8 +10,11 @@ void TSimPeer::FromHost(const QByteArray& data) {
   TRuntime& rt = FRt ? *FRt : TRuntime::Current();
   int64_t now = rt.TickCount();
   int64_t due = Pacer.AnswerDue(now, static_cast<int>(data.size()), static_cast<int>(out.size()));
-  if (out.isEmpty() || !ToHost) return;
-  ToHost(out, static_cast<int>(due - now));
+  if (!out.isEmpty() && ToHost) ToHost(out, static_cast<int>(due - now));
+  if (FDev.Faults.HangUpDue) {
+    FDev.Faults.HangUpDue = false;
+    if (HangUp) HangUp(static_cast<int>(due - now));
+  }
 }
 
 void TSimPeer::HostOpened() {

@@ -40,6 +40,13 @@ void TSimLine::FromHost(const QByteArray& data) {
   // program sent it there.
   if (Verbose) Trace(FName, FDev.InBootloader ? "<- (bootloader)" : "<-", data);
   QByteArray out = FDev.Feed(data);
+  if (FDev.Faults.HangUpDue) {
+    FDev.Faults.HangUpDue = false;
+    FQueue.clear();
+    if (Verbose) std::fprintf(stderr, "%s hang-up\n", FName);
+    if (HangUp) HangUp();
+    return;
+  }
   int64_t now = TRuntime::Current().TickCount();
   int64_t due = Pacer.AnswerDue(now, static_cast<int>(data.size()), static_cast<int>(out.size()));
   if (out.isEmpty()) return;
@@ -95,6 +102,16 @@ bool TSimServer::ListenTcp(const QHostAddress& addr, int port, QString& err) {
   }
   FTcpLine.Write = [this](const QByteArray& d) {
     if (FClient) FClient->write(d);
+  };
+  // Called from inside the client's readyRead: the socket goes later.
+  FTcpLine.HangUp = [this] {
+    if (!FClient) return;
+    QTcpSocket* s = FClient;
+    FClient = nullptr;
+    FDev.LinkReset();
+    s->disconnect();
+    s->abort();
+    s->deleteLater();
   };
   QObject::connect(FTcpServer.get(), &QTcpServer::newConnection, [this] {
     while (QTcpSocket* s = FTcpServer->nextPendingConnection()) {
@@ -179,7 +196,20 @@ bool TSimServer::OpenPty(QString& err) {
     FPtyPending += d;
     PtyFlush();
   };
+  // Called from inside the read notifier: the terminal goes after it returns.
+  FPtyLine.HangUp = [this] { TRuntime::Current().Post(0, [this] { PtyClose(); }); };
   return true;
+}
+
+// The terminal goes away for good, as a pulled adapter: the tool's side
+// reads an error from now on.
+void TSimServer::PtyClose() {
+  FPtyIn.reset();
+  FPtyOut.reset();
+  FPtyPending.clear();
+  if (FMaster >= 0) ::close(FMaster);
+  if (FSlave >= 0) ::close(FSlave);
+  FMaster = FSlave = -1;
 }
 
 void TSimServer::PtyRead() {
@@ -197,6 +227,7 @@ void TSimServer::PtyRead() {
 }
 
 void TSimServer::PtyFlush() {
+  if (FMaster < 0) return;
   while (!FPtyPending.isEmpty()) {
     ssize_t n = ::write(FMaster, FPtyPending.constData(), FPtyPending.size());
     if (n <= 0) break;

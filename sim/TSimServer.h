@@ -25,6 +25,8 @@ class TSimLine {
   TSimLine(TSimDevice& dev, const char* name);
   void FromHost(const QByteArray& data);
   std::function<void(const QByteArray&)> Write;
+  // Ends the line when the device's hang-up fault fires.
+  std::function<void()> HangUp;
   TSimPacer Pacer;
   bool Verbose = false;
 
@@ -56,6 +58,7 @@ class TSimServer {
  private:
   void PtyRead();
   void PtyFlush();
+  void PtyClose();
 
   TSimDevice& FDev;
   TSimLine FTcpLine, FUdpLine, FPtyLine;

@@ -92,6 +92,14 @@ int main(int argc, char** argv) {
        "Fault: the Nth bootloader block from start is stored with its first byte inverted.", "N"},
       {"freeze-after-erase", "Fault: stop answering right after the bootloader's chip erase."},
       {"silent", "Fault: never answer anything."},
+      {"hang-up-at-frame",
+       "Fault: the Nth command frame from start is not answered; the line is hung up "
+       "(TCP connection closed, pty gone).",
+       "N"},
+      {"hang-up-after-block",
+       "Fault: the Nth data block from start is stored, then the line is hung up instead of "
+       "answering ACK.",
+       "N"},
       {"verbose",
        "Log every byte received and sent to stderr; what the bootloader received is marked "
        "\"<- (bootloader)\"."},
@@ -144,7 +152,9 @@ int main(int argc, char** argv) {
   if (!count("no-cr", dev.Faults.NoCrWrites) || !count("nak", dev.Faults.NakBlocks) ||
       !count("corrupt", dev.Faults.CorruptChecksums) ||
       !count("miss-block", dev.Faults.MissBootBlock) ||
-      !count("damage-block", dev.Faults.DamageBootBlock))
+      !count("damage-block", dev.Faults.DamageBootBlock) ||
+      !count("hang-up-at-frame", dev.Faults.HangUpAtFrame) ||
+      !count("hang-up-after-block", dev.Faults.HangUpAfterBlock))
     return Fail("fault counts must be whole numbers");
   if (p.isSet("drop")) {
     QStringList d = p.value("drop").split(':');

@@ -113,6 +113,15 @@ class TRunner {
   }
 
   int Fail(const QString& why) {
+    // A line that went away is named first, with what became of a write
+    // it cut short.
+    if (Dev && Dev->Session().LinkLost()) {
+      QString text = TDeviceSession::ClosedByDeviceText() + QStringLiteral(": ") + why;
+      if (const QString check = Dev->CheckLostWrite(); !check.isEmpty())
+        text += QStringLiteral("; ") + check;
+      Err(text);
+      return exitDevice;
+    }
     Err(why);
     return exitDevice;
   }
@@ -679,6 +688,8 @@ class TRunner {
         return exitOk;
       case TPasscodeChangeResult::LoginRefused:
         return Fail(QStringLiteral("the device refused the current passcode"));
+      case TPasscodeChangeResult::LineLost:
+        return Fail(QStringLiteral("the passcode change was cut short (see above)"));
       default:
         return Fail(QStringLiteral("the passcode was not changed"));
     }
@@ -705,7 +716,9 @@ class TRunner {
     constexpr int kSilentMs = 5000;
     while (!done) {
       WaitForFlag(TRuntime::Current(), 500, done);
-      if (!Dev->Connected()) return Fail(QStringLiteral("the connection was lost"));
+      if (!Dev->Connected())
+        return Fail(Dev->Session().LinkLost() ? QStringLiteral("no more meter readings")
+                                              : QStringLiteral("the connection was lost"));
       if (!done && TRuntime::Current().TickCount() - last > kSilentMs)
         return Fail(QStringLiteral("no meter reply for %1 s").arg(kSilentMs / 1000));
     }

@@ -45,3 +45,20 @@ void TCliDevice::StartMeters(std::function<void(const QByteArray&)> onRecord) {
   FSession.MetersWanted = [] { return true; };
   FSession.EnablePolling();
 }
+
+QString TCliDevice::CheckLostWrite() {
+  const TProcTransfer::TLostWrite w = ProcXfer.LostWrite();
+  if (!w.Lost) return QString();
+  if (!w.MayHaveArrived) return QStringLiteral("%1 was not written").arg(w.What);
+  // One new connection, one read: bounded, and it changes nothing.
+  TCliDevice again;
+  if (!again.Open(FConn) || !again.Identify() || !again.HasProcessor() ||
+      !again.ProcXfer.ReadProcessor())
+    return QStringLiteral(
+               "%1 may have arrived; reading it back on a new connection failed (%2): connect "
+               "again and read the device to see what it holds")
+        .arg(w.What, again.Error().isEmpty() ? QStringLiteral("no processor data") : again.Error());
+  return TProcTransfer::Holds(again.Proc, w)
+             ? QStringLiteral("read back on a new connection, %1 arrived").arg(w.What)
+             : QStringLiteral("read back on a new connection, %1 did not arrive").arg(w.What);
+}

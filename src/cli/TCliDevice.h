@@ -29,6 +29,11 @@ class TCliDevice {
   // Identity, then everything the device holds ("Read Coder" without a
   // question). False with Error() set.
   bool ReadAll();
+  // After a processor write the line went away under: when its data may
+  // have reached the device, connects once more, reads the presets and the
+  // setup and says whether the device holds it. Empty when no write was
+  // cut short.
+  QString CheckLostWrite();
   // What failed last, one line, for the user.
   const QString& Error() const { return FError; }
   void SetError(const QString& e) { FError = e; }

@@ -54,18 +54,38 @@ bool ConfirmPasscodeChange(const QString& oldText, const QString& newText,
 TPasscodeChangeResult RunPasscodeChange(int oldCode, int newCode, const TPasscodeAsk& ask) {
   using R = TPasscodeChangeResult;
   TDialogs& dlg = TDialogs::Current();
+  // Where the line went away tells which code the device may hold now.
+  auto lost = [&](const QString& text) {
+    dlg.MessageDlg(text, TDlgKind::Error, mbOK);
+    return R::LineLost;
+  };
   const int login = ask(QStringLiteral("Logging in"), PasscodeLoginFrame(oldCode));
+  if (login == kPasscodeLineLost)
+    return lost(QStringLiteral(
+        "The connection was lost before the new passcode was sent: the device still has the "
+        "old one."));
   if (login < 0) {
     dlg.MessageDlg(QStringLiteral("No answer"), TDlgKind::Warning, mbOK);
     return R::NoAnswer;
   }
   if (login != 0) return R::LoginRefused;
   // Accepted or refused, the new code is tested next: the test tells.
-  if (ask(QStringLiteral("Writing new code"), PasscodeSetFrame(newCode)) < 0) {
+  const int set = ask(QStringLiteral("Writing new code"), PasscodeSetFrame(newCode));
+  if (set == kPasscodeLineLost)
+    return lost(QStringLiteral(
+        "The connection was lost while the device was confirming the new passcode: it may "
+        "have arrived. Connect again with the new passcode, and with the old one if the device "
+        "refuses it."));
+  if (set < 0) {
     dlg.MessageDlg(QStringLiteral("No answer sending new passcode"), TDlgKind::Warning, mbOK);
     return R::NoAnswerSet;
   }
   const int test = ask(QStringLiteral("Testing new code"), PasscodeLoginFrame(newCode));
+  if (test == kPasscodeLineLost)
+    return lost(QStringLiteral(
+        "The connection was lost while the new passcode was being tested: it may be in use. "
+        "Connect again with the new passcode, and with the old one if "
+        "the device refuses it."));
   if (test < 0) {
     dlg.MessageDlg(QStringLiteral("No answer testing new passcode"), TDlgKind::Warning, mbOK);
     return R::NoAnswerTest;

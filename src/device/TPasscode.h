@@ -19,6 +19,8 @@ QByteArray PasscodePollFrame();
 QByteArray PasscodeAnswerData(const QByteArray& line);
 
 // What a change ended with.
+inline constexpr int kPasscodeLineLost = -2;
+
 enum class TPasscodeChangeResult {
   Cancelled,     // answered No, codes differ, or a code is no number
   NoAnswer,      // the login went unanswered
@@ -27,6 +29,7 @@ enum class TPasscodeChangeResult {
   NoAnswerTest,
   Failed,  // the new code was refused when tested
   Changed,
+  LineLost,  // the line went away; the message said what may have changed
 };
 
 // The questions before anything is sent: the warning, new code against its
@@ -37,8 +40,9 @@ bool ConfirmPasscodeChange(const QString& oldText, const QString& newText,
 
 // The three exchanges: login with the old code, set the new one, log in with
 // the new one. ask(status, frame) shows the status text, sends the frame and
-// waits up to 4000 ms for an answer: -1 none, 0 accepted, 1 refused. The
-// no-answer, failure and success messages go through the current dialogs.
+// waits up to 4000 ms for an answer: -1 none, 0 accepted, 1 refused,
+// kPasscodeLineLost when the line went away. The no-answer, lost-line,
+// failure and success messages go through the current dialogs.
 using TPasscodeAsk = std::function<int(const QString& status, const QByteArray& frame)>;
 TPasscodeChangeResult RunPasscodeChange(int oldCode, int newCode, const TPasscodeAsk& ask);
 

@@ -102,7 +102,8 @@ bool TBootloader::ReplyWait(const std::function<bool()>& done) {
   TimeOut = 5;
   while (true) {
     if (done()) return true;
-    if (TimeOut <= 0) return false;
+    // A line that went away answers nothing more: no use waiting it out.
+    if (TimeOut <= 0 || (MyComm && !MyComm->Active())) return false;
     // Blocks until something happens; the 1 s timer tick is such an event.
     Rt().ProcessMessages(1000);
   }

@@ -10,12 +10,23 @@ TInProcLink::TInProcLink(TTransport& owner, TInProcPeer* peer, TRuntime* rt)
 TInProcLink::~TInProcLink() {
   *FAlive = false;
   if (FPeer) FPeer->ToHost = nullptr;
+  if (FPeer) FPeer->HangUp = nullptr;
 }
 
 void TInProcLink::SetPeer(TInProcPeer* peer) {
   if (FPeer) FPeer->ToHost = nullptr;
+  if (FPeer) FPeer->HangUp = nullptr;
   FPeer = peer;
-  if (FPeer) FPeer->ToHost = [this](const QByteArray& d, int delayMs) { Deliver(d, delayMs); };
+  if (!FPeer) return;
+  FPeer->ToHost = [this](const QByteArray& d, int delayMs) { Deliver(d, delayMs); };
+  FPeer->HangUp = [this](int delayMs) {
+    std::weak_ptr<bool> alive = FAlive;
+    TRuntime& rt = FRt ? *FRt : TRuntime::Current();
+    rt.Post(delayMs, [this, alive] {
+      if (alive.expired() || !*alive.lock()) return;
+      if (OnPeerHangUp) OnPeerHangUp();
+    });
+  };
 }
 
 void TInProcLink::SetState(int s, bool viaRuntime) {
@@ -53,7 +64,9 @@ void TInProcLink::Deliver(const QByteArray& data, int delayMs) {
 }
 
 TInProcSerialTransport::TInProcSerialTransport(TInProcPeer* peer, TRuntime* rt)
-    : FLink(*this, peer, rt) {}
+    : FLink(*this, peer, rt) {
+  FLink.OnPeerHangUp = [this] { LoseLine(); };
+}
 
 bool TInProcSerialTransport::Open() {
   if (FLink.State() == psConnected) return true;
@@ -74,8 +87,17 @@ void TInProcSerialTransport::Close() {
   if (FLink.Peer()) FLink.Peer()->HostClosed();
 }
 
-TInProcNetTransport::TInProcNetTransport(TInProcPeer* peer, TRuntime* rt)
-    : FLink(*this, peer, rt) {}
+void TInProcSerialTransport::LoseLine() {
+  if (FLink.State() != psConnected) return;
+  FLost = true;
+  FLastError = QStringLiteral("the port was lost");
+  FLink.SetState(psClosed, true);
+  if (FLink.Peer()) FLink.Peer()->HostClosed();
+}
+
+TInProcNetTransport::TInProcNetTransport(TInProcPeer* peer, TRuntime* rt) : FLink(*this, peer, rt) {
+  FLink.OnPeerHangUp = [this] { CloseByPeer(); };
+}
 
 bool TInProcNetTransport::Open() {
   if (FLink.State() == psConnected) return true;
@@ -101,6 +123,7 @@ bool TInProcNetTransport::Open() {
 void TInProcNetTransport::CloseByPeer() {
   if (FLink.State() == psClosed) return;
   FClosedByPeer = true;
+  FLost = FLink.State() == psConnected;
   FLink.SetState(psClosed, true);
   if (FLink.Peer()) FLink.Peer()->HostClosed();
 }

@@ -20,6 +20,9 @@ class TInProcPeer {
   virtual void HostClosed() {}
   // Installed by the transport: send bytes to the tool after delayMs.
   std::function<void(const QByteArray& data, int delayMs)> ToHost;
+  // Installed by the transport: the peer ends the line after delayMs (a TCP
+  // connection closed by the device, a serial line gone).
+  std::function<void(int delayMs)> HangUp;
 };
 
 // Shared part: log of writes, state handling, delivery through the runtime.
@@ -38,6 +41,8 @@ class TInProcLink {
   bool Refuse = false;       // open/connect fails, for RefuseReason
   QString RefuseReason = QStringLiteral("connection refused");
   int ChunkSize = 1024;  // received bytes are delivered in chunks of at most this
+  // What the peer's HangUp does to the owner.
+  std::function<void()> OnPeerHangUp;
 
  private:
   TTransport& FOwner;
@@ -58,6 +63,8 @@ class TInProcSerialTransport : public TSerialTransport {
   QString PortName() const override { return FName; }
   TInProcLink& Link() { return FLink; }
   int OpenCount = 0;
+  // The line goes away by itself, as when the adapter is pulled.
+  void LoseLine();
 
  private:
   QString FName;

@@ -26,6 +26,7 @@ TMycomm::~TMycomm() {
   }
   if (FSerial) {
     FSerial->OnData = nullptr;
+    FSerial->OnStateChange = nullptr;
     FSerial->Close();
   }
 }
@@ -33,6 +34,7 @@ TMycomm::~TMycomm() {
 void TMycomm::SetSerialTransport(std::unique_ptr<TSerialTransport> t) {
   if (FSerial) {
     FSerial->OnData = nullptr;
+    FSerial->OnStateChange = nullptr;
     FSerial->Close();
   }
   FSerial = std::move(t);
@@ -40,6 +42,12 @@ void TMycomm::SetSerialTransport(std::unique_ptr<TSerialTransport> t) {
     FSerial->SetPortName(FDevicePath.isEmpty() ? ComPortToDevicePath(FPortNum) : FDevicePath);
     FSerial->OnData = [this](const QByteArray& d) {
       if (!FcommOnIP) DataAvailable(d);
+    };
+    // Opening and closing are reported by Open and Close; from the
+    // transport only a line that went away.
+    FSerial->OnStateChange = [this](int, int n) {
+      if (!FcommOnIP && n == psClosed && FSerial->Lost() && OnChangeState)
+        OnChangeState(psConnected, psClosed);
     };
   }
 }
@@ -182,6 +190,11 @@ QString TMycomm::LastError() const {
 bool TMycomm::ClosedByPeer() const {
   const TTransport* t = FcommOnIP ? static_cast<TTransport*>(FNet.get()) : FSerial.get();
   return t && t->ClosedByPeer();
+}
+
+bool TMycomm::LinkLost() const {
+  const TTransport* t = FcommOnIP ? static_cast<TTransport*>(FNet.get()) : FSerial.get();
+  return t && t->Lost() && t->State() != psConnected;
 }
 
 bool TMycomm::Connected() const {

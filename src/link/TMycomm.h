@@ -63,6 +63,9 @@ class TMycomm {
   // the device closed the connection (see TTransport).
   QString LastError() const;
   bool ClosedByPeer() const;
+  // The line in use went away by itself since it was opened (see
+  // TTransport::Lost); false again once it is open.
+  bool LinkLost() const;
 
   // Reading.
   bool ReadChar(char& ch);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <QHostInfo>
@@ -54,6 +55,7 @@ TQtSerialTransport::~TQtSerialTransport() {
 bool TQtSerialTransport::Open() {
   if (FPort && FPort->isOpen()) return true;
   ClearError();
+  FPort.reset();
   FPort = std::make_unique<QSerialPort>();
   FPort->setPortName(FName);
   FPort->setBaudRate(FBaud);
@@ -66,6 +68,18 @@ bool TQtSerialTransport::Open() {
     QByteArray all = FPort->readAll();
     if (OnData) DeliverChunks(all, OnData);
   });
+  // A pulled adapter (resource error) or a pty whose other side closed
+  // (every read fails): the line is gone. The port is closed here and
+  // dropped at the next open, not deleted inside its own signal.
+  QObject::connect(FPort.get(), &QSerialPort::errorOccurred,
+                   [this](QSerialPort::SerialPortError e) {
+                     if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError) return;
+                     if (!FPort || !FPort->isOpen()) return;
+                     FPort->close();
+                     FLost = true;
+                     FLastError = QStringLiteral("the port was lost");
+                     if (OnStateChange) OnStateChange(psConnected, psClosed);
+                   });
   if (!FPort->open(QIODevice::ReadWrite)) {
     FLastError = SerialErrorText(FPort->error(), FPort->errorString());
     FPort.reset();
@@ -145,8 +159,14 @@ bool TQtNetTransport::Open() {
     QObject::connect(FTcp.get(), &QAbstractSocket::stateChanged,
                      [this, noteError](QAbstractSocket::SocketState s) {
                        if (s == QAbstractSocket::ConnectedState) {
+                         SetKeepAlive();
                          SetState(psConnected);
-                       } else if (s == QAbstractSocket::UnconnectedState) {
+                         return;
+                       }
+                       // Close() disconnects first: a connection that ends
+                       // here ended by itself.
+                       if (FState == psConnected) FLost = true;
+                       if (s == QAbstractSocket::UnconnectedState) {
                          noteError();
                          SetState(psClosed);
                        } else {
@@ -181,6 +201,24 @@ bool TQtNetTransport::Open() {
   // A bound datagram socket counts as connected without any exchange.
   SetState(psConnected);
   return true;
+}
+
+// A device whose link died without a word (cable, relay, power) is noticed
+// by the kernel within about four seconds: keep-alive probes after 2 s of
+// silence, 1 s apart, two unanswered end it; data that stays unacknowledged
+// for 4 s ends it too. A device that is alive answers the probes itself, so
+// a reply it merely drops still gets the protocol's retries.
+void TQtNetTransport::SetKeepAlive() {
+  if (!FTcp) return;
+  const int fd = static_cast<int>(FTcp->socketDescriptor());
+  if (fd < 0) return;
+  const int on = 1, idle = 2, interval = 1, count = 2;
+  const unsigned userTimeoutMs = 4000;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 }
 
 void TQtNetTransport::ReadDatagrams() {

@@ -45,6 +45,7 @@ class TQtNetTransport : public TNetTransport {
 
  private:
   void SetState(int s);
+  void SetKeepAlive();
   void ReadDatagrams();
   QHostAddress ResolvedPeer();
 

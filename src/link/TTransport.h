@@ -24,7 +24,9 @@ class TTransport {
 
   // Raised on the UI thread with each received chunk (at most 1024 bytes).
   std::function<void(const QByteArray&)> OnData;
-  // Raised on the UI thread when State() changes.
+  // Raised on the UI thread when State() changes. Of a serial transport the
+  // port takes only a lost line from here: it reports its own opening and
+  // closing itself.
   std::function<void(int oldState, int newState)> OnStateChange;
 
   // Why the last open failed or the line was lost, as a short phrase in lower
@@ -33,14 +35,19 @@ class TTransport {
   const QString& LastError() const { return FLastError; }
   // The other end closed the connection (TCP), not this program.
   bool ClosedByPeer() const { return FClosedByPeer; }
+  // The open line ended by itself (peer closed or reset, keep-alive gave up,
+  // serial adapter pulled, pty's other side closed), not by Close().
+  bool Lost() const { return FLost; }
 
  protected:
   void ClearError() {
     FLastError.clear();
     FClosedByPeer = false;
+    FLost = false;
   }
   QString FLastError;
   bool FClosedByPeer = false;
+  bool FLost = false;
 };
 
 // Serial line: opened by port name or device path.

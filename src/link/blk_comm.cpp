@@ -60,9 +60,15 @@ bool TCommunicator::TxSafe(TMycomm& comm, const QByteArray& command, int size,
   comm.OnRxChar = nullptr;
   PumpDelay(50);
   FisSending = true;
+  FBlockSent = false;
 
   bool result = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // A line that went away takes no further attempt: nothing could answer.
+    if (!comm.Active()) {
+      FLastErr = errLinkLost;
+      break;
+    }
     if (FAbortRq || FabortNow) {
       bool decision = FabortNow;
       if (!FabortNow && OnAbort) OnAbort(decision);
@@ -77,6 +83,7 @@ bool TCommunicator::TxSafe(TMycomm& comm, const QByteArray& command, int size,
       result = true;
       break;
     }
+    if (FLastErr == errLinkLost) break;
     // Reset the device's side of the exchange before trying again.
     comm.PurgeRead();
     comm.WriteChar(chESC);
@@ -98,6 +105,7 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
   bool result = false;
   FLastErr = errNone;
   nch = 0;
+  const bool sentBefore = FBlockSent;
   // A late answer to an earlier exchange must not pass for the ready signal.
   comm.PurgeReadWrite();
   PumpDelay(50);
@@ -108,7 +116,7 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
   // Each pass looks at what has arrived before it pumps: a pump with nothing
   // left to handle blocks for a whole pass, which would add that much to
   // every block write once the answer is already in.
-  while (Ftimeout > 0) {
+  while (Ftimeout > 0 && comm.Active()) {
     QByteArray s = comm.ReadText();
     if (s.contains(chCR)) {
       nch = chCR;
@@ -119,7 +127,7 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
 
   if (nch != chCR) {
     comm.PurgeReadWrite();
-    FLastErr = errNoReady;
+    FLastErr = comm.Active() ? errNoReady : errLinkLost;
   } else {
     const QByteArray hex = BytesToHex(block, size);
     if (comm.CommOnIp()) {
@@ -128,6 +136,7 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
       // The serial device takes the block pair by pair.
       for (int i = 0; i < size; ++i) comm.WriteText(hex.mid(2 * i, 2));
     }
+    FBlockSent = true;
 
     // ACK or NAK must arrive within one read; the reads are not joined.
     Ftimeout = kTicks;
@@ -140,6 +149,10 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
       } else if (s.contains(chNAK)) {
         Ftimeout = 0;
         FLastErr = errNak;
+      } else if (!comm.Active()) {
+        // The block went out, its answer cannot come back any more.
+        Ftimeout = 0;
+        FLastErr = errLinkLost;
       } else {
         FLastErr = errNoAnswer;
         Pump();
@@ -148,6 +161,8 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
     }
   }
 
+  // A refused block is not on the device.
+  if (FLastErr == errNak) FBlockSent = sentBefore;
   if (FLastErr != errNone && OnError) OnError();
   StopTimer();
   return result;
@@ -163,7 +178,7 @@ bool TCommunicator::SendAwaitReady(TMycomm& comm, const QByteArray& command, int
   Ftimeout = ticks;
   FLastErr = errNone;
   nch = 0;
-  while (Ftimeout > 0) {
+  while (Ftimeout > 0 && comm.Active()) {
     char c;
     if (comm.ReadChar(c)) nch = c;
     if (nch == chCR) return true;
@@ -205,22 +220,24 @@ bool TCommunicator::TxBlockPairs(TMycomm& comm, const QByteArray& command, int s
       comm.PurgeReadWrite();
     else
       comm.ReadText();
-    FLastErr = errNoReady;
+    FLastErr = comm.Active() ? errNoReady : errLinkLost;
   } else {
     const QByteArray hex = BytesToHex(block, size);
-    for (int i = 0; i < size; ++i) {
+    for (int i = 0; i < size && comm.Active(); ++i) {
       nch = 0;
       if (purging)
         comm.PurgeRead();
       else
         comm.ReadText();
       comm.WriteText(hex.mid(2 * i, 2));
+      FBlockSent = true;
       if (purging)
         AwaitPairAnswerWaiting(comm);
       else
         AwaitPairAnswer(comm);
     }
     result = TakeLastAnswer();
+    if (!result && !comm.Active()) FLastErr = errLinkLost;
   }
 
   if (FLastErr != errNone && OnError) OnError();
@@ -237,7 +254,7 @@ void TCommunicator::AwaitPairAnswer(TMycomm& comm) {
       nch = c;
       return;
     }
-    if (Ftimeout <= 0) break;
+    if (Ftimeout <= 0 || !comm.Active()) break;
     Pump();
   }
   FLastErr = errNoAnswer;

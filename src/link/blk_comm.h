@@ -21,7 +21,15 @@ bool DetectEventMode();
 class TCommunicator {
  public:
   // FLastErr values.
-  enum : int { errNone = 0, errNoReady = 1, errNak = 2, errAborted = 4, errNoAnswer = 0x8000 };
+  // errLinkLost: the line went away during the write (see BlockSent).
+  enum : int {
+    errNone = 0,
+    errNoReady = 1,
+    errNak = 2,
+    errAborted = 4,
+    errLinkLost = 8,
+    errNoAnswer = 0x8000
+  };
   static constexpr char chCR = 0x0D, chACK = 0x06, chNAK = 0x15, chESC = 0x1B;
 
   // Takes its timer from the runtime that is current at creation.
@@ -43,6 +51,9 @@ class TCommunicator {
   bool AbortNow() const { return FabortNow; }
   void SetAbortNow(bool on) { FabortNow = on; }
   bool IsSending() const { return FisSending; }
+  // Some attempt of the last TxSafe sent its block: a failed write may still
+  // have reached the device (its answer was lost, not its data).
+  bool BlockSent() const { return FBlockSent; }
   bool EventMode() const { return FeventMode; }
   // Normally set once from DetectEventMode; tests pick the serial variant with it.
   void SetEventMode(bool on) { FeventMode = on; }
@@ -73,4 +84,5 @@ class TCommunicator {
   bool FAbortRq = false;
   bool FabortNow = false;
   bool FisSending = false;
+  bool FBlockSent = false;
 };

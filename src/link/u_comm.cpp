@@ -20,15 +20,19 @@ void TGetter::WaitForAnswer(TMycomm& acomm) {
   TRuntime& rt = TRuntime::Current();
   const int64_t start = rt.TickCount();
   auto left = [&] { return FWaitTime - static_cast<int>(std::llabs(rt.TickCount() - start)); };
-  // The answer is decoded inside the waits and sets FItemStatus.
-  WaitForFlag(rt, FWaitTime, FWake);
+  // The answer is decoded inside the waits and sets FItemStatus. A line
+  // that went away ends the wait: nothing can answer any more.
+  const auto lineGone = [&] {
+    if (!acomm.Active()) FWake = true;
+  };
+  WaitForFlagPolling(rt, FWaitTime, FWake, lineGone);
   while (!FItemStatus && FRefused && left() > 0) {
     // A refused reply: wait until nothing more arrives (a good answer may
     // still follow), then give the command its next try.
     FRefused = false;
     FWake = false;
     const int pending = acomm.ReadBufUsed();
-    WaitForFlag(rt, std::min(kQuietMs, left()), FWake);
+    WaitForFlagPolling(rt, std::min(kQuietMs, left()), FWake, lineGone);
     if (!FWake && acomm.ReadBufUsed() == pending) return;  // quiet
     if (!FWake) FRefused = true;                           // a line still arriving: keep listening
   }
@@ -37,6 +41,8 @@ void TGetter::WaitForAnswer(TMycomm& acomm) {
 void TGetter::TryItem(TMycomm& acomm, const QByteArray& payload) {
   const QByteArray frame = FrameCommand(payload);
   for (int tries = 0; tries < Frepeats;) {
+    // A closed or lost line gets no tries: none of them could be answered.
+    if (!acomm.Active()) return;
     FRefused = false;
     FWake = false;
     acomm.WriteText(frame);

@@ -42,7 +42,9 @@ TDeviceSession::TDeviceSession(std::unique_ptr<TSerialTransport> serial,
 
   FCommunicator = std::make_unique<TCommunicator>();
   FCommunicator->OnError = [this] { CommError(); };
-  FCommunicator->OnRetry = [this] { SetStatusText(QStringLiteral("Retry")); };
+  FCommunicator->OnRetry = [this] {
+    if (FComm->Active()) SetStatusText(QStringLiteral("Retry"));
+  };
   FCommunicator->OnAbort = [this](bool& can) { ConfirmAbort(can); };
 
   FDecoder = std::make_unique<TDecoder>(*FComm, *FGetter);
@@ -226,7 +228,14 @@ void TDeviceSession::PortStateChanged(int newState) {
   ResetDeviceView();
   Q_EMIT connectionChanged(false);
   // Empty pages after a device hung up must not look like a fault of ours.
-  if (newState == psClosed && FComm->ClosedByPeer()) SetStatusText(ClosedByDeviceText());
+  // The read or write that was waiting ends on its own at once (its waits
+  // watch the port); its steps do not overwrite this.
+  if (newState == psClosed && (FComm->ClosedByPeer() || FComm->LinkLost()))
+    SetStatusText(ClosedByDeviceText());
+}
+
+bool TDeviceSession::LinkLost() const {
+  return FComm->LinkLost();
 }
 
 // ---------------------------------------------------------------------------
@@ -326,8 +335,10 @@ TReadPrep TDeviceSession::PrepareRead(int type) {
 // Status and abort: the item reader's and block writer's events
 
 void TDeviceSession::SetStatusText(const QString& text) {
-  FStatus = text;
-  Q_EMIT statusTextChanged(text);
+  // A step that ends by clearing the status does not clear the news that
+  // the line went away; a new text or a new connection does.
+  FStatus = text.isEmpty() && FComm->LinkLost() ? ClosedByDeviceText() : text;
+  Q_EMIT statusTextChanged(FStatus);
 }
 
 void TDeviceSession::SetProgress(int percent) {
@@ -347,7 +358,8 @@ void TDeviceSession::GetStarted(int itemType) {
   SetControlsEnabled(false);
   Q_EMIT readStarted(itemType);
   const TReadPrep prep = PrepareRead(itemType);
-  if (prep.Known) {
+  // A read on a line that is gone ends at once; it names no step.
+  if (prep.Known && FComm->Active()) {
     SetStatusText(prep.Status);
     FDecoder->SetPendingItems(prep.Pending);
   }
@@ -381,6 +393,7 @@ void TDeviceSession::ConfirmAbort(bool& canAbort) {
 }
 
 void TDeviceSession::CommError() {
+  if (!FComm->Active()) return;  // the lost line is the news, not this attempt
   switch (FCommunicator->LastError()) {
     case TCommunicator::errNoReady:
       SetStatusText(QStringLiteral("Error NoAnswer"));
@@ -491,9 +504,12 @@ void TDeviceSession::PasscodeAnswer(const QByteArray& line) {
 
 int TDeviceSession::AskPasscode(const QByteArray& frame) {
   FPasscodeAnswered = false;
+  if (!FComm->Active()) return kPasscodeLineLost;
   FComm->WriteText(frame);
-  WaitForFlag(TRuntime::Current(), kPasscodeAnswerWaitMs, FPasscodeAnswered);
-  if (!FPasscodeAnswered) return -1;
+  bool done = false;
+  WaitForFlagPolling(TRuntime::Current(), kPasscodeAnswerWaitMs, done,
+                     [&] { done = FPasscodeAnswered || !FComm->Active(); });
+  if (!FPasscodeAnswered) return FComm->Active() ? -1 : kPasscodeLineLost;
   return FPasscodeAnswer[0] == 0 ? 0 : 1;
 }
 

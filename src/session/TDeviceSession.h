@@ -105,8 +105,12 @@ class TDeviceSession : public QObject, public TTransferHost {
   bool Connect(const TSessionConnection& c);
   const QString& ConnectError() const { return FConnectError; }
   static QString CannotConnectText(const TSessionConnection& c, const QString& reason);
-  // The status text when the device ends a TCP connection.
+  // The status text when the line goes away by itself: the device ends the
+  // TCP connection, the connection breaks, the serial port is lost. It stays
+  // until a new text or a new connection replaces it.
   static QString ClosedByDeviceText();
+  // The line went away by itself and has not been opened again.
+  bool LinkLost() const;
   // Forgets the identity and closes the port.
   void Disconnect();
   bool Connected() const;
@@ -216,7 +220,7 @@ class TDeviceSession : public QObject, public TTransferHost {
   // The keep-alive request.
   void PollPasscode();
   // One exchange: sends frame and waits up to 4000 ms for the answer.
-  // -1 no answer, 0 accepted, 1 refused.
+  // -1 no answer, 0 accepted, 1 refused, kPasscodeLineLost the line went away.
   int AskPasscode(const QByteArray& frame);
   // The three exchanges of a change (the questions were asked before); the
   // status text tells each step. The caller keeps the new code on success.

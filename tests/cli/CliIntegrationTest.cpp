@@ -400,6 +400,57 @@ TEST_F(Cli, Meters_CountThreeGivesThreeJsonLines) {
   }
 }
 
+// A link that dies mid-command is named within seconds, not after the retry
+// chain; a write whose confirmation was lost is read back to say whether it
+// arrived.
+TEST_F(Cli, LinkDiesMidCommand_NamedWithinSecondsAndTheLostWriteReadBack) {
+  const QString dev = StartSim({"--hang-up-after-block", "2"});
+  const QString preset = TempPath("x.varko");
+  TProcPreset p;
+  std::copy_n(TSimDevice().Presets[5].constData(), kPresetSize, reinterpret_cast<char*>(p.Bytes));
+  SetPresetName(p, "LINK DROP");
+  TIniDocument ini;
+  WritePresetIni(p, ini);
+  ASSERT_TRUE(ini.Save(preset));
+  // Block 1 selects the modified preset, block 2 is the preset itself: the
+  // device stores it and hangs up instead of confirming.
+  QProcess onair;
+  onair.setReadChannel(QProcess::StandardError);
+  onair.start(LUMO_CLI_EXE, {"--tcp", dev, "preset", "onair", preset, "--ini", NoIni()});
+  QByteArray err;
+  QElapsedTimer t;
+  t.start();
+  while (!err.contains("The connection was lost") && onair.waitForReadyRead(10000))
+    err += onair.readAllStandardError();
+  const qint64 namedAfter = t.elapsed();
+  if (onair.state() != QProcess::NotRunning) ASSERT_TRUE(onair.waitForFinished(10000));
+  err += onair.readAllStandardError();
+  EXPECT_EQ(onair.exitCode(), 1);
+  // Connecting and reading the presets take about a second and a half of it.
+  EXPECT_LT(namedAfter, 5000) << "named at once, not after the retries";
+  EXPECT_TRUE(err.contains(
+      "The connection was lost while the device was confirming the preset write: it may have "
+      "arrived. Before it, the selection of the modified preset had reached the device."))
+      << err.toStdString();
+  EXPECT_TRUE(
+      err.contains("Connection closed by the device: sending the preset failed; read "
+                   "back on a new connection, the preset write arrived"))
+      << err.toStdString();
+  EXPECT_TRUE(Ok({"--tcp", dev, "preset", "list"}).out.contains("18 * LINK DROP"));
+
+  // The device's process dies while the meters run.
+  QProcess meters;
+  meters.start(LUMO_CLI_EXE, {"--tcp", dev, "meters", "--ini", NoIni()});
+  ASSERT_TRUE(meters.waitForReadyRead(5000)) << "a first meter line";
+  t.start();
+  sims.back()->kill();
+  ASSERT_TRUE(meters.waitForFinished(5000)) << "the loss is noticed within 5 s";
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_EQ(meters.exitCode(), 1);
+  EXPECT_TRUE(meters.readAllStandardError().contains(
+      "Connection closed by the device: no more meter readings"));
+}
+
 // The passcode can come from places other local users cannot see (the
 // environment, a file); wherever it comes from it is never printed.
 TEST_F(Cli, PasscodeFromEnvironmentOrFile_LogsInAndIsNeverPrinted) {

@@ -450,3 +450,20 @@ TEST_F(UpdateRunTest, TcpPortClosed_RunConnectsFirst) {
   ExpectOutcome(up->DoPgm(), TEnd::Failed, TUpdateStep::Bootloader);
   EXPECT_EQ(log, QStringList{"No answer from target"});
 }
+
+TEST_F(UpdateRunTest, LineLostWhileProgramming_RunFailsAtOnce) {
+  LoadImage(HexImage(0, Pattern(2000)) + HexEof());
+  int64_t lostAt = -1;
+  up->ReportLines = [this, &lostAt](const QString& l) {
+    log << l.mid(10);
+    if (lostAt < 0 && log.last().startsWith("Programming segment")) {
+      lostAt = rt.TickCount();
+      bench->Serial()->LoseLine();  // the adapter is pulled
+    }
+  };
+  const TUpdateOutcome o = up->DoPgm();
+  ASSERT_GE(lostAt, 0);
+  EXPECT_EQ(o.End, TEnd::Failed);
+  EXPECT_LT(rt.TickCount() - lostAt, 2000) << log.join("|").toStdString();
+  EXPECT_EQ(up->PgmStatus(), IDLING);
+}

@@ -68,6 +68,7 @@ TEST_F(TransportIntegrationTest, Tcp_BytesBothWaysAndLineEvent) {
   ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return !comm.Active(); }));
   EXPECT_EQ(states.back(), 8);
   EXPECT_TRUE(comm.ClosedByPeer()) << "the user is told who ended it";
+  EXPECT_TRUE(comm.LinkLost());
 }
 
 TEST_F(TransportIntegrationTest, OpenFailures_NameTheReason) {
@@ -210,6 +211,15 @@ TEST_F(TransportIntegrationTest, Pty_SerialBytesBothWaysAndLineEvents) {
   ASSERT_EQ(write(master, "<010203>\r", 9), 9);
   ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return !lines.isEmpty(); }));
   EXPECT_EQ(lines.front(), QByteArray("<010203>"));
-  comm.Close();
+  EXPECT_FALSE(comm.LinkLost());
+
+  // The other side goes away, as a pulled adapter: the port notices by itself.
+  std::vector<int> states;
+  comm.OnChangeState = [&](int, int n) { states.push_back(n); };
   close(master);
+  ASSERT_TRUE(WaitUntil(rt, 2000, [&] { return comm.LinkLost(); }));
+  EXPECT_FALSE(comm.Active());
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), 8);
+  EXPECT_EQ(comm.LastError(), "the port was lost");
 }

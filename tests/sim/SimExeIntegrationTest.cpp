@@ -132,6 +132,25 @@ TEST_F(SimExeIntegration, TcpAndPty_ToolReadsIdentityAndWritesPs_StateSurvivesRe
   EXPECT_EQ(got, TSimDevice::ReplyLine(1, 2, 1, TSimDevice::PsBlock("SIM TEST", 12)));
 }
 
+// The pty goes away after the device stored a block it never confirms: the
+// block writer stops at once, knowing its block went out.
+TEST_F(SimExeIntegration, PtyHangUpAfterBlock_WriteEndsAtOnceAsLost) {
+  Start({"--pty", "--hang-up-after-block", "1"}, {"PTY"});
+  TMycomm comm;
+  comm.SetDevicePath(sim.Announced("PTY"));
+  comm.Open();
+  ASSERT_TRUE(WaitActive(comm));
+  TCommunicator c;
+  const QByteArray block = TSimDevice::PsBlock("HUNG UP", 3);
+  const int64_t start = qt.TickCount();
+  EXPECT_FALSE(c.TxSafe(comm, FrameCommand("020201"), 13,
+                        reinterpret_cast<const uint8_t*>(block.constData())));
+  EXPECT_LT(qt.TickCount() - start, 3000) << "not five attempts";
+  EXPECT_EQ(c.LastError(), TCommunicator::errLinkLost);
+  EXPECT_TRUE(c.BlockSent());
+  EXPECT_TRUE(comm.LinkLost());
+}
+
 TEST_F(SimExeIntegration, UdpOn127002_ToolSocketSharesThePortNumber) {
   // The tool binds its local UDP port to the device's port number on any
   // address; the simulator sits on 127.0.0.2 so both fit on one machine.

@@ -112,3 +112,22 @@ TEST_F(SimFaultTest, BlockLengthNo_AnswersN) {
   dev.Faults.BlockLengthNo = true;
   EXPECT_EQ(dev.Feed("b"), QByteArray("N"));
 }
+
+TEST_F(SimFaultTest, HangUp_AtAFrameNothingAnsweredAfterABlockStoredWithoutAck) {
+  // The second frame hangs up: it is not handled, nor is anything after it.
+  dev.Faults.HangUpAtFrame = 2;
+  EXPECT_FALSE(Read("010205").isEmpty());
+  EXPECT_FALSE(dev.Faults.HangUpDue);
+  const QByteArray before = dev.Ps[1];
+  EXPECT_EQ(dev.Feed(FrameCommand("010205") + FrameCommand("010206")), QByteArray());
+  EXPECT_TRUE(dev.Faults.HangUpDue);
+  EXPECT_EQ(dev.Frames.size(), 2);
+  dev.Faults.HangUpDue = false;  // the front end hung up
+
+  // The block arrives whole and is kept; the ACK never leaves.
+  dev.Faults.HangUpAfterBlock = 1;
+  EXPECT_EQ(PsWrite(1, "KEPT"), QByteArray("\r"));
+  EXPECT_TRUE(dev.Faults.HangUpDue);
+  EXPECT_EQ(dev.Ps[1], TSimDevice::PsBlock("KEPT", 1));
+  EXPECT_NE(dev.Ps[1], before);
+}

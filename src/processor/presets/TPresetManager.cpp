@@ -70,7 +70,8 @@ TPresetManager::TActivate TPresetManager::Activate(int a) {
   return TActivate::Done;
 }
 
-TPresetManager::TUpdate TPresetManager::SendOnAir(const TProcPreset& p, bool force) {
+TPresetManager::TUpdate TPresetManager::SendOnAir(const TProcPreset& p, bool force,
+                                                  const QString& reachedBefore) {
   TProcPreset& onAir = Data().PresetTable[kOnAirEntry];
   const TProcPreset before = onAir;
   const uint8_t slot = onAir.SlotByte();
@@ -81,7 +82,7 @@ TPresetManager::TUpdate TPresetManager::SendOnAir(const TProcPreset& p, bool for
   constexpr int kFirst = TProcPreset::kNameOffset;
   if (!force && std::memcmp(before.Bytes + kFirst, onAir.Bytes + kFirst, kPresetSize - kFirst) == 0)
     return TUpdate::Unchanged;
-  if (!FProc.WriteProcData(itPreset, 0, onAir, kPresetSize)) return TUpdate::Failed;
+  if (!FProc.WriteProcData(itPreset, 0, onAir, kPresetSize, reachedBefore)) return TUpdate::Failed;
   onAir.SlotByte() = kModifiedListIndex;
   TProcPreset& modified = Data().PresetTable[kModifiedEntry];
   modified = onAir;
@@ -112,7 +113,10 @@ bool TPresetManager::LoadToOnAir(const TProcPreset& p) {
     if (packModified) FDeviceEntries.emplace(kModifiedEntry, *packModified);
     return false;
   }
-  return SendOnAir(p, true) == TUpdate::Sent;
+  // The device now plays its former modified preset; the message for a
+  // lost line says so.
+  return SendOnAir(p, true, QStringLiteral("the selection of the modified preset")) ==
+         TUpdate::Sent;
 }
 
 QByteArray TPresetManager::StoreFrame(int userSlot) {

@@ -48,7 +48,9 @@ class TPresetManager {
   // forced, nothing is sent when bytes 3-50 equal the on-air entry. On
   // success entry 19 becomes the modified preset (slot 0x93).
   enum class TUpdate { Sent, Unchanged, Failed };
-  TUpdate SendOnAir(const TProcPreset& p, bool force);
+  // reachedBefore: what the same operation wrote before, for the message
+  // when the line goes away.
+  TUpdate SendOnAir(const TProcPreset& p, bool force, const QString& reachedBefore = QString());
   // "Load preset to OnAir": p becomes the modified preset, is activated as
   // list index 18 and sent as on-air preset even when unchanged. A refused
   // activation sends nothing more and leaves the table and the remembered

@@ -1,7 +1,10 @@
 #include "TProcTransfer.h"
 
+#include <cstring>
+
 #include "TDecoder.h"
 #include "TDialogs.h"
+#include "TLinkLoss.h"
 #include "TMycomm.h"
 #include "blk_comm.h"
 #include "blk_frame.h"
@@ -56,8 +59,34 @@ bool TProcTransfer::ReadProcessor() {
   return ok;
 }
 
+QString TProcTransfer::WriteName(int type, int where, int length) {
+  if (type == itPreset) return QStringLiteral("the preset write");
+  if (type == itTestRead) return QStringLiteral("the test area write");
+  if (length == 1) return QStringLiteral("the preset selection");
+  constexpr int kStationIdOffset = 5, kStationIdLength = 16;  // see SetSetupStationId
+  if (where == kStationIdOffset && length == kStationIdLength)
+    return QStringLiteral("the station ID write");
+  return QStringLiteral("the setup write");
+}
+
+bool TProcTransfer::Holds(const TProcessorData& data, const TLostWrite& w) {
+  if (w.Type == itPreset) {
+    // The device keeps its own first bytes (on-air flags, slot); the name
+    // and the parameters are what was sent.
+    constexpr int kFirst = TProcPreset::kNameOffset;
+    const TProcPreset& onAir = data.PresetTable[kOnAirEntry];
+    return w.Bytes.size() == kPresetSize &&
+           std::memcmp(onAir.Bytes + kFirst, w.Bytes.constData() + kFirst, kPresetSize - kFirst) ==
+               0;
+  }
+  if (w.Type == itSetup)
+    return w.Where >= 0 && w.Where + w.Bytes.size() <= kSetupSize &&
+           std::memcmp(data.SetupRecord.Bytes + w.Where, w.Bytes.constData(), w.Bytes.size()) == 0;
+  return false;
+}
+
 bool TProcTransfer::WriteProcData(int type, int where, const uint8_t* source, int sourceSize,
-                                  int length) {
+                                  int length, const QString& reachedBefore) {
   FLink.Decoder.SetLineEventMode(false);
   FHost.StopPolling();
   FHost.SetControlsEnabled(false);
@@ -70,7 +99,20 @@ bool TProcTransfer::WriteProcData(int type, int where, const uint8_t* source, in
                                    reinterpret_cast<const uint8_t*>(w.Block.constData()));
   }
   FHost.SetLastGetFailed(!ok);
-  if (!ok) TDialogs::Current().MessageDlg(WriteErrorText(), TDlgKind::Error, mbOK);
+  FLostWrite = {};
+  if (!ok && FLink.Communicator.LastError() == TCommunicator::errLinkLost) {
+    FLostWrite.Lost = true;
+    FLostWrite.MayHaveArrived = FLink.Communicator.BlockSent();
+    FLostWrite.Type = type;
+    FLostWrite.Where = type == itPreset ? 0 : where;
+    FLostWrite.Bytes = w.Block.left(length);
+    FLostWrite.What = WriteName(type, where, length);
+    TDialogs::Current().MessageDlg(
+        LostWriteText(FLostWrite.What, FLostWrite.MayHaveArrived, reachedBefore), TDlgKind::Error,
+        mbOK);
+  } else if (!ok) {
+    TDialogs::Current().MessageDlg(WriteErrorText(), TDlgKind::Error, mbOK);
+  }
 
   FHost.SetProgress(0);
   FHost.SetStatusText(QString());
@@ -80,10 +122,12 @@ bool TProcTransfer::WriteProcData(int type, int where, const uint8_t* source, in
   return ok;
 }
 
-bool TProcTransfer::WriteProcData(int type, int where, const TProcSetup& source, int length) {
-  return WriteProcData(type, where, source.Bytes, kSetupSize, length);
+bool TProcTransfer::WriteProcData(int type, int where, const TProcSetup& source, int length,
+                                  const QString& reachedBefore) {
+  return WriteProcData(type, where, source.Bytes, kSetupSize, length, reachedBefore);
 }
 
-bool TProcTransfer::WriteProcData(int type, int where, const TProcPreset& source, int length) {
-  return WriteProcData(type, where, source.Bytes, kPresetSize, length);
+bool TProcTransfer::WriteProcData(int type, int where, const TProcPreset& source, int length,
+                                  const QString& reachedBefore) {
+  return WriteProcData(type, where, source.Bytes, kPresetSize, length, reachedBefore);
 }

@@ -31,10 +31,31 @@ class TProcTransfer {
   // Writes length bytes of source (from its start for type 9, from offset
   // `where` for types 10 and 12) with their check byte. Any other type, or a
   // range outside the record, sends nothing. A failure shows
-  // "Error writing parameters" and sets LastGetFailed.
-  bool WriteProcData(int type, int where, const uint8_t* source, int sourceSize, int length);
-  bool WriteProcData(int type, int where, const TProcSetup& source, int length);
-  bool WriteProcData(int type, int where, const TProcPreset& source, int length);
+  // "Error writing parameters" and sets LastGetFailed; when the line went
+  // away it says instead whether the write may have reached the device,
+  // naming reachedBefore (what the same operation wrote before) as there.
+  bool WriteProcData(int type, int where, const uint8_t* source, int sourceSize, int length,
+                     const QString& reachedBefore = QString());
+  bool WriteProcData(int type, int where, const TProcSetup& source, int length,
+                     const QString& reachedBefore = QString());
+  bool WriteProcData(int type, int where, const TProcPreset& source, int length,
+                     const QString& reachedBefore = QString());
+
+  // The last write the line went away under, while it is the last write.
+  struct TLostWrite {
+    bool Lost = false;
+    bool MayHaveArrived = false;  // its block went out, the confirmation did not come
+    int Type = 0;
+    int Where = 0;     // record offset of Bytes
+    QByteArray Bytes;  // the record bytes sent, without the check byte
+    QString What;      // "the setup write"
+  };
+  const TLostWrite& LostWrite() const { return FLostWrite; }
+  // Whether data (read afresh, possibly by another session) holds the bytes
+  // of w: for a preset, the on-air entry's name and parameters.
+  static bool Holds(const TProcessorData& data, const TLostWrite& w);
+  // How a write of these bytes is named to the user.
+  static QString WriteName(int type, int where, int length);
 
   TProcessorData& Data() { return FData; }
   static QString WriteErrorText() { return QStringLiteral("Error writing parameters"); }
@@ -43,4 +64,5 @@ class TProcTransfer {
   TDeviceLink FLink;
   TProcessorData& FData;
   TTransferHost& FHost;
+  TLostWrite FLostWrite;
 };

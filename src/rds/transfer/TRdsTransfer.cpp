@@ -5,6 +5,7 @@
 #include "RdsBlocks.h"
 #include "TDecoder.h"
 #include "TDialogs.h"
+#include "TLinkLoss.h"
 #include "TMycomm.h"
 #include "TRdsModel.h"
 #include "blk_comm.h"
@@ -17,6 +18,17 @@ bool Ask(const QString& text) {
 }
 void Error(const QString& text) {
   TDialogs::Current().MessageDlg(text, TDlgKind::Error, mbOK);
+}
+
+// "PS 3", "PS 1-4", "PS 2, 5 and 7" for the rows written, numbered from 1.
+QString Rows(const QString& name, const QList<int>& rows) {
+  if (rows.isEmpty()) return QString();
+  if (rows.size() == 1) return QStringLiteral("%1 %2").arg(name).arg(rows[0]);
+  if (rows.last() - rows.first() == rows.size() - 1)
+    return QStringLiteral("%1 %2-%3").arg(name).arg(rows.first()).arg(rows.last());
+  QStringList n;
+  for (int r : rows.mid(0, rows.size() - 1)) n << QString::number(r);
+  return QStringLiteral("%1 %2 and %3").arg(name, n.join(QStringLiteral(", "))).arg(rows.last());
 }
 }  // namespace
 
@@ -64,11 +76,17 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
   FHost.SetControlsEnabled(false);
 
   QString context;
+  QString what;        // the item being written, for a lost line
+  QList<int> written;  // its rows the device confirmed, numbered from 1
+  QString rowName;
   bool failed = false;
   bool transferFailed = false;  // as opposed to a block that could not be built
   bool silentFailure = false;   // already reported in its own words
   auto send = [&](int type, int index, const QByteArray& block) {
-    if (!Send(type, index, block)) failed = transferFailed = true;
+    if (!Send(type, index, block))
+      failed = transferFailed = true;
+    else
+      written << index + 1;
     return !failed;
   };
 
@@ -82,6 +100,7 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
           FHost.SetProgress(100);
           FHost.SetStatusText(QStringLiteral("Writing AF List %1").arg(n + 1));
           context = QStringLiteral("sending AF list %1").arg(n + 1);
+          what = QStringLiteral("AF list %1").arg(n + 1);
           // The chosen list goes to its own index, as it stands.
           send(itAfList, n, BuildAfBlock(FModel.AfLists[n].Codes));
           break;
@@ -91,6 +110,8 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
           FHost.SetProgress(i * 100 / kRdsEntries);
           FHost.SetStatusText(QStringLiteral("Writing AF List %1").arg(i + 1));
           context = QStringLiteral("sending AF list %1").arg(i + 1);
+          what = QStringLiteral("AF list %1").arg(i + 1);
+          rowName = QStringLiteral("AF list");
           send(itAfList, i, BuildAfBlock(FModel.AfSendLists[i]));
         }
         break;
@@ -109,10 +130,14 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
           if (ps) {
             FHost.SetStatusText(QStringLiteral("Writing PS %1").arg(r));
             context = QStringLiteral("sending PS %1").arg(r);
+            rowName = QStringLiteral("PS");
+            what = QStringLiteral("PS %1").arg(r);
             block = BuildPsBlock(table.Rows[i]);
           } else {
             FHost.SetStatusText(QStringLiteral("Writing Radiotext %1").arg(r));
             context = QStringLiteral("sending radiotext");
+            rowName = QStringLiteral("radiotext");
+            what = QStringLiteral("radiotext %1").arg(r);
             if (!BuildRtBlock(table.Rows[i], block)) {
               failed = true;  // a duration that is not a number
               break;
@@ -131,6 +156,7 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
           break;
         }
         context = QStringLiteral("sending flags ");
+        what = QStringLiteral("the flags");
         FHost.SetStatusText(QStringLiteral("Writing Flags"));
         send(itFlags, 0, BuildFlagsBlock(FModel.Flags));
         break;
@@ -146,7 +172,16 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
   if (failed) FHost.SetLastGetFailed(true);
   const bool aborted =
       transferFailed && FLink.Communicator.LastError() == TCommunicator::errAborted;
-  if (failed && !aborted && !silentFailure) Error(QStringLiteral("Errors in ") + context);
+  const bool lost = transferFailed && FLink.Communicator.LastError() == TCommunicator::errLinkLost;
+  if (lost) {
+    QStringList before;
+    if (!FEarlier.isEmpty()) before << FEarlier;
+    if (!rowName.isEmpty() && !written.isEmpty()) before << Rows(rowName, written);
+    Error(
+        LostWriteText(what, FLink.Communicator.BlockSent(), before.join(QStringLiteral(" and "))));
+  } else if (failed && !aborted && !silentFailure) {
+    Error(QStringLiteral("Errors in ") + context);
+  }
 
   FHost.SetProgress(0);
   FHost.SetStatusText(QString());
@@ -225,11 +260,26 @@ bool TRdsTransfer::ReadAllRds() {
 bool TRdsTransfer::ProgramCoder() {
   if (!FHost.CheckPortOpen()) return false;
   if (!Ask(ProgramQuestion())) return false;
-  for (int item : {itAfList, itPs, itRadioText, itFlags}) {
-    RdsWrite(item, 0);
-    if (FHost.LastGetFailed()) return false;
+  static const struct {
+    int item;
+    const char* name;
+  } kItems[] = {{itAfList, "the AF lists"},
+                {itPs, "the PS names"},
+                {itRadioText, "the radiotexts"},
+                {itFlags, "the flags"}};
+  QStringList done;
+  bool ok = true;
+  for (const auto& i : kItems) {
+    FEarlier = done.join(QStringLiteral(", "));
+    RdsWrite(i.item, 0);
+    if (FHost.LastGetFailed()) {
+      ok = false;
+      break;
+    }
+    done << QLatin1String(i.name);
   }
-  return true;
+  FEarlier.clear();
+  return ok;
 }
 
 void TRdsTransfer::PageButtonClick(int buttonTag, int pageTag) {

@@ -57,6 +57,9 @@ class TRdsTransfer {
  private:
   bool Send(int type, int index, const QByteArray& block);
 
+  // What a "Program Coder" running this write has written before it.
+  QString FEarlier;
+
   TDeviceLink FLink;
   TRdsModel& FModel;
   TTransferHost& FHost;
