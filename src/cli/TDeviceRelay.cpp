@@ -36,8 +36,11 @@ void TDeviceRelay::Accept() {
         QStringLiteral("%1:%2").arg(s->peerAddress().toString()).arg(s->peerPort());
     if (FClient) {
       // The device serves one session; the one in progress is not disturbed.
-      s->abort();
-      s->deleteLater();
+      // The newcomer is told why in one line (the window and the CLI show
+      // it) before the connection closes.
+      s->write(RefusalLine());
+      connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      s->disconnectFromHost();
       Log(QStringLiteral("relay: refused %1, %2 is connected").arg(peer, FPeer));
       continue;
     }
@@ -132,4 +135,9 @@ void TDeviceRelay::CloseClient(const QString& why) {
 void TDeviceRelay::CheckIdle() {
   if (FClient && TRuntime::Current().TickCount() - FLastClientByte > FIdleMs)
     CloseClient(QStringLiteral("closed after %1 s without a byte").arg(FIdleMs / 1000));
+}
+
+QByteArray TDeviceRelay::RefusalLine() {
+  return "LUMOTUNE-RELAY: the exporter's relay is in use by another client; try again when it has "
+         "finished\r\n";
 }

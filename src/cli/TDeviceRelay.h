@@ -45,6 +45,8 @@ class TDeviceRelay : public QObject {
   void CloseClient(const QString& why);
   // Closes a client silent for the idle limit; call now and then.
   void CheckIdle();
+  // The line a client gets when another one holds the relay.
+  static QByteArray RefusalLine();
 
   // Runtime ticks of the client's last byte and the device's last byte
   // while passing (-1: none yet).

@@ -146,6 +146,7 @@ bool TMycomm::SerialOpen() const {
 }
 
 void TMycomm::Open() {
+  FFirstReceived.clear();
   if (FcommOnIP) {
     Connect();
     return;
@@ -203,10 +204,16 @@ bool TMycomm::Connected() const {
 
 // ---- receiving ----
 
+namespace {
+constexpr int kFirstReceivedMax = 256;
+}  // namespace
+
 void TMycomm::DataAvailable(const QByteArray& chunk) {
   // Each byte is queued, then the events it triggers run; a handler that reads
   // sees everything up to and including this byte, later bytes follow after.
   const QByteArray data = chunk.left(1024);
+  if (FFirstReceived.size() < kFirstReceivedMax)
+    FFirstReceived.append(data.left(kFirstReceivedMax - FFirstReceived.size()));
   for (char b : data) {
     FAstream.append(b);
     if ((FMonitorEvents & ceRxChar) && OnRxChar) OnRxChar(data.size());

@@ -66,6 +66,9 @@ class TMycomm {
   // The line in use went away by itself since it was opened (see
   // TTransport::Lost); false again once it is open.
   bool LinkLost() const;
+  // The first bytes received since Open (at most 256), whoever read them: a
+  // relay that refuses a second client says why in a line before it closes.
+  const QByteArray& FirstReceived() const { return FFirstReceived; }
 
   // Reading.
   bool ReadChar(char& ch);
@@ -97,6 +100,7 @@ class TMycomm {
   std::unique_ptr<TSerialTransport> FSerial;
   std::unique_ptr<TNetTransport> FNet;
   QByteArray FAstream;         // receive queue (both modes)
+  QByteArray FFirstReceived;   // the first bytes since Open (a relay's refusal)
   qint64 FReadPos = 0;         // next unread byte in FAstream
   QByteArray FWriteBufStream;  // buffered network writes
   TCommEvents FMonitorEvents = ceRxFlag;

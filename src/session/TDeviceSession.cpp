@@ -103,7 +103,22 @@ bool TDeviceSession::Connect(const TSessionConnection& c) {
   }
   FConnectError.clear();
   PumpDelay(kSettleMs);
+  // An exporter's relay that already serves a client says so in one line,
+  // then closes: show its words, not a silent device.
+  if (const QString busy = RelayRefusal(FComm->FirstReceived()); !busy.isEmpty()) {
+    FComm->Close();
+    FConnectError = busy;
+    SetStatusText(CannotConnectText(c, busy));
+    return false;
+  }
   return true;
+}
+
+QString TDeviceSession::RelayRefusal(const QByteArray& received) {
+  static const QByteArray kMark = "LUMOTUNE-RELAY: ";
+  if (!received.startsWith(kMark)) return QString();
+  const int end = received.indexOf('\n');
+  return QString::fromUtf8(received.mid(kMark.size(), end < 0 ? -1 : end - kMark.size())).trimmed();
 }
 
 QString TDeviceSession::CannotConnectText(const TSessionConnection& c, const QString& reason) {

@@ -113,6 +113,9 @@ class TDeviceSession : public QObject, public TTransferHost {
   bool LinkLost() const;
   // Forgets the identity and closes the port.
   void Disconnect();
+  // What an exporter's relay said when it refused the connection (its line
+  // "LUMOTUNE-RELAY: text"), else empty.
+  static QString RelayRefusal(const QByteArray& received);
   bool Connected() const;
   bool CheckPortOpen() override;
   // The port's settings as they stand: what Connect applied last, or what

@@ -181,17 +181,36 @@ TEST_F(ExporterRelay, SecondClientRefusedAndFirstKilled_FirstUndisturbedPollingB
   StartClient({"--tcp", Relay(), "rds", "read", TempPath("a.rds")});
   ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 15000);
 
-  // A second client is closed at once and said so; the first reads on.
+  // A second client is closed at once and told why in one line; the first
+  // reads on.
   QTcpSocket second;
+  QByteArray told;
+  connect(&second, &QTcpSocket::readyRead, [&] { told += second.readAll(); });
   second.connectToHost(QHostAddress::LocalHost, FRelay);
   const int64_t t0 = qt.TickCount();
   while (second.state() != QAbstractSocket::UnconnectedState && qt.TickCount() - t0 < 3000)
     qt.ProcessMessages(10);
   EXPECT_EQ(second.state(), QAbstractSocket::UnconnectedState);
   EXPECT_LT(qt.TickCount() - t0, 1000);
+  EXPECT_EQ(told,
+            "LUMOTUNE-RELAY: the exporter's relay is in use by another client; try again when it "
+            "has finished\r\n");
   qt.ProcessMessages(500);
   EXPECT_TRUE(ExporterLog().contains("relay: refused")) << FLog.toStdString();
   EXPECT_EQ(FClient.state(), QProcess::Running) << "the first client goes on";
+
+  // The command line shows the relay's words, not a silent device.
+  QProcess cli;
+  cli.start(LUMO_CLI_EXE, {"--tcp", Relay(), "info", "--ini", NoIni()});
+  ASSERT_TRUE(cli.waitForFinished(10000));
+  const QString err = QString::fromUtf8(cli.readAllStandardError());
+  EXPECT_EQ(cli.exitCode(), 1);
+  EXPECT_TRUE(
+      err.contains("the exporter's relay is in use by another client; try again when it "
+                   "has finished"))
+      << err.toStdString();
+  EXPECT_FALSE(err.contains("no answer")) << err.toStdString();
+  EXPECT_EQ(FClient.state(), QProcess::Running) << "the first client still goes on";
 
   // The first client dies mid-read: polling (fresh meter replies) is back
   // within 2 s.

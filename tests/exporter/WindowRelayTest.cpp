@@ -34,3 +34,28 @@ TEST_F(ExporterRelay, WindowThroughRelay_ShowsIdentityThenExporterResumes) {
   EXPECT_EQ(Value(back, kUp), 1);
   EXPECT_TRUE(back.contains("firmware=\"3.1.7.2\""));
 }
+
+// A window that comes while another client holds the relay shows what the
+// relay said, not a silent device, and the other client goes on.
+TEST_F(ExporterRelay, WindowWhileAnotherClientHoldsTheRelay_ShowsTheRelaysWords) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
+  StartClient({"--tcp", Relay(), "rds", "read", TempPath("a.rds")});
+  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 15000);
+  {
+    auto win = TcpWindow(TempPath("init.ini"), FRelay);
+    TForm1& w = *win;
+    w.btConnectClick(true);
+    EXPECT_FALSE(w.Session().Connected());
+    EXPECT_FALSE(w.GotInfo());
+    EXPECT_EQ(w.StatusText(),
+              QStringLiteral("Cannot connect to 127.0.0.1:%1: the exporter's relay is in use by "
+                             "another client; try again when it has finished")
+                  .arg(FRelay));
+  }
+  EXPECT_EQ(FClient.state(), QProcess::Running) << "the first client goes on";
+  EXPECT_EQ(ExporterLog().count("relay: refused"), 1) << FLog.toStdString();
+  WaitClient();
+  EXPECT_EQ(ClientRc(), 0) << ClientErr().toStdString();
+}
