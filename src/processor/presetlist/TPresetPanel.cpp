@@ -98,6 +98,7 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   auto* srcBox = new QWidget(srcParent);
   auto* grid = new QGridLayout(srcBox);
   grid->setContentsMargins(0, 0, 0, 0);
+  grid->setColumnStretch(2, 1);  // a wider page keeps each list beside its caption
   FcbDepPresets = new QCheckBox(QStringLiteral("Source dependent presets"), srcBox);
   FcbDepPresets->setObjectName(QStringLiteral("cbDepPresets"));
   grid->addWidget(FcbDepPresets, 0, 0, 1, 2);
