@@ -269,6 +269,7 @@ QString TPresetPanel::OnAirText(const TProcPreset& p, bool sourceDependent) {
 void TPresetPanel::ShowPreset(const TProcPreset& entry, int listIndex) {
   if (Hooks.ShowPreset) Hooks.ShowPreset(entry);
   FedProcName->setText(PresetName(entry));
+  FedProcName->setCursorPosition(0);  // a narrow box shows the name's start
   FlbOnair->setText(OnAirText(entry, SourceDependent()));
   FbtSaveProcOnair->setEnabled(listIndex == TPresetManager::kModifiedListIndex);
   TakeShownSnapshot();

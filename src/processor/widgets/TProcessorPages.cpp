@@ -120,6 +120,19 @@ class TPageScroll : public QScrollArea {
   }
 };
 
+// A caption that keeps to one line where the page has the room and wraps
+// below it (a plain word-wrapped label asks for a column a quarter as wide).
+class TCaption : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override {
+    const QMargins m = contentsMargins();
+    const int w = fontMetrics().size(Qt::TextSingleLine, text()).width() + 2 * margin() + m.left() +
+                  m.right();
+    return {w, heightForWidth(w)};
+  }
+};
+
 QWidget* Scrolled(QWidget* page) {
   delete page->layout();
   auto* lay = new QVBoxLayout(page);
@@ -316,7 +329,7 @@ void TProcessorPages::AddControl(const TProcField& f, QGridLayout* grid, QWidget
   // (At the default window size a caption such as "Band 1 Compressor Threshold dB" then
   // takes two lines beside its number, not three.)
   w->setFixedWidth(f.Ctl == TControlKind::Spin ? 64 : f.Ctl == TControlKind::Combo ? 160 : 120);
-  auto* label = new QLabel(Text(f.Caption), parent);
+  auto* label = new TCaption(Text(f.Caption), parent);
   label->setWordWrap(true);  // long captions take two lines in the narrow sub-pages
   label->setObjectName(f.LabelName ? QLatin1String(f.LabelName) : QStringLiteral("lb_") + name);
   label->setBuddy(w);
