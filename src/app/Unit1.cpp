@@ -103,7 +103,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FConnection = new TConnectionPage(FGeneralContent);
   // The connection page is placed by hand: it scrolls below its extent.
   FGeneralContent->setMinimumSize(FGeneralContent->childrenRect().bottomRight().x() + 10, 350);
-  const TProcessorFrame proc = BuildProcessorFrame(ScrollWhenSmall(FpgAudioProcessor));
+  const TProcessorFrame proc = BuildProcessorFrame(FpgAudioProcessor);
   FMeterPanel = proc.MeterPanel;
   FpcProcessor = proc.pcProcessor;
   FpcProcSubMenu = proc.pcProcSubMenu;

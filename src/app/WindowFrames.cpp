@@ -5,36 +5,84 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "WindowWidgets.h"
 
+namespace {
+// The meters' column: as wide as the meters (plus the scroll bar while one
+// shows), scrolling down when the page is lower than the meters. It never
+// scrolls sideways, so the meters stay in view at every width.
+class TMeterColumn : public QScrollArea {
+ public:
+  explicit TMeterColumn(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::NoFocus);  // nothing to edit: no stop in the Tab chain
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateGeometry(); });
+  }
+  QSize sizeHint() const override {
+    const QWidget* w = widget();
+    return {Width(), w ? w->sizeHint().height() : 0};
+  }
+  QSize minimumSizeHint() const override { return {Width(), 0}; }
+
+ private:
+  int Width() const {
+    const QWidget* w = widget();
+    const int bar = verticalScrollBar()->maximum() > 0
+                        ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)
+                        : 0;
+    return (w ? w->minimumSizeHint().width() : 0) + bar;
+  }
+};
+
+void CompactTabs(QTabWidget* tabs) {
+  // Narrow tab padding: beside the meters all four captions fit whole at the
+  // default window size. Never scroll arrows over a caption: in a narrower
+  // window the captions are shortened (the tooltip says them whole).
+  tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
+  tabs->setUsesScrollButtons(false);
+  tabs->setElideMode(Qt::ElideRight);
+}
+
+void TabToolTips(QTabWidget* tabs) {
+  for (int i = 0; i < tabs->count(); ++i) tabs->setTabToolTip(i, tabs->tabText(i));
+}
+}  // namespace
+
 TProcessorFrame BuildProcessorFrame(QWidget* page) {
   TProcessorFrame f;
+  // Thin margins: at the smallest window on a 1280x1024 screen at scale 2
+  // the meters and the pages just fit side by side and the meters' height.
   auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(4, 4, 4, 4);
-  f.MeterPanel = Named<QWidget>(page, "pnMeters");
+  row->setContentsMargins(2, 1, 2, 1);
+  row->setSpacing(4);
+  auto* meters = new TMeterColumn(page);
+  meters->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+  f.MeterPanel = Named<QWidget>(meters, "pnMeters");
   f.MeterPanel->setFixedWidth(190);
-  row->addWidget(f.MeterPanel);
+  meters->setWidget(f.MeterPanel);
+  row->addWidget(meters);
   // The commands ("read", "Update", "Save Onair") sit under the tabs: "Update"
-  // sends the setup from the setup tabs too.
+  // sends the setup from the setup tabs too. Nothing here scrolls them away:
+  // the pages scroll inside the tabs.
   auto* right = new QVBoxLayout;
   right->setSpacing(2);
   row->addLayout(right, 1);
   f.pcProcessor = Named<QTabWidget>(page, "pcProcessor");
   right->addWidget(f.pcProcessor, 1);
-  // Narrow tab padding: beside the meters all four captions fit whole at the
-  // default window size, with no scroll arrows cutting one.
-  const QString compactTabs = QStringLiteral("QTabBar::tab { padding: 4px 3px; }");
-  f.pcProcessor->setStyleSheet(compactTabs);
-  // Never scroll arrows over a caption: below the room they need, the page
-  // scrolls instead.
-  f.pcProcessor->setUsesScrollButtons(false);
+  CompactTabs(f.pcProcessor);
   QWidget* presets = AddPage(f.pcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
   AddPage(f.pcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
   AddPage(f.pcProcessor, "pgProcSys", QStringLiteral("System"));
   AddPage(f.pcProcessor, "tsLoudnessLimiter", QStringLiteral("ITU1770 Limiter"));
+  TabToolTips(f.pcProcessor);
 
   auto* col = new QVBoxLayout(presets);
   f.pcProcSubMenu = Named<QTabWidget>(presets, "pcProcSubMenu");
@@ -42,8 +90,8 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   AddPage(f.pcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
   AddPage(f.pcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
   col->addWidget(f.pcProcSubMenu, 1);
-  f.pcProcSubMenu->setStyleSheet(compactTabs);
-  f.pcProcSubMenu->setUsesScrollButtons(false);
+  CompactTabs(f.pcProcSubMenu);
+  TabToolTips(f.pcProcSubMenu);
   f.gbProcCmds = Named<QGroupBox>(page, "gbProcCmds");
   new QHBoxLayout(f.gbProcCmds);
   f.gbProcCmds->layout()->setContentsMargins(4, 2, 4, 2);

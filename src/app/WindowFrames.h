@@ -12,6 +12,8 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
+// The meters' column (named after the page with "Scroll") never scrolls
+// sideways; the pages scroll inside the tabs; the commands stay in view.
 struct TProcessorFrame {
   QWidget* MeterPanel = nullptr;  // pnMeters
   QTabWidget* pcProcessor = nullptr;

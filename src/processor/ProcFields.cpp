@@ -31,13 +31,13 @@ constexpr TProcField kSetupFields[] = {
   // Input high-pass filter: its byte depends on the model; the control shows "byte not 0"
   {.Key = "InputHPF", .Section = kSetup, .Offset = 99, .Kind = K::Bool, .Default = 1, .Cond = C::MpxConform, .Control = "cbInputHPF", .Max = 1, .Caption = "Input 30Hz HPF", .Ctl = W::Check},
   {.Key = "InputHPF", .Section = kSetup, .Offset = 101, .Kind = K::Bool, .Default = 1, .Cond = C::NotMpxConform, .Control = "cbInputHPF", .Max = 1, .Caption = "Input 30Hz HPF", .Ctl = W::Check},
-  // SDI audio (own section). Files hold it only without MPX; the controls
-  // follow the TV flag and are taken before the MPX fields, so on a model
-  // with both the MPX meaning of bytes 43, 45 and 57 is what gets sent.
-  {.Key = "Sdi_Delay", .Section = kSdi, .Offset = 43, .Width = 2, .Cond = C::TvNotMpx, .Control = "seSdiDelay", .Max = 340, .Caption = "SDI audio input delay (mS)", .LabelName = "lbSdiDelay", .ShowWhen = C::Tv, .TakeWhen = C::Tv},
-  {.Key = "Sdi_AuxDelay", .Section = kSdi, .Offset = 99, .Width = 2, .Cond = C::TvNotMpx, .Control = "seAuxAudioDelay", .Max = 340, .Caption = "Digital/Analog input delay (mS)", .LabelName = "lbAuxDelay", .ShowWhen = C::Tv, .TakeWhen = C::Tv},
-  {.Key = "Sdi_DelayMode", .Section = kSdi, .Offset = 57, .Cond = C::TvNotMpx, .Control = "cbSdiDelayMode", .ControlMask = 0x01, .Max = 1, .Caption = "SDI delay mode", .LabelName = "lbSdiDelayMode", .Ctl = W::Combo, .Items = kDelayModes, .ShowWhen = C::Tv, .TakeWhen = C::Tv},
-  {.Key = "Sdi_OutputLevel", .Section = kSdi, .Offset = 45, .Signed = true, .Scale = 10, .Default = -60, .Cond = C::TvNotMpx, .Control = "seSDIOutLev", .Min = -12, .Max = 0, .Caption = "SDI Out Level dB", .LabelName = "lbSDIOutLev", .ShowWhen = C::Tv, .TakeWhen = C::Tv},
+  // SDI audio (own section), on TV models without the MPX generator: on a
+  // model with both, bytes 43-45, 57 and 99 carry the MPX settings, so the
+  // SDI controls are neither shown nor taken there.
+  {.Key = "Sdi_Delay", .Section = kSdi, .Offset = 43, .Width = 2, .Cond = C::TvNotMpx, .Control = "seSdiDelay", .Max = 340, .Caption = "SDI audio input delay (mS)", .LabelName = "lbSdiDelay"},
+  {.Key = "Sdi_AuxDelay", .Section = kSdi, .Offset = 99, .Width = 2, .Cond = C::TvNotMpx, .Control = "seAuxAudioDelay", .Max = 340, .Caption = "Digital/Analog input delay (mS)", .LabelName = "lbAuxDelay"},
+  {.Key = "Sdi_DelayMode", .Section = kSdi, .Offset = 57, .Cond = C::TvNotMpx, .Control = "cbSdiDelayMode", .ControlMask = 0x01, .Max = 1, .Caption = "SDI delay mode", .LabelName = "lbSdiDelayMode", .Ctl = W::Combo, .Items = kDelayModes},
+  {.Key = "Sdi_OutputLevel", .Section = kSdi, .Offset = 45, .Signed = true, .Scale = 10, .Default = -60, .Cond = C::TvNotMpx, .Control = "seSDIOutLev", .Min = -12, .Max = 0, .Caption = "SDI Out Level dB", .LabelName = "lbSDIOutLev"},
   // Stereo generator. The RDS pair travels on every model and is shown by
   // RDS generator; bytes 57 and 58 are shown on every model (hidden where
   // they mean something else) but taken only on MPX models.

@@ -27,7 +27,7 @@ enum class TModelCond : uint8_t {
   NotConform,
   MpxConform,
   NotMpxConform,
-  Tv,      // TV flag alone: the SDI controls, before an MPX model's meaning wins
+  Tv,      // TV flag alone
   NoRds,   // no RDS generator (the station ID is edited on the processor side)
   Rds,     // RDS generator present
   AsFile,  // control rules only: the same condition as the file

@@ -3,8 +3,10 @@
 // simulated device or to a real port, and typing into a control the way a
 // user does (its tab brought to the front, the text selected and replaced).
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <array>
@@ -101,6 +103,62 @@ inline constexpr TModelCase kModelCases[] = {
     {"mpx", 0x41, {3, 1, 0, 5}},   {"mpx_32xx", 0x41, {3, 2, 0, 0}},
     {"tv", 0x08, {3, 1, 0, 5}},    {"tv_32xx", 0x08, {3, 2, 0, 0}},
 };
+
+// The part of w inside every widget that holds it, in w's coordinates;
+// across only: what a page scrolls up or down still counts as shown.
+inline QRect ShownPart(const QWidget* w, bool acrossOnly = false) {
+  QRect r = w->rect();
+  QPoint offset;
+  for (const QWidget* p = w; !p->isWindow() && p->parentWidget(); p = p->parentWidget()) {
+    offset += p->pos();
+    QRect holder = p->parentWidget()->rect().translated(-offset);
+    if (acrossOnly) holder.setTop(r.top()), holder.setBottom(r.bottom());
+    r &= holder;
+  }
+  return r;
+}
+
+inline bool WhollyShown(const QWidget* w) {
+  return w->isVisible() && ShownPart(w) == w->rect();
+}
+
+inline void SettleLayouts() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();  // layouts settle in turns
+}
+
+// On every page of pcProcessor the window shows is able to show (and every
+// sub-page of the presets page): the command buttons whole, the meters in
+// view, and every control across the page, none beside it.
+inline void ExpectProcessorPagesFit(TForm1& w) {
+  QWidget* meters = w.findChild<QWidget*>(QStringLiteral("pnMeters"));
+  EXPECT_EQ(ShownPart(meters).width(), meters->width()) << "meters in view";
+  QTabWidget* tabs = w.pcProcessor();
+  QTabWidget* sub = w.pcProcSubMenu();
+  for (int t = 0; t < tabs->count(); ++t) {
+    if (!tabs->isTabVisible(t)) continue;
+    tabs->setCurrentIndex(t);
+    for (int s = 0; s < (t == 0 ? sub->count() : 1); ++s) {
+      if (t == 0) sub->setCurrentIndex(s);
+      SettleLayouts();
+      QWidget* page = t == 0 ? sub->currentWidget() : tabs->currentWidget();
+      SCOPED_TRACE(page->objectName().toStdString());
+      for (const char* name : {"btReadProcessor", "cxButton9", "btSaveProcOnair"}) {
+        auto* b = w.findChild<QWidget*>(QLatin1String(name));
+        if (!b->isHidden()) EXPECT_TRUE(WhollyShown(b)) << name;  // "Save Onair": presets tab
+      }
+      for (QTabWidget* t : {tabs, sub})
+        EXPECT_EQ(ShownPart(t).width(), t->width()) << t->objectName().toStdString();
+      for (QAbstractScrollArea* s : page->findChildren<QAbstractScrollArea*>())
+        EXPECT_EQ(s->horizontalScrollBar()->maximum(), 0) << s->objectName().toStdString();
+      for (QWidget* c : page->findChildren<QWidget*>()) {
+        if (!c->isVisible() || c->focusPolicy() == Qt::NoFocus) continue;
+        const QRect shown = ShownPart(c, true);
+        EXPECT_EQ(shown.left(), 0) << c->objectName().toStdString();
+        EXPECT_EQ(shown.width(), c->width()) << c->objectName().toStdString();
+      }
+    }
+  }
+}
 
 // The offsets where two byte images differ.
 inline QList<int> ByteDiff(const QByteArray& a, const QByteArray& b) {

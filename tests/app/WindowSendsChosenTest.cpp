@@ -37,13 +37,14 @@
 namespace {
 
 // The models of the processor pages, and one with both the SDI block and the
-// MPX generator.
-const std::array<TModelCase, 7> kModels = {kModelCases[0],
+// MPX generator, before and from firmware 3.2.
+const std::array<TModelCase, 8> kModels = {kModelCases[0],
                                            kModelCases[1],
                                            kModelCases[2],
                                            kModelCases[3],
                                            kModelCases[4],
                                            kModelCases[5],
+                                           TModelCase{"tv_mpx", 0x48, {3, 1, 0, 5}},
                                            TModelCase{"tv_mpx_32xx", 0x48, {3, 2, 0, 0}}};
 
 // A wheel turn over w as the window system delivers it: to the window, which
@@ -142,8 +143,13 @@ TEST_F(WindowSendsChosen, OneStepOfEachControl_ChangesExactlyItsField) {
           if (qobject_cast<QCheckBox*>(w->findChild<QWidget*>(f.Control)) == nullptr ? checks
                                                                                      : !checks)
             continue;
+          // A control with a line per model (the input filter): this model's.
           bool seen = false;
-          for (const TProcField* g : fields) seen = seen || qstrcmp(g->Control, f.Control) == 0;
+          for (const TProcField*& g : fields)
+            if (qstrcmp(g->Control, f.Control) == 0) {
+              seen = true;
+              if (!TakenFor(*g, model) && TakenFor(f, model)) g = &f;
+            }
           if (!seen) fields << &f;
         }
     int stepped = 0;
@@ -152,10 +158,11 @@ TEST_F(WindowSendsChosen, OneStepOfEachControl_ChangesExactlyItsField) {
       QWidget* c = w->findChild<QWidget*>(f->Control);
       ASSERT_NE(c, nullptr);
       if (!BringToFront(c) || !c->isVisible() || !c->isEnabled()) continue;
-      if (!TakenFor(*f, model)) continue;  // shown elsewhere and sent from there (station ID)
-      // With both the SDI block and the MPX generator, the MPX meaning of the
-      // bytes they share is what gets sent.
-      if (model.IsMpx && f->TakeWhen == TModelCond::Tv) continue;
+      // A control offered here that "Update" does not take would drop the
+      // user's edit. The station ID and the RadioText bit live on other pages
+      // and are sent from there.
+      if (!w->pcProcessor()->isAncestorOf(c)) continue;
+      ASSERT_TRUE(TakenFor(*f, model)) << "shown and enabled but not sent";
       const bool isPreset =
           f >= PresetFields().data() && f < PresetFields().data() + PresetFields().size();
       const QByteArray setupBefore = bench.Device.Setup;
@@ -395,7 +402,7 @@ TEST_F(WindowSendsChosen, LoadedPackPreset_IsMarkedAndGoesOnAirOnlyAsSent) {
 // 3.2, the input high-pass filter shares byte 99 with the SDI aux delay:
 // the MPX meaning wins, so a change of the filter is what reaches the device.
 TEST_F(WindowSendsChosen, TvMpxInputHpf_ChangeReachesByte99) {
-  auto w = Connected(kModels[6]);
+  auto w = Connected(kModels[7]);
   auto* hpf = w->findChild<QCheckBox*>("cbInputHPF");
   ASSERT_TRUE(BringToFront(hpf));
   ASSERT_TRUE(hpf->isChecked());

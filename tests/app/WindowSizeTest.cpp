@@ -2,6 +2,7 @@
 // grows and shrinks down to a size that fits a 1280x1024 screen at scale 2, keeps its size in
 // init.ini, and never opens where no screen shows it.
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include "SimWindow.h"
 #include "TIniDocument.h"
 #include "TSimBench.h"
+#include "TSimFactory.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
@@ -84,6 +86,39 @@ TEST_F(WindowSize, Minimum_FitsHalfOf1280x1024AndThePagesScroll) {
   const QWidget* content = scroll->widget();
   EXPECT_GE(content->width(), content->minimumWidth());
   EXPECT_GE(content->height(), content->minimumHeight());
+}
+
+// At the smallest size the commands and the meters show and no page scrolls
+// sideways; in a large window each value stays beside its caption.
+TEST_F(WindowSize, SmallestAndLarge_CommandsWholeAndValuesBesideCaptions) {
+  bench.Device.ModelFlags = 0x01;
+  bench.Device.Firmware = {3, 2, 0, 0};
+  LoadFactoryData(bench.Device);
+  auto w = ProcessorPageWindow(bench, FIni);
+  w->resize(100, 100);
+  SettleLayouts();
+  ASSERT_EQ(w->size(), QSize(620, 470));
+  ExpectProcessorPagesFit(*w);
+
+  w->resize(1280, 1000);
+  SettleLayouts();
+  int pairs = 0;
+  for (int t = 0; t < w->pcProcessor()->count(); ++t) {
+    if (!w->pcProcessor()->isTabVisible(t)) continue;
+    w->pcProcessor()->setCurrentIndex(t);
+    SettleLayouts();
+    for (QLabel* l : w->pcProcessor()->currentWidget()->findChildren<QLabel*>()) {
+      QWidget* value = l->buddy();
+      if (!value || !l->isVisible() || !value->isVisible()) continue;
+      const int textEnd = l->mapTo(w.get(), QPoint(0, 0)).x() +
+                          std::min(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+      // A form's columns: the caption, then its value after the longest
+      // caption of its group (and a list's width).
+      EXPECT_LT(value->mapTo(w.get(), QPoint(0, 0)).x() - textEnd, 320) << l->text().toStdString();
+      ++pairs;
+    }
+  }
+  EXPECT_GT(pairs, 20);
 }
 
 TEST_F(WindowSize, SizeAndPlace_RoundTripThroughIni) {

@@ -123,10 +123,12 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent)
   FCounts->setFixedSize(
       FCounts->fontMetrics().horizontalAdvance(QStringLiteral("top line: 100 % of the readings ")),
       FCounts->sizeHint().height());
-  buttons->addWidget(FCounts);
+  // The text on its own line: beside "Reset" it would make the page wider
+  // than the window at its smallest.
+  col->addSpacing(4);
+  col->addWidget(FCounts);
   buttons->addStretch(1);
   buttons->addWidget(reset);
-  col->addSpacing(4);
   col->addLayout(buttons);
   row->addLayout(col, 1);
   ApplyHistogramRange();

@@ -99,6 +99,7 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   auto* srcBox = new QWidget(srcParent);
   auto* grid = new QGridLayout(srcBox);
   grid->setContentsMargins(0, 0, 0, 0);
+  grid->setColumnStretch(2, 1);  // a wider page keeps each list beside its caption
   FcbDepPresets = new QCheckBox(QStringLiteral("Source dependent presets"), srcBox);
   FcbDepPresets->setObjectName(QStringLiteral("cbDepPresets"));
   grid->addWidget(FcbDepPresets, 0, 0, 1, 2);
@@ -270,6 +271,7 @@ QString TPresetPanel::OnAirText(const TProcPreset& p, bool sourceDependent) {
 void TPresetPanel::ShowPreset(const TProcPreset& entry, int listIndex) {
   if (Hooks.ShowPreset) Hooks.ShowPreset(entry);
   FedProcName->setText(PresetName(entry));
+  FedProcName->setCursorPosition(0);  // a narrow box shows the name's start
   FlbOnair->setText(OnAirText(entry, SourceDependent()));
   FbtSaveProcOnair->setEnabled(listIndex == TPresetManager::kModifiedListIndex);
   TakeShownSnapshot();

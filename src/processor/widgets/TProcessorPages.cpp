@@ -99,11 +99,45 @@ bool Untouched(const QWidget* w, const QVariant& now) {
   return shown.isValid() && w->property(kRawProp).isValid() && shown == now;
 }
 
+// A page's scroll area: down only, never sideways, so it is never narrower
+// than what it holds (measured again whenever that changes, e.g. when the
+// preset panel adds its source choices after the page was built).
+class TPageScroll : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    QSize s = QScrollArea::minimumSizeHint();
+    if (const QWidget* w = widget())
+      s.setWidth(w->minimumSizeHint().width() + 2 * frameWidth() +
+                 style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    return s;
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(o, e);
+  }
+};
+
+// A caption that keeps to one line where the page has the room and wraps
+// below it (a plain word-wrapped label asks for a column a quarter as wide).
+class TCaption : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override {
+    const QMargins m = contentsMargins();
+    const int w = fontMetrics().size(Qt::TextSingleLine, text()).width() + 2 * margin() + m.left() +
+                  m.right();
+    return {w, heightForWidth(w)};
+  }
+};
+
 QWidget* Scrolled(QWidget* page) {
   delete page->layout();
   auto* lay = new QVBoxLayout(page);
   lay->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(page);
+  auto* scroll = new TPageScroll(page);
   scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -206,10 +240,11 @@ void TProcessorPages::BuildPresetsPage() {
   delete presets->layout();
   auto* grid = new QGridLayout(presets);
   grid->setContentsMargins(2, 4, 2, 4);
+  grid->setHorizontalSpacing(4);
   // The preset list (name box above it) sits left of the sub-pages.
   FpnPresetList = new QWidget(presets);
   FpnPresetList->setObjectName(QStringLiteral("pnPresetList"));
-  FpnPresetList->setMinimumWidth(124);
+  FpnPresetList->setMinimumWidth(116);
   FpnPresetList->setMaximumWidth(160);  // 16-character names; the rest is for the sub-pages
   grid->addWidget(FpnPresetList, 0, 0);
   grid->addWidget(sub, 0, 1);
@@ -221,15 +256,10 @@ void TProcessorPages::BuildPresetsPage() {
 void TProcessorPages::BuildPage(QWidget* page, const QList<TGroup>& groups) {
   QWidget* content = Scrolled(page);
   auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(4, 4, 4, 4);
+  col->setContentsMargins(2, 4, 2, 4);
   col->setSpacing(4);
   for (const TGroup& g : groups) col->addWidget(BuildGroup(g, content));
   col->addStretch(1);
-  // The page scrolls down, never sideways: it is never narrower than its
-  // controls (a small window scrolls the whole processor page instead).
-  if (auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget()))
-    scroll->setMinimumWidth(content->minimumSizeHint().width() +
-                            scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 QWidget* TProcessorPages::BuildGroup(const TGroup& g, QWidget* parent) {
@@ -240,7 +270,9 @@ QWidget* TProcessorPages::BuildGroup(const TGroup& g, QWidget* parent) {
   grid->setContentsMargins(4, g.Title ? 2 : 0, 4, 2);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(3);
-  grid->setColumnStretch(0, 1);
+  // Captions, then values beside them; a wider page widens the empty third
+  // column, so each value stays next to its caption.
+  grid->setColumnStretch(2, 1);
   for (const char* name : g.Controls) {
     const TProcField* f = ControlField(name);
     Q_ASSERT_X(f, "TProcessorPages", name);
@@ -297,7 +329,7 @@ void TProcessorPages::AddControl(const TProcField& f, QGridLayout* grid, QWidget
   // (At the default window size a caption such as "Band 1 Compressor Threshold dB" then
   // takes two lines beside its number, not three.)
   w->setFixedWidth(f.Ctl == TControlKind::Spin ? 64 : f.Ctl == TControlKind::Combo ? 160 : 120);
-  auto* label = new QLabel(Text(f.Caption), parent);
+  auto* label = new TCaption(Text(f.Caption), parent);
   label->setWordWrap(true);  // long captions take two lines in the narrow sub-pages
   label->setObjectName(f.LabelName ? QLatin1String(f.LabelName) : QStringLiteral("lb_") + name);
   label->setBuddy(w);
@@ -385,6 +417,7 @@ void TProcessorPages::ApplyMpxLayout(bool isMpx) {
   for (QWidget* w : std::as_const(FMpxOnly))
     w->setVisible(Tag(w) == kRdsTag ? FModel.HasRds : isMpx);
   SetShown("cbDenoiser", !isMpx);
+  ShowSdiControls();
   for (const TProcField& f : PresetFields()) ApplyFieldRange(f);
   UpdateGroups();
 }
@@ -392,14 +425,21 @@ void TProcessorPages::ApplyMpxLayout(bool isMpx) {
 void TProcessorPages::ApplyTvLayout(bool isTv) {
   FModel.IsTV = isTv;
   InvalidateShown();
-  for (const char* n : {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"})
-    SetShown(n, isTv);
+  ShowSdiControls();
   if (FSetup.lbNetInput)
     FSetup.lbNetInput->setText(isTv ? QStringLiteral("SDI") : QStringLiteral("NET"));
   SetInputItems(isTv);
   SetLabelText("cbNetworkProc", isTv ? QStringLiteral("Preset for SDI input")
                                      : QStringLiteral("Preset for network"));
   UpdateGroups();
+}
+
+// The SDI block is a TV model's; on a model that also has the MPX generator
+// those bytes carry the generator's settings, so SDI edits could never be
+// sent: the controls are not offered there.
+void TProcessorPages::ShowSdiControls() {
+  for (const char* n : {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"})
+    SetShown(n, Applies(TModelCond::TvNotMpx, FModel));
 }
 
 void TProcessorPages::SetNetInputLamp(QLabel* lamp) {
@@ -557,12 +597,7 @@ void TProcessorPages::SetupToControls(const TProcSetup& setup) {
 }
 
 void TProcessorPages::SetupFromControls(TProcSetup& target) const {
-  // The SDI controls first: on a model with both, the MPX meaning of the
-  // bytes they share (43-45, 57, 99) is what gets sent.
-  for (const TProcField& f : SetupFields())
-    if (f.TakeWhen == TModelCond::Tv) TakeField(target.Bytes, f);
-  for (const TProcField& f : SetupFields())
-    if (f.TakeWhen != TModelCond::Tv) TakeField(target.Bytes, f);
+  for (const TProcField& f : SetupFields()) TakeField(target.Bytes, f);
 }
 
 void TProcessorPages::cbAudioBackupEnabledClick() {

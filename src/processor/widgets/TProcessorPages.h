@@ -127,6 +127,7 @@ class TProcessorPages : public QObject {
   void SetShown(const char* name, bool on);
   void SetLabelText(const char* controlName, const QString& text);
   void SetInputItems(bool isTv);
+  void ShowSdiControls();
   // Controls of other pages: the station ID, the RadioText bit, and the name
   // box and source choices the preset list's panel adds under pcProcessor.
   QWidget* External(const char* controlName) const;

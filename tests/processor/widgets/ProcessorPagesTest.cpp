@@ -62,11 +62,12 @@ const QStringList kPresetNames = [] {
 
 class ProcessorPagesTest : public TLumoTest {};
 
-TEST_F(ProcessorPagesTest, Layout_SixModelCombinations) {
+TEST_F(ProcessorPagesTest, Layout_EveryModelCombination) {
   struct Case {
     bool mpx, tv, conform;
   } cases[] = {{false, false, false}, {false, false, true}, {true, false, false},
-               {true, false, true},   {false, true, false}, {false, true, true}};
+               {true, false, true},   {false, true, false}, {false, true, true},
+               {true, true, false},   {true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mpx " << c.mpx << " tv " << c.tv << " 3.2 " << c.conform);
     TProcPagesHarness h({.IsMpx = c.mpx, .IsTV = c.tv, .Conform32xx = c.conform, .HasRds = true});
@@ -80,7 +81,7 @@ TEST_F(ProcessorPagesTest, Layout_SixModelCombinations) {
     EXPECT_DOUBLE_EQ(h.W<QDoubleSpinBox>("seFinalClipDrive")->maximum(), c.mpx ? 1.5 : 3.0);
     for (const char* n : {"seSdiDelay", "lbSdiDelay", "seAuxAudioDelay", "lbAuxDelay",
                           "seSDIOutLev", "lbSDIOutLev", "cbSdiDelayMode", "lbSdiDelayMode"})
-      EXPECT_EQ(h.Shown(n), c.tv) << n;
+      EXPECT_EQ(h.Shown(n), c.tv && !c.mpx) << n;
     const QString net = c.tv ? "SDI Audio" : "Network";
     for (const char* n : {"cbAudioInput", "cbMainAudioInput", "cbBackAudioInput", "cbThirdInput"})
       EXPECT_EQ(Items(h.W<QComboBox>(n)), QStringList({"Analog input", "AES EBU", net})) << n;
@@ -418,17 +419,31 @@ TEST_F(ProcessorPagesTest, CheckBoxes_OwnBitsOrWholeBytes) {
   EXPECT_EQ(s.Bytes[99], 0);
 }
 
-// On a model with both flags the SDI values are taken first and the MPX
-// meaning of bytes 43, 45 and 57 is what gets sent.
-TEST_F(ProcessorPagesTest, TvAndMpx_MpxMeaningOfSharedBytesWins) {
+// On a model with both flags bytes 43-45, 57 and 99 carry the MPX settings:
+// the SDI controls, whose edits could never be sent, are not offered, and
+// whatever they hold does not reach the record.
+TEST_F(ProcessorPagesTest, TvAndMpx_SdiControlsHiddenAndMpxMeaningSent) {
   TProcPagesHarness h({.IsMpx = true, .IsTV = true, .HasRds = true});
   TProcSetup s;
   h.pages->SetupToControls(s);
-  TypeInto(h.W("seSdiDelay"), "300");
+  for (const char* n : {"seSdiDelay", "seAuxAudioDelay", "seSDIOutLev", "cbSdiDelayMode"})
+    EXPECT_TRUE(h.W(n)->isHidden()) << n;
+  EXPECT_FALSE(h.W("seProcPilotLevel")->isHidden());
+  h.W<QDoubleSpinBox>("seSdiDelay")->setValue(300);
+  h.W<QDoubleSpinBox>("seAuxAudioDelay")->setValue(300);
   TypeInto(h.W("seProcPilotLevel"), "7.5");
   h.pages->SetupFromControls(s);
   EXPECT_EQ(s.Bytes[43], 75);
-  EXPECT_EQ(s.Bytes[44], 0) << "the high byte of the SDI delay was overwritten by the pilot phase";
+  EXPECT_EQ(s.Bytes[44], 0);
+  EXPECT_EQ(s.Bytes[99], 0);
+  EXPECT_EQ(s.Bytes[100], 0);
+
+  // The same model identified in the other order: still hidden.
+  h.pages->ApplyTvLayout(true);
+  h.pages->ApplyMpxLayout(true);
+  EXPECT_TRUE(h.W("seSdiDelay")->isHidden());
+  h.pages->ApplyMpxLayout(false);
+  EXPECT_FALSE(h.W("seSdiDelay")->isHidden()) << "a TV model without the MPX generator";
 }
 
 // Without an RDS generator the RDS page was never read: its RadioText box
