@@ -185,7 +185,7 @@ TEST_F(ExporterRelay, SecondClientRefusedAndFirstKilled_FirstUndisturbedPollingB
   // reads on.
   QTcpSocket second;
   QByteArray told;
-  connect(&second, &QTcpSocket::readyRead, [&] { told += second.readAll(); });
+  QObject::connect(&second, &QTcpSocket::readyRead, [&] { told += second.readAll(); });
   second.connectToHost(QHostAddress::LocalHost, FRelay);
   const int64_t t0 = qt.TickCount();
   while (second.state() != QAbstractSocket::UnconnectedState && qt.TickCount() - t0 < 3000)
