@@ -672,13 +672,10 @@ void TForm1::mnuStorePasscodeClick() {
 }
 
 QString TForm1::PasscodeRefusedText() {
-  return QStringLiteral(
-      "Disconnected: the device refused the passcode. Type its passcode in \"PassCode\" and "
-      "click \"Connect\".");
+  // Short enough for the status bar of the smallest window.
+  return QStringLiteral("Disconnected, passcode refused: type the right one, then Connect");
 }
 
 QString TForm1::NotLoggedInText() {
-  return QStringLiteral(
-      "Not logged in: the device refused the passcode. Type its passcode in \"PassCode\", then "
-      "click \"Disconnect\" and \"Connect\".");
+  return QStringLiteral("Not logged in (passcode refused): fix PassCode, then reconnect");
 }
