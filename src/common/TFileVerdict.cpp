@@ -10,11 +10,16 @@ using K = TFileVerdict::TKind;
 
 bool LooksUtf16(const QByteArray& b) {
   if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF")) return true;
-  // ASCII text in UTF-16 without a byte-order mark: every other byte is NUL.
-  int nul = 0;
-  const int n = std::min<int>(b.size(), 64);
-  for (int i = 0; i < n; ++i) nul += b[i] == '\0';
-  return n >= 4 && nul * 3 >= n;
+  // Text of the Latin range in UTF-16 without a byte-order mark: every other
+  // byte is NUL, all on the same side; a binary file has its NULs anywhere.
+  const int n = std::min<int>(b.size(), 64) & ~1;
+  int even = 0, odd = 0;
+  for (int i = 0; i < n; ++i)
+    if (b[i] == '\0') (i % 2 ? odd : even)++;
+  const int half = n / 2;
+  const auto most = [half](int k) { return k * 10 >= half * 9; };
+  const auto few = [half](int k) { return k * 10 <= half; };
+  return half >= 2 && ((most(odd) && few(even)) || (most(even) && few(odd)));
 }
 
 QString LastLine(const QByteArray& b) {

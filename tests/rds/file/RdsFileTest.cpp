@@ -252,6 +252,8 @@ TEST_F(RdsFileTest, Load_RefusesWhatIsNotAnRdsFileAndKeepsTheModel) {
       {rds.left(rds.indexOf("Rtext0=") + 5), K::CutShort, " is cut short: its last line \"Rtext\""},
       {sys.ToBytes(), K::NotOfKind, " is not an RDS file: it has no [RDSSettings] section"},
       {"[RDSSettings]\r\nColour=red\r\n", K::NotOfKind, "holds none of the RDS keys"},
+      {QByteArray(64, '\0') + "\r\n", K::NotText, " is not a text file (byte 0x00 at offset 0)"},
+      {QByteArray("[RDS", 4) + QByteArray(1, '\0') + "\r\n", K::NotText, "offset 4"},
   };
   for (const TForeignFile& f : ForeignFiles(rds)) cases.append({f.bytes, K::NotText, ""});
   for (const Case& c : cases) {
