@@ -34,7 +34,6 @@
 #include "TProcessorPages.h"
 #include "TProcessorView.h"
 #include "TRdsPages.h"
-#include "TRdsTransfer.h"
 #include "TRdsView.h"
 #include "TUpdatePage.h"
 #include "TWheelGuard.h"
@@ -574,7 +573,7 @@ void TForm1::btConnectClick(bool byUser) {
 }
 
 void TForm1::RdsRead(int item) {
-  RdsTransfer().RdsRead(item);
+  FSession->ReadRdsItem(item);
   FRdsView->Pages().Refresh();
 }
 

@@ -241,7 +241,7 @@ class TRunner {
     // The command itself is the answer to "Transfer current dataset to RDS?".
     TCliDialogs yes(true);
     TDialogs::SetCurrent(&yes);
-    const bool ok = Dev->RdsXfer.ProgramCoder();
+    const bool ok = Dev->Session().ProgramCoder();
     TDialogs::SetCurrent(&Dlg);
     return ok ? QString()
               : QStringLiteral("programming the RDS encoder failed: %1")
@@ -298,7 +298,7 @@ class TRunner {
         return Declined();
     }
     if (!Identified() || !NeedProcessor()) return DeviceFail();
-    if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
+    if (!Dev->Session().ReadSetup()) return Fail(QStringLiteral("the setup did not arrive"));
     if (sub == "read") {
       TIniDocument out(file);
       WriteSetupIni(Dev->Proc.SetupRecord, out, Dev->Model());
@@ -335,7 +335,7 @@ class TRunner {
   }
   int SetupDiff(const QString& file, const TIniDocument& ini) {
     if (!Identified() || !NeedProcessor()) return DeviceFail(), exitNotRead;
-    if (!Dev->ProcXfer.ReadProcSetup())
+    if (!Dev->Session().ReadSetup())
       return Fail(QStringLiteral("the setup did not arrive")), exitNotRead;
     const TProcModel model = Dev->Model();
     if (const TFileVerdict v = CheckSetupIni(ini, file, &model); v.Refused())
@@ -356,7 +356,7 @@ class TRunner {
               .arg(v.Lacking.size())
               .arg(SomeKeys(v.Lacking)));
     ApplySetupIni(Dev->Proc.SetupRecord, ini, model, true);
-    if (!Dev->ProcXfer.WriteProcData(itSetup, 0, Dev->Proc.SetupRecord, kSetupSize))
+    if (!Dev->Session().SendSetup(Dev->Proc.SetupRecord))
       return Fail(QStringLiteral("writing the setup failed"));
     return exitOk;
   }
@@ -364,12 +364,9 @@ class TRunner {
   // ---- presets
   bool ReadProcessor() {
     if (!Identified() || !NeedProcessor()) return false;
-    if (!Dev->ProcXfer.ReadProcessor()) {
-      Dev->SetError(QStringLiteral("the presets or the setup did not arrive"));
-      return false;
-    }
-    Dev->Presets.AfterRead();
-    return true;
+    if (Dev->Session().ReadProcessor()) return true;
+    Dev->SetError(QStringLiteral("the presets or the setup did not arrive"));
+    return false;
   }
   int Preset() {
     if (A.Pos.size() < 2) throw TUsageError{QStringLiteral("preset: missing subcommand")};
@@ -379,11 +376,12 @@ class TRunner {
     if (sub == "list") {
       Args(2, QString());
       if (!ReadProcessor()) return DeviceFail();
-      const QStringList names = Dev->Presets.ListNames();
+      const QStringList names = Dev->Session().PresetState().ListNames();
       for (int i = 0; i < names.size(); ++i)
         Out(QStringLiteral("%1%2 %3")
                 .arg(i, 2)
-                .arg(i == Dev->Presets.Remembered() ? QStringLiteral(" *") : QStringLiteral("  "))
+                .arg(i == Dev->Session().PresetState().Remembered() ? QStringLiteral(" *")
+                                                                    : QStringLiteral("  "))
                 .arg(names[i]));
       return exitOk;
     }
@@ -392,7 +390,7 @@ class TRunner {
       if (!ParseInt(A.Pos[2], 0, 18, n))
         throw TUsageError{QStringLiteral("LISTINDEX must be 0 to 18")};
       if (!ReadProcessor()) return DeviceFail();
-      if (n >= Dev->Presets.ListCount())
+      if (n >= Dev->Session().PresetState().ListCount())
         return Fail(QStringLiteral("no preset at list index %1").arg(n));
       TIniDocument ini(A.Pos[3]);
       WritePresetIni(Dev->Proc.PresetTable[n + 1], ini);
@@ -405,17 +403,17 @@ class TRunner {
       TProcPreset p;
       if (const TFileVerdict v = ReadPresetFile(A.Pos[2], p); v.Refused()) return Refused(v);
       if (!ReadProcessor()) return DeviceFail();
-      return Dev->Presets.LoadToOnAir(p) ? exitOk
-                                         : Fail(QStringLiteral("sending the preset failed"));
+      return Dev->Session().LoadToOnAir(p) ? exitOk
+                                           : Fail(QStringLiteral("sending the preset failed"));
     }
     if (sub == "activate") {
       Args(3, QStringLiteral("LISTINDEX"));
       if (!ParseInt(A.Pos[2], 0, 18, n))
         throw TUsageError{QStringLiteral("LISTINDEX must be 0 to 18")};
       if (!ReadProcessor()) return DeviceFail();
-      if (n >= Dev->Presets.ListCount())
+      if (n >= Dev->Session().PresetState().ListCount())
         return Fail(QStringLiteral("no preset at list index %1").arg(n));
-      const auto r = Dev->Presets.Activate(n);
+      const auto r = Dev->Session().ActivatePreset(n);
       if (r == TPresetManager::TActivate::Failed)
         return Fail(QStringLiteral("activating the preset failed"));
       if (r == TPresetManager::TActivate::Unchanged)
@@ -428,7 +426,7 @@ class TRunner {
         throw TUsageError{QStringLiteral("USERSLOT must be 0 to 7")};
       if (!ReadProcessor()) return DeviceFail();
       // A failed store was shown as an error (printed) with what the slot holds.
-      return Dev->Presets.StoreOnAir(n) ? exitOk : exitDevice;
+      return Dev->Session().StorePreset(n) ? exitOk : exitDevice;
     }
     throw TUsageError{QStringLiteral("preset: unknown subcommand \"%1\"").arg(sub)};
   }
@@ -580,27 +578,26 @@ class TRunner {
         return failed(kRdsPart, QStringLiteral("not completely written (%1)").arg(why));
       parts.Set(kRdsPart, QStringLiteral("written"));
     }
-    if (!Dev->ProcXfer.ReadProcessor())
+    if (!Dev->Session().ReadProcessor())
       return failed(kPresetsPart,
                     NotWritten(QStringLiteral("the presets or the setup did not arrive")));
-    Dev->Presets.AfterRead();
     // User presets reach their slots the way the window stores them: sent as
     // on-air preset, then stored (and checked). The modified preset goes last.
     // Sending on air always leaves a listed modified preset; a device cannot
     // drop it again.
     for (int k = 0; k < TPresetManager::kUserSlots; ++k) {
       bar.Set(k * 100 / 9);
-      if (Dev->Presets.SendOnAir(pack[k], true) != TPresetManager::TUpdate::Sent)
+      if (Dev->Session().SendOnAir(pack[k], true) != TPresetManager::TUpdate::Sent)
         return failed(kPresetsPart,
                       PresetsPartly(k, QStringLiteral("sending USER %1 failed").arg(k + 1)));
-      if (!Dev->Presets.StoreOnAir(k))
-        return failed(kPresetsPart, PresetsPartly(k, Dev->Presets.StoreError()));
+      if (!Dev->Session().StorePreset(k))
+        return failed(kPresetsPart, PresetsPartly(k, Dev->Session().StoreError()));
     }
-    if (Dev->Presets.SendOnAir(pack[8], true) != TPresetManager::TUpdate::Sent)
+    if (Dev->Session().SendOnAir(pack[8], true) != TPresetManager::TUpdate::Sent)
       return failed(kPresetsPart,
                     PresetsPartly(TPresetManager::kUserSlots, QStringLiteral("sending it failed")));
     // What a preset file holds of each preset, read back once more.
-    if (!Dev->ProcXfer.ReadProcessor())
+    if (!Dev->Session().ReadProcessor())
       return failed(
           kPresetsPart,
           QStringLiteral("sent, but not read back (the presets or the setup did not arrive)"));
@@ -622,11 +619,8 @@ class TRunner {
     parts.Set(kSetupPart, QStringLiteral("written"));
     // The setup selects the preset on air; a single-byte write makes the
     // device take it (a whole-setup write keeps an edited on-air preset).
-    Dev->Presets.AfterRead();
-    Dev->Presets.Forget();
-    const int sel = Dev->Proc.SetupRecord.Bytes[Dev->Presets.SelectionOffset()];
-    if (sel < Dev->Presets.ListCount() &&
-        Dev->Presets.Activate(sel) == TPresetManager::TActivate::Failed)
+    int sel = 0;
+    if (Dev->Session().PutSetupSelectionOnAir(&sel) == TPresetManager::TActivate::Failed)
       return failed(kOnAirPart, QStringLiteral("list index %1 not put on air").arg(sel));
     return exitOk;
   }
@@ -642,7 +636,7 @@ class TRunner {
       if (c.unicode() > 0xFF || c.unicode() < 0x20)
         throw TUsageError{QStringLiteral("the station ID takes printable 8-bit characters only")};
     if (!Identified() || !NeedProcessor()) return DeviceFail();
-    if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
+    if (!Dev->Session().ReadSetup()) return Fail(QStringLiteral("the setup did not arrive"));
     TCliDialogs yes(true);  // the command answers "Update Station ID ?"
     TDialogs::SetCurrent(&yes);
     const bool ok = Dev->Session().UpdateStationId(id);
