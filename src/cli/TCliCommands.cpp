@@ -226,7 +226,10 @@ class TRunner {
   // are asked before anything is sent.
   int LoadRds(const TIniDocument& ini) {
     Dev->Rds.RdsCleanup();
-    if (LoadSettings(ini, Dev->Rds) == TRdsLoadResult::Declined) return Declined();
+    if (OlderRdsFile(ini) &&
+        Dlg.MessageDlg(RdsVersionQuestion(), TDlgKind::Warning, mbYes | mbNo) != mrYes)
+      return Declined();
+    LoadSettings(ini, Dev->Rds);
     const int before = Dlg.Declined().size();
     Dev->Rds.Validate(false);
     if (Dlg.Declined().size() > before) return Declined();
