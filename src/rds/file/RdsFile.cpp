@@ -7,7 +7,6 @@
 
 #include "AnsiText.h"
 #include "ProcIni.h"
-#include "TDialogs.h"
 #include "TIniDocument.h"
 #include "TRdsModel.h"
 
