@@ -150,8 +150,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FpcProcessor->setCurrentIndex(0);
 
   // Meter requests while the processor page is shown, and the keep-alive.
-  FSession->MetersWanted = [this] { return ProcessorPageShown(); };
-  FSession->EnablePolling();
+  FSession->StartMeterPoll([this] { return ProcessorPageShown(); });
   BuildRdsPages();
   BuildProcessorPages();
   BuildMeters();

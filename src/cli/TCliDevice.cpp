@@ -37,8 +37,7 @@ bool TCliDevice::ReadAll() {
 void TCliDevice::StartMeters(std::function<void(const QByteArray&)> onRecord) {
   QObject::connect(&FSession, &TDeviceSession::meterReply, &FSession, std::move(onRecord));
   FSession.SetLineMode(true);
-  FSession.MetersWanted = [] { return true; };
-  FSession.EnablePolling();
+  FSession.StartMeterPoll([] { return true; });
 }
 
 QString TCliDevice::CheckLostWrite() {

@@ -618,6 +618,11 @@ TPasscodeChangeResult TDeviceSession::ChangePasscode(int oldCode, int newCode) {
 // ---------------------------------------------------------------------------
 // Polling and meters
 
+void TDeviceSession::StartMeterPoll(std::function<bool()> wanted) {
+  MetersWanted = std::move(wanted);
+  EnablePolling();
+}
+
 void TDeviceSession::EnablePolling() {
   if (FPoller) return;
   FPoller = std::make_unique<TProcPoller>(*FComm);

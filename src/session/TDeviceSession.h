@@ -284,6 +284,9 @@ class TDeviceSession : public QObject, public TTransferHost {
   // ---- polling (meter requests and the passcode keep-alive) ----
   // Creates and starts the 10 ms poll timer on first use.
   void EnablePolling();
+  // Meter requests from the poll timer while wanted() says so, and the
+  // passcode keep-alive.
+  void StartMeterPoll(std::function<bool()> wanted);
   TProcPoller* Poller() const { return FPoller.get(); }
   // Meter requests go out only while this says so (the window: its
   // processor page is shown). Unset: never.
