@@ -34,7 +34,6 @@
 #include "TProcessorPages.h"
 #include "TProcessorView.h"
 #include "TRdsPages.h"
-#include "TRdsTransfer.h"
 #include "TRdsView.h"
 #include "TUpdatePage.h"
 #include "TWheelGuard.h"
@@ -151,8 +150,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FpcProcessor->setCurrentIndex(0);
 
   // Meter requests while the processor page is shown, and the keep-alive.
-  FSession->MetersWanted = [this] { return ProcessorPageShown(); };
-  FSession->EnablePolling();
+  FSession->StartMeterPoll([this] { return ProcessorPageShown(); });
   BuildRdsPages();
   BuildProcessorPages();
   BuildMeters();
@@ -574,7 +572,7 @@ void TForm1::btConnectClick(bool byUser) {
 }
 
 void TForm1::RdsRead(int item) {
-  RdsTransfer().RdsRead(item);
+  FSession->ReadRdsItem(item);
   FRdsView->Pages().Refresh();
 }
 

@@ -63,8 +63,6 @@ class TForm1 : public QMainWindow {
   // ---- the device session and its parts ----
   TDeviceSession& Session() { return *FSession; }
   const TInfoRecord& InfoRecord() const { return FSession->InfoRecord(); }
-  TRdsTransfer& RdsTransfer() { return FSession->RdsTransfer(); }
-  TProcTransfer& ProcTransfer() { return FSession->ProcTransfer(); }
   // The session's RDS model and processor records.
   TRdsModel& RdsModel;
   TProcessorData& ProcData;

@@ -13,6 +13,7 @@
 
 #include "ProcIni.h"
 #include "RdsFile.h"
+#include "TBackup.h"
 #include "TCliArgs.h"
 #include "TCliDevice.h"
 #include "TCliDialogs.h"
@@ -29,11 +30,6 @@
 
 namespace {
 
-// File names inside a backup folder.
-const QString kBackupRds = QStringLiteral("device.rds");
-const QString kBackupSys = QStringLiteral("system.varkosys");
-const QString kBackupPack = QStringLiteral("user-presets.varkopack");
-const QString kBackupOnAir = QStringLiteral("onair.varko");
 const QString kUdpRefusal =
     QStringLiteral("Firmware update not allowed through UDP.\r\nPlease use serial COM port or TCP");
 
@@ -230,7 +226,10 @@ class TRunner {
   // are asked before anything is sent.
   int LoadRds(const TIniDocument& ini) {
     Dev->Rds.RdsCleanup();
-    if (LoadSettings(ini, Dev->Rds) == TRdsLoadResult::Declined) return Declined();
+    if (OlderRdsFile(ini) &&
+        Dlg.MessageDlg(RdsVersionQuestion(), TDlgKind::Warning, mbYes | mbNo) != mrYes)
+      return Declined();
+    LoadSettings(ini, Dev->Rds);
     const int before = Dlg.Declined().size();
     Dev->Rds.Validate(false);
     if (Dlg.Declined().size() > before) return Declined();
@@ -241,7 +240,7 @@ class TRunner {
     // The command itself is the answer to "Transfer current dataset to RDS?".
     TCliDialogs yes(true);
     TDialogs::SetCurrent(&yes);
-    const bool ok = Dev->RdsXfer.ProgramCoder();
+    const bool ok = Dev->Session().ProgramCoder();
     TDialogs::SetCurrent(&Dlg);
     return ok ? QString()
               : QStringLiteral("programming the RDS encoder failed: %1")
@@ -298,7 +297,7 @@ class TRunner {
         return Declined();
     }
     if (!Identified() || !NeedProcessor()) return DeviceFail();
-    if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
+    if (!Dev->Session().ReadSetup()) return Fail(QStringLiteral("the setup did not arrive"));
     if (sub == "read") {
       TIniDocument out(file);
       WriteSetupIni(Dev->Proc.SetupRecord, out, Dev->Model());
@@ -335,7 +334,7 @@ class TRunner {
   }
   int SetupDiff(const QString& file, const TIniDocument& ini) {
     if (!Identified() || !NeedProcessor()) return DeviceFail(), exitNotRead;
-    if (!Dev->ProcXfer.ReadProcSetup())
+    if (!Dev->Session().ReadSetup())
       return Fail(QStringLiteral("the setup did not arrive")), exitNotRead;
     const TProcModel model = Dev->Model();
     if (const TFileVerdict v = CheckSetupIni(ini, file, &model); v.Refused())
@@ -346,30 +345,32 @@ class TRunner {
   // The checked file's keys over the setup just read (keys it lacks keep
   // the device's values), then the whole record.
   int ApplySetupFile(const QString& file, const TIniDocument& ini) {
-    const TProcModel model = Dev->Model();
-    const TFileVerdict v = CheckSetupIni(ini, file, &model);
-    if (v.Refused()) return Refused(v);
-    if (!v.Lacking.isEmpty())
-      Err(QStringLiteral("%1 lacks %2 of this model's setup keys (%3); the device keeps its "
-                         "values for them")
-              .arg(file)
-              .arg(v.Lacking.size())
-              .arg(SomeKeys(v.Lacking)));
-    ApplySetupIni(Dev->Proc.SetupRecord, ini, model, true);
-    if (!Dev->ProcXfer.WriteProcData(itSetup, 0, Dev->Proc.SetupRecord, kSetupSize))
-      return Fail(QStringLiteral("writing the setup failed"));
+    TFileVerdict v;
+    switch (TBackup::ApplySetupFile(Dev->Session(), file, ini, &v,
+                                    [&file](const TFileVerdict& l) { SetupLacking(file, l); })) {
+      case TBackup::TSetupApply::Refused:
+        return Refused(v);
+      case TBackup::TSetupApply::SendFailed:
+        return Fail(QStringLiteral("writing the setup failed"));
+      case TBackup::TSetupApply::Sent:
+        break;
+    }
     return exitOk;
+  }
+  static void SetupLacking(const QString& file, const TFileVerdict& v) {
+    Err(QStringLiteral("%1 lacks %2 of this model's setup keys (%3); the device keeps its "
+                       "values for them")
+            .arg(file)
+            .arg(v.Lacking.size())
+            .arg(SomeKeys(v.Lacking)));
   }
 
   // ---- presets
   bool ReadProcessor() {
     if (!Identified() || !NeedProcessor()) return false;
-    if (!Dev->ProcXfer.ReadProcessor()) {
-      Dev->SetError(QStringLiteral("the presets or the setup did not arrive"));
-      return false;
-    }
-    Dev->Presets.AfterRead();
-    return true;
+    if (Dev->Session().ReadProcessor()) return true;
+    Dev->SetError(QStringLiteral("the presets or the setup did not arrive"));
+    return false;
   }
   int Preset() {
     if (A.Pos.size() < 2) throw TUsageError{QStringLiteral("preset: missing subcommand")};
@@ -379,11 +380,12 @@ class TRunner {
     if (sub == "list") {
       Args(2, QString());
       if (!ReadProcessor()) return DeviceFail();
-      const QStringList names = Dev->Presets.ListNames();
+      const QStringList names = Dev->Session().PresetState().ListNames();
       for (int i = 0; i < names.size(); ++i)
         Out(QStringLiteral("%1%2 %3")
                 .arg(i, 2)
-                .arg(i == Dev->Presets.Remembered() ? QStringLiteral(" *") : QStringLiteral("  "))
+                .arg(i == Dev->Session().PresetState().Remembered() ? QStringLiteral(" *")
+                                                                    : QStringLiteral("  "))
                 .arg(names[i]));
       return exitOk;
     }
@@ -392,7 +394,7 @@ class TRunner {
       if (!ParseInt(A.Pos[2], 0, 18, n))
         throw TUsageError{QStringLiteral("LISTINDEX must be 0 to 18")};
       if (!ReadProcessor()) return DeviceFail();
-      if (n >= Dev->Presets.ListCount())
+      if (n >= Dev->Session().PresetState().ListCount())
         return Fail(QStringLiteral("no preset at list index %1").arg(n));
       TIniDocument ini(A.Pos[3]);
       WritePresetIni(Dev->Proc.PresetTable[n + 1], ini);
@@ -405,17 +407,17 @@ class TRunner {
       TProcPreset p;
       if (const TFileVerdict v = ReadPresetFile(A.Pos[2], p); v.Refused()) return Refused(v);
       if (!ReadProcessor()) return DeviceFail();
-      return Dev->Presets.LoadToOnAir(p) ? exitOk
-                                         : Fail(QStringLiteral("sending the preset failed"));
+      return Dev->Session().LoadToOnAir(p) ? exitOk
+                                           : Fail(QStringLiteral("sending the preset failed"));
     }
     if (sub == "activate") {
       Args(3, QStringLiteral("LISTINDEX"));
       if (!ParseInt(A.Pos[2], 0, 18, n))
         throw TUsageError{QStringLiteral("LISTINDEX must be 0 to 18")};
       if (!ReadProcessor()) return DeviceFail();
-      if (n >= Dev->Presets.ListCount())
+      if (n >= Dev->Session().PresetState().ListCount())
         return Fail(QStringLiteral("no preset at list index %1").arg(n));
-      const auto r = Dev->Presets.Activate(n);
+      const auto r = Dev->Session().ActivatePreset(n);
       if (r == TPresetManager::TActivate::Failed)
         return Fail(QStringLiteral("activating the preset failed"));
       if (r == TPresetManager::TActivate::Unchanged)
@@ -428,7 +430,7 @@ class TRunner {
         throw TUsageError{QStringLiteral("USERSLOT must be 0 to 7")};
       if (!ReadProcessor()) return DeviceFail();
       // A failed store was shown as an error (printed) with what the slot holds.
-      return Dev->Presets.StoreOnAir(n) ? exitOk : exitDevice;
+      return Dev->Session().StorePreset(n) ? exitOk : exitDevice;
     }
     throw TUsageError{QStringLiteral("preset: unknown subcommand \"%1\"").arg(sub)};
   }
@@ -442,193 +444,60 @@ class TRunner {
     TProgressLine bar(*(Dev = std::make_unique<TCliDevice>()));
     if (!Dev->Open(ConnectionFrom(A)) || !Dev->ReadAll()) return DeviceFail();
     if (!NeedProcessor()) return DeviceFail();
-    const QDir d(dir);
-    auto bad = [&](const QString& f) {
-      return Err(QStringLiteral("cannot write %1").arg(d.filePath(f))), exitUsage;
-    };
-    if (Dev->HasRdsGenerator() &&
-        !SaveRdsFile(d.filePath(kBackupRds), Dev->Rds, Dev->Proc.SetupRecord, Dev->Model()))
-      return bad(kBackupRds);
-    TIniDocument sys;
-    WriteSetupIni(Dev->Proc.SetupRecord, sys, Dev->Model());
-    if (!sys.Save(d.filePath(kBackupSys))) return bad(kBackupSys);
-    TIniDocument pack;
-    for (int k = 0; k < 9; ++k)
-      WritePresetIni(Dev->Proc.PresetTable[kFirstUserEntry + k], pack, true, k);
-    if (!pack.Save(d.filePath(kBackupPack))) return bad(kBackupPack);
-    TIniDocument onAir;
-    WritePresetIni(Dev->Proc.PresetTable[kOnAirEntry], onAir);
-    if (!onAir.Save(d.filePath(kBackupOnAir))) return bad(kBackupOnAir);
+    if (const QString bad = TBackup::Save(Dev->Session(), dir); !bad.isEmpty())
+      return Err(QStringLiteral("cannot write %1").arg(bad)), exitUsage;
     return exitOk;
-  }
-
-  // Equal as far as a preset file holds a preset.
-  static bool SameAsFile(const TProcPreset& a, const TProcPreset& b) {
-    TIniDocument x, y;
-    WritePresetIni(a, x);
-    WritePresetIni(b, y);
-    return x.ToBytes() == y.ToBytes();
-  }
-
-  // What a restore has written so far, part by part in the order written,
-  // so that a failure tells what the device holds from the backup and what
-  // it still holds from before.
-  class TRestoreParts {
-   public:
-    explicit TRestoreParts(bool rds) {
-      if (rds) FParts.append({QStringLiteral("RDS data"), QString()});
-      FParts.append({QStringLiteral("user presets"), QString()});
-      FParts.append({QStringLiteral("setup"), QString()});
-      FParts.append({QStringLiteral("preset on air"), QStringLiteral("not selected")});
-    }
-    void Set(const QString& part, const QString& state) {
-      for (auto& p : FParts)
-        if (p.first == part) p.second = state;
-    }
-    // "RDS data: written; user presets: not written; ..."
-    QString Text() const {
-      QStringList t;
-      for (const auto& p : FParts)
-        t << p.first + QStringLiteral(": ") +
-                 (p.second.isEmpty() ? QStringLiteral("not written") : p.second);
-      return t.join(QStringLiteral("; "));
-    }
-
-   private:
-    QList<QPair<QString, QString>> FParts;
-  };
-  static QString NotWritten(const QString& why) {
-    return QStringLiteral("not written (%1)").arg(why);
-  }
-  // USER 1..k written, the rest not.
-  static QString PresetsPartly(int stored, const QString& why) {
-    if (stored == 0) return NotWritten(why);
-    const QString done = stored == 1 ? QStringLiteral("USER 1 written")
-                                     : QStringLiteral("USER 1-%1 written").arg(stored);
-    const QString rest = stored == TPresetManager::kUserSlots - 1
-                             ? QStringLiteral("USER 8 and the modified preset")
-                         : stored == TPresetManager::kUserSlots
-                             ? QStringLiteral("the modified preset")
-                             : QStringLiteral("USER %1-8 and the modified preset").arg(stored + 1);
-    return QStringLiteral("%1, %2 not (%3)").arg(done, rest, why);
   }
 
   int Restore() {
     Args(2, QStringLiteral("DIR"));
     NoOptions({"yes"});
-    const QDir d(A.Pos[1]);
-    if (!QFileInfo(d.filePath(kBackupSys)).isFile() || !QFileInfo(d.filePath(kBackupPack)).isFile())
-      return Err(QStringLiteral("%1 holds no backup (%2, %3)")
-                     .arg(A.Pos[1], kBackupSys, kBackupPack)),
-             exitUsage;
     // Every file is checked before a device is asked, so a bad one changes
-    // nothing. A backup is written whole: a file lacking keys is damaged.
-    TProcPreset pack[kPackSize];
-    if (const TFileVerdict v = ReadPackFile(d.filePath(kBackupPack), pack); v.Refused())
-      return Refused(v);
-    if (QFileInfo::exists(d.filePath(kBackupOnAir))) {
-      TProcPreset onAir;
-      if (const TFileVerdict v = ReadPresetFile(d.filePath(kBackupOnAir), onAir); v.Refused())
-        return Refused(v);
-    }
-    TIniDocument sysIni;
-    const TFileVerdict sys = OpenSetupFile(d.filePath(kBackupSys), nullptr, sysIni);
-    if (sys.Refused()) return Refused(sys);
-    const bool hasRds = QFileInfo::exists(d.filePath(kBackupRds));
-    TIniDocument rdsIni;
-    if (hasRds) {
-      TFileVerdict v = OpenRdsFile(d.filePath(kBackupRds), rdsIni);
-      if (v.Readable() && !v.Lacking.isEmpty())
-        v = TFileVerdict::Refuse(TFileVerdict::TKind::CutShort,
-                                 QStringLiteral("%1 is cut short: it lacks %2 of the RDS keys (%3)")
-                                     .arg(d.filePath(kBackupRds))
-                                     .arg(v.Lacking.size())
-                                     .arg(SomeKeys(v.Lacking)));
-      if (v.Refused()) return Refused(v);
-    }
-    if (sys.Kind == TFileVerdict::TKind::OtherRelease &&
+    // nothing.
+    const TBackup::TFiles files = TBackup::Open(A.Pos[1]);
+    if (!files.Found)
+      return Err(QStringLiteral("%1 holds no backup (%2, %3)")
+                     .arg(A.Pos[1], TBackup::SetupName(), TBackup::PackName())),
+             exitUsage;
+    if (files.Verdict.Refused()) return Refused(files.Verdict);
+    if (files.Verdict.Kind == TFileVerdict::TKind::OtherRelease &&
         Dlg.MessageDlg(OtherReleaseQuestion(), TDlgKind::Warning, mbYes | mbNo) != mrYes)
       return Declined();
 
     TProgressLine bar(*(Dev = std::make_unique<TCliDevice>()));
     if (!Dev->Open(ConnectionFrom(A)) || !Dev->Identify() || !NeedProcessor()) return DeviceFail();
-    if (hasRds && !Dev->HasRdsGenerator())
+    if (files.HasRds && !Dev->HasRdsGenerator())
       return Fail(QStringLiteral("the device has no RDS encoder"));
     // The setup's keys of this model are checked before the first write too.
-    {
-      const TProcModel model = Dev->Model();
-      if (const TFileVerdict v = CheckSetupIni(sysIni, d.filePath(kBackupSys), &model); v.Refused())
-        return Refused(v);
-    }
-    if (hasRds)
-      if (int e = LoadRds(rdsIni)) return e;
+    if (const TFileVerdict v = TBackup::CheckModel(Dev->Session(), files); v.Refused())
+      return Refused(v);
+    if (files.HasRds)
+      if (int e = LoadRds(files.Rds)) return e;
 
-    TRestoreParts parts(hasRds);
-    auto failed = [&](const QString& part, const QString& state) {
-      parts.Set(part, state);
-      bar.Clear();
-      return Fail(QStringLiteral("restore failed: %1").arg(parts.Text()));
-    };
-    const QString kRdsPart = QStringLiteral("RDS data"),
-                  kPresetsPart = QStringLiteral("user presets"),
-                  kSetupPart = QStringLiteral("setup"),
-                  kOnAirPart = QStringLiteral("preset on air");
-    if (hasRds) {
-      const QString why = ProgramRdsError();
-      // Program Coder writes item by item: a failure may leave part of it written.
-      if (!why.isEmpty())
-        return failed(kRdsPart, QStringLiteral("not completely written (%1)").arg(why));
-      parts.Set(kRdsPart, QStringLiteral("written"));
+    TBackup::TRestoreHooks hooks;
+    hooks.ProgramRds = [this] { return ProgramRdsError(); };
+    hooks.Progress = [&bar](int percent) { bar.Set(percent); };
+    hooks.SetupLacking = [&files](const TFileVerdict& v) { SetupLacking(files.SetupPath, v); };
+    const TBackup::TRestoreResult r = TBackup::Restore(Dev->Session(), files, hooks);
+    const QString failed = QStringLiteral("restore failed: %1").arg(r.Parts);
+    switch (r.End) {
+      case TBackup::TRestoreEnd::Done:
+        return exitOk;
+      case TBackup::TRestoreEnd::DeviceFailed:
+        bar.Clear();
+        return Fail(failed);
+      case TBackup::TRestoreEnd::SetupRefused:
+        Refused(r.SetupVerdict);
+        bar.Clear();
+        Err(failed);
+        return exitUsage;
+      case TBackup::TRestoreEnd::SetupSendFailed:
+        Fail(QStringLiteral("writing the setup failed"));
+        bar.Clear();
+        Err(failed);
+        return exitDevice;
     }
-    if (!Dev->ProcXfer.ReadProcessor())
-      return failed(kPresetsPart,
-                    NotWritten(QStringLiteral("the presets or the setup did not arrive")));
-    Dev->Presets.AfterRead();
-    // User presets reach their slots the way the window stores them: sent as
-    // on-air preset, then stored (and checked). The modified preset goes last.
-    // Sending on air always leaves a listed modified preset; a device cannot
-    // drop it again.
-    for (int k = 0; k < TPresetManager::kUserSlots; ++k) {
-      bar.Set(k * 100 / 9);
-      if (Dev->Presets.SendOnAir(pack[k], true) != TPresetManager::TUpdate::Sent)
-        return failed(kPresetsPart,
-                      PresetsPartly(k, QStringLiteral("sending USER %1 failed").arg(k + 1)));
-      if (!Dev->Presets.StoreOnAir(k))
-        return failed(kPresetsPart, PresetsPartly(k, Dev->Presets.StoreError()));
-    }
-    if (Dev->Presets.SendOnAir(pack[8], true) != TPresetManager::TUpdate::Sent)
-      return failed(kPresetsPart,
-                    PresetsPartly(TPresetManager::kUserSlots, QStringLiteral("sending it failed")));
-    // What a preset file holds of each preset, read back once more.
-    if (!Dev->ProcXfer.ReadProcessor())
-      return failed(
-          kPresetsPart,
-          QStringLiteral("sent, but not read back (the presets or the setup did not arrive)"));
-    for (int k = 0; k < TPresetManager::kUserSlots; ++k)
-      if (!SameAsFile(Dev->Proc.PresetTable[kFirstUserEntry + k], pack[k]))
-        return failed(kPresetsPart,
-                      QStringLiteral("written, but USER %1 differs from the backup").arg(k + 1));
-    if (!SameAsFile(Dev->Proc.PresetTable[kModifiedEntry], pack[8]))
-      return failed(kPresetsPart,
-                    QStringLiteral("written, but the modified preset differs from the backup"));
-    parts.Set(kPresetsPart, QStringLiteral("written"));
-    if (int e = ApplySetupFile(d.filePath(kBackupSys), sysIni)) {
-      parts.Set(kSetupPart, NotWritten(e == exitDevice ? QStringLiteral("writing the setup failed")
-                                                       : QStringLiteral("see above")));
-      bar.Clear();
-      Err(QStringLiteral("restore failed: %1").arg(parts.Text()));
-      return e;
-    }
-    parts.Set(kSetupPart, QStringLiteral("written"));
-    // The setup selects the preset on air; a single-byte write makes the
-    // device take it (a whole-setup write keeps an edited on-air preset).
-    Dev->Presets.AfterRead();
-    Dev->Presets.Forget();
-    const int sel = Dev->Proc.SetupRecord.Bytes[Dev->Presets.SelectionOffset()];
-    if (sel < Dev->Presets.ListCount() &&
-        Dev->Presets.Activate(sel) == TPresetManager::TActivate::Failed)
-      return failed(kOnAirPart, QStringLiteral("list index %1 not put on air").arg(sel));
-    return exitOk;
+    return exitDevice;
   }
 
   // ---- station ID
@@ -642,7 +511,7 @@ class TRunner {
       if (c.unicode() > 0xFF || c.unicode() < 0x20)
         throw TUsageError{QStringLiteral("the station ID takes printable 8-bit characters only")};
     if (!Identified() || !NeedProcessor()) return DeviceFail();
-    if (!Dev->ProcXfer.ReadProcSetup()) return Fail(QStringLiteral("the setup did not arrive"));
+    if (!Dev->Session().ReadSetup()) return Fail(QStringLiteral("the setup did not arrive"));
     TCliDialogs yes(true);  // the command answers "Update Station ID ?"
     TDialogs::SetCurrent(&yes);
     const bool ok = Dev->Session().UpdateStationId(id);

@@ -1,11 +1,6 @@
 #include "TCliDevice.h"
 
-TCliDevice::TCliDevice()
-    : Rds(FSession.RdsModel),
-      Proc(FSession.ProcData),
-      ProcXfer(FSession.ProcTransfer()),
-      RdsXfer(FSession.RdsTransfer()),
-      Presets(FSession.Presets()) {}
+TCliDevice::TCliDevice() : Rds(FSession.RdsModel), Proc(FSession.ProcData) {}
 
 bool TCliDevice::Open(const TCliConnection& c) {
   FConn = c;
@@ -42,18 +37,17 @@ bool TCliDevice::ReadAll() {
 void TCliDevice::StartMeters(std::function<void(const QByteArray&)> onRecord) {
   QObject::connect(&FSession, &TDeviceSession::meterReply, &FSession, std::move(onRecord));
   FSession.SetLineMode(true);
-  FSession.MetersWanted = [] { return true; };
-  FSession.EnablePolling();
+  FSession.StartMeterPoll([] { return true; });
 }
 
 QString TCliDevice::CheckLostWrite() {
-  const TProcTransfer::TLostWrite w = ProcXfer.LostWrite();
+  const TProcTransfer::TLostWrite w = FSession.LostProcWrite();
   if (!w.Lost) return QString();
   if (!w.MayHaveArrived) return QStringLiteral("%1 was not written").arg(w.What);
   // One new connection, one read: bounded, and it changes nothing.
   TCliDevice again;
   if (!again.Open(FConn) || !again.Identify() || !again.HasProcessor() ||
-      !again.ProcXfer.ReadProcessor())
+      !again.FSession.ReadProcessor())
     return QStringLiteral(
                "%1 may have arrived; reading it back on a new connection failed (%2): connect "
                "again and read the device to see what it holds")

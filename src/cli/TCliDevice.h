@@ -9,8 +9,6 @@
 #include "TCliConnection.h"
 #include "TDeviceSession.h"
 #include "TPresetManager.h"
-#include "TProcTransfer.h"
-#include "TRdsTransfer.h"
 
 class TCliDevice {
   // First, so the references below bind to it.
@@ -53,9 +51,6 @@ class TCliDevice {
 
   TRdsModel& Rds;
   TProcessorData& Proc;
-  TProcTransfer& ProcXfer;
-  TRdsTransfer& RdsXfer;
-  TPresetManager& Presets;
 
  private:
   TCliConnection FConn;

@@ -11,9 +11,7 @@
 #include "TDeviceRelay.h"
 #include "TDeviceSession.h"
 #include "TDialogs.h"
-#include "TPresetManager.h"
 #include "TProcPoller.h"
-#include "TProcTransfer.h"
 #include "TQtRuntime.h"
 #include "TRelayMeterTap.h"
 #include "TRuntime.h"
@@ -247,9 +245,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
   const QString product = session.Identity().Lines.value(0).trimmed();
   const QString firmware = FirmwareText(info);
   // The presets tell which one is on air; without them the rest still works.
-  TPresetManager& presetOps = session.Presets();
-  const bool presets = session.ProcTransfer().ReadProcessor();
-  if (presets) presetOps.AfterRead();
+  const bool presets = session.ReadProcessor();
   if (Stopping()) return TEnd::Stopped;
 
   lastReplyTick = rt.TickCount();
@@ -260,7 +256,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
     m.Firmware = firmware;
     m.LastReplyUnix = now;
     m.Connects += 1;
-    m.ActivePreset = presets ? presetOps.Remembered() : -1;
+    m.ActivePreset = presets ? session.PresetState().Remembered() : -1;
   });
   Log(QStringLiteral("up: %1, firmware %2, over %3").arg(product, firmware, FDevice.Describe()));
   FLastError.clear();
@@ -274,7 +270,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
                      lastReplyTick = rt.TickCount();
                      const TMeterValues v = DecodeMeters(rec);
                      const double t = NowUnix();
-                     const int preset = presets ? presetOps.Remembered() : -1;
+                     const int preset = presets ? session.PresetState().Remembered() : -1;
                      FStore.Update(FIndex, [&](TDeviceMetrics& m) {
                        SetMeters(FStore, m, v);
                        m.LastReplyUnix = t;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "TDialogs.h"
 #include "TIniDocument.h"
 
 namespace {
@@ -247,14 +246,11 @@ QString OtherReleaseQuestion() {
       .arg(kSysMinor);
 }
 
-bool ReadSetupIni(TProcSetup& record, const TIniDocument& ini, const TProcModel& model) {
+bool ReadSetupIni(TProcSetup& record, const TIniDocument& ini, const TProcModel& model,
+                  bool acceptOtherRelease) {
   const int major = ini.ReadInteger(kSetupInfo, "SYS_MAJ", -1);
   const int minor = ini.ReadInteger(kSetupInfo, "SYS_MIN", -1);
-  if (major != kSysMajor || minor != kSysMinor) {
-    const int answer =
-        TDialogs::Current().MessageDlg(OtherReleaseQuestion(), TDlgKind::Warning, mbYes | mbNo);
-    if (answer != mrYes) return false;
-  }
+  if ((major != kSysMajor || minor != kSysMinor) && !acceptOtherRelease) return false;
   ApplySetupIni(record, ini, model, false);
   return true;
 }
@@ -267,13 +263,13 @@ bool WriteSetupIni(const TProcSetup& record, TIniDocument& ini, const TProcModel
   return true;
 }
 
-TFileVerdict LoadSetupFile(const QString& path, TProcSetup& record, const TProcModel& model) {
+TFileVerdict LoadSetupFile(const QString& path, TProcSetup& record, const TProcModel& model,
+                           bool acceptOtherRelease) {
   TIniDocument ini;
   const TFileVerdict v = OpenSetupFile(path, &model, ini);
   if (v.Refused()) return v;
-  // The release question is the reader's own (ReadSetupIni); any other fault
-  // was refused above.
-  if (!ReadSetupIni(record, ini, model)) return v;
+  // Any fault but another release was refused above.
+  if (!ReadSetupIni(record, ini, model, acceptOtherRelease)) return v;
   TFileVerdict ok = v;
   ok.Kind = TFileVerdict::TKind::Ok;
   ok.Why.clear();

@@ -25,10 +25,12 @@ bool ReadPresetIni(TProcPreset& record, const TIniDocument& ini, bool withSuffix
 bool WritePresetIni(const TProcPreset& record, TIniDocument& ini, bool withSuffix = false,
                     int k = 0);
 
-// A file of another format release asks whether to go on (current dialogs);
-// any answer but Yes fails with the record unchanged. Only the keys of the
-// given model are read; every other byte keeps its value.
-bool ReadSetupIni(TProcSetup& record, const TIniDocument& ini, const TProcModel& model);
+// A file of another format release is read only with acceptOtherRelease
+// (the caller asks OtherReleaseQuestion() first); otherwise it fails with the
+// record unchanged. Only the keys of the given model are read; every other
+// byte keeps its value.
+bool ReadSetupIni(TProcSetup& record, const TIniDocument& ini, const TProcModel& model,
+                  bool acceptOtherRelease = false);
 bool WriteSetupIni(const TProcSetup& record, TIniDocument& ini, const TProcModel& model);
 
 // Checks a preset (or pack entry k) before it is read: a file of this format
@@ -57,13 +59,13 @@ void ApplySetupIni(TProcSetup& record, const TIniDocument& ini, const TProcModel
                    bool keepLacking);
 
 // System configuration files (".varkosys"). Loading checks the file first: a
-// refused file changes nothing and its verdict is returned; another release
-// asks the release question (current dialogs), No leaves the record unchanged
-// (the verdict is then OtherRelease). Keys of the model the file lacks take
-// their defaults. Saving keeps the other sections and keys of an existing
-// file and writes through a temporary file renamed over it; false when it did
-// not reach the disk.
-TFileVerdict LoadSetupFile(const QString& path, TProcSetup& record, const TProcModel& model);
+// refused file changes nothing and its verdict is returned; a file of another
+// release is read only with acceptOtherRelease, else the record is unchanged
+// and the verdict is OtherRelease (the caller asks, then loads again). Keys of the model the file
+// lacks take their defaults. Saving keeps the other sections and keys of an existing file and
+// writes through a temporary file renamed over it; false when it did not reach the disk.
+TFileVerdict LoadSetupFile(const QString& path, TProcSetup& record, const TProcModel& model,
+                           bool acceptOtherRelease = false);
 bool SaveSetupFile(const QString& path, const TProcSetup& record, const TProcModel& model);
 
 // The kinds as messages name them.

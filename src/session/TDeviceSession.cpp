@@ -337,6 +337,84 @@ bool TDeviceSession::UpdateStationId(const QString& stationId) {
   return FProcTransfer->WriteProcData(itSetup, 5, setup, 16);
 }
 
+// ---------------------------------------------------------------------------
+// Processor and RDS verbs: each hands its exchange to the manager that owns it.
+
+bool TDeviceSession::ReadProcessor() {
+  const bool ok = FProcTransfer->ReadProcessor();
+  if (ok) FPresets->AfterRead();
+  return ok;
+}
+
+bool TDeviceSession::ReadSetup() {
+  return FProcTransfer->ReadProcSetup();
+}
+
+bool TDeviceSession::SendSetup(const TProcSetup& setup) {
+  return FProcTransfer->WriteProcData(itSetup, 0, setup, kSetupSize);
+}
+
+bool TDeviceSession::FollowSetup() {
+  return FPresets->FollowSetup();
+}
+
+void TDeviceSession::TakeProcessorRead() {
+  constexpr int kSetupInput = 46;  // the selected audio input
+  FPresets->AfterRead();
+  if (FPresets->CurrentInput() == TPresetManager::kNoInput)
+    FPresets->SetCurrentInput(ProcData.SetupRecord.Bytes[kSetupInput]);
+}
+
+TPresetManager::TActivate TDeviceSession::ActivatePreset(int listIndex) {
+  return FPresets->Activate(listIndex);
+}
+
+TPresetManager::TUpdate TDeviceSession::SendOnAir(const TProcPreset& p, bool force,
+                                                  const QString& reachedBefore) {
+  return FPresets->SendOnAir(p, force, reachedBefore);
+}
+
+bool TDeviceSession::LoadToOnAir(const TProcPreset& p) {
+  return FPresets->LoadToOnAir(p);
+}
+
+bool TDeviceSession::StorePreset(int userSlot) {
+  return FPresets->StoreOnAir(userSlot);
+}
+
+const QString& TDeviceSession::StoreError() const {
+  return FPresets->StoreError();
+}
+
+int TDeviceSession::TakePresetPack(const QList<TProcPreset>& pack) {
+  return FPresets->LoadPack(pack);
+}
+
+TPresetManager::TActivate TDeviceSession::PutSetupSelectionOnAir(int* listIndex) {
+  FPresets->AfterRead();
+  FPresets->Forget();
+  const int sel = ProcData.SetupRecord.Bytes[FPresets->SelectionOffset()];
+  if (listIndex) *listIndex = sel;
+  if (sel >= FPresets->ListCount()) return TPresetManager::TActivate::Unchanged;
+  return FPresets->Activate(sel);
+}
+
+const TProcTransfer::TLostWrite& TDeviceSession::LostProcWrite() const {
+  return FProcTransfer->LostWrite();
+}
+
+bool TDeviceSession::ReadRdsItem(int itemType) {
+  return FRdsTransfer->RdsRead(itemType);
+}
+
+void TDeviceSession::RdsPageCommand(int buttonTag, int pageTag) {
+  FRdsTransfer->PageButtonClick(buttonTag, pageTag);
+}
+
+bool TDeviceSession::ProgramCoder() {
+  return FRdsTransfer->ProgramCoder();
+}
+
 TReadPrep TDeviceSession::PrepareRead(int type) {
   if (type == itInfo) return {true, QStringLiteral("Reading Infos"), 1};
   if (type >= itAfList && type <= itFlags) {
@@ -539,6 +617,11 @@ TPasscodeChangeResult TDeviceSession::ChangePasscode(int oldCode, int newCode) {
 
 // ---------------------------------------------------------------------------
 // Polling and meters
+
+void TDeviceSession::StartMeterPoll(std::function<bool()> wanted) {
+  MetersWanted = std::move(wanted);
+  EnablePolling();
+}
 
 void TDeviceSession::EnablePolling() {
   if (FPoller) return;

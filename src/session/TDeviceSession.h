@@ -34,6 +34,8 @@
 #include "ProcFields.h"
 #include "TDeviceInfo.h"
 #include "TPasscode.h"
+#include "TPresetManager.h"
+#include "TProcTransfer.h"
 #include "TRdsModel.h"
 #include "TTransferHost.h"
 #include "TTransport.h"
@@ -44,9 +46,7 @@ class TCommunicator;
 class TDecoder;
 class TGetter;
 class TMycomm;
-class TPresetManager;
 class TProcPoller;
-class TProcTransfer;
 class TRdsTransfer;
 
 enum class TReadCoderResult {
@@ -89,12 +89,55 @@ class TDeviceSession : public QObject, public TTransferHost {
   TDeviceSession(const TDeviceSession&) = delete;
   TDeviceSession& operator=(const TDeviceSession&) = delete;
 
-  // ---- records, transfers, preset operations ----
+  // ---- records ----
   TRdsModel RdsModel;
   TProcessorData ProcData;
-  TRdsTransfer& RdsTransfer() { return *FRdsTransfer; }
-  TProcTransfer& ProcTransfer() { return *FProcTransfer; }
-  TPresetManager& Presets() { return *FPresets; }
+
+  // ---- processor: presets and setup ----
+  // "read": presets, then setup, then the preset lists and the setup shown;
+  // after a complete read the preset operations take the table as the
+  // device's. True when both arrived.
+  bool ReadProcessor();
+  // The setup alone. True when it arrived.
+  bool ReadSetup();
+  // Writes the whole setup record; a failure was already shown.
+  bool SendSetup(const TProcSetup& setup);
+  // After a setup write: the preset on air follows the selection byte
+  // (nothing is sent). True when entry 0 and the remembered index changed.
+  bool FollowSetup();
+  // What a view does after a processor read: the table is the device's, and
+  // until a meter reply names the input on air, the setup's selected input
+  // stands for it.
+  void TakeProcessorRead();
+  // The preset operations (TPresetManager): put list index a on air, send a
+  // preset as the on-air preset, "Load preset to OnAir", store the on-air
+  // preset into a user slot (checked by reading back), take a preset pack
+  // into the table without sending.
+  TPresetManager::TActivate ActivatePreset(int listIndex);
+  TPresetManager::TUpdate SendOnAir(const TProcPreset& p, bool force,
+                                    const QString& reachedBefore = QString());
+  bool LoadToOnAir(const TProcPreset& p);
+  bool StorePreset(int userSlot);
+  const QString& StoreError() const;
+  int TakePresetPack(const QList<TProcPreset>& pack);
+  // After a whole-setup write (which keeps an edited on-air preset): the
+  // list index the setup selects is put on air by its single-byte write.
+  // *listIndex tells which; Unchanged when it is outside the list.
+  TPresetManager::TActivate PutSetupSelectionOnAir(int* listIndex = nullptr);
+  // What the preset list shows and which preset is on air, read-only; the
+  // device is driven through the verbs above.
+  const TPresetManager& PresetState() const { return *FPresets; }
+  // The last processor write the line went away under.
+  const TProcTransfer::TLostWrite& LostProcWrite() const;
+
+  // ---- RDS ----
+  // One RDS item type read into the model. True when it arrived.
+  bool ReadRdsItem(int itemType);
+  // "Read", "Write", "Write Modified" (buttonTag 0, 1, 2) of the RDS page
+  // with pageTag.
+  void RdsPageCommand(int buttonTag, int pageTag);
+  // "Program Coder": the whole RDS model written item by item.
+  bool ProgramCoder();
 
   // ---- connection ----
   // Closes, configures and opens the port, waits up to 5000 ms for it, then
@@ -241,6 +284,9 @@ class TDeviceSession : public QObject, public TTransferHost {
   // ---- polling (meter requests and the passcode keep-alive) ----
   // Creates and starts the 10 ms poll timer on first use.
   void EnablePolling();
+  // Meter requests from the poll timer while wanted() says so, and the
+  // passcode keep-alive.
+  void StartMeterPoll(std::function<bool()> wanted);
   TProcPoller* Poller() const { return FPoller.get(); }
   // Meter requests go out only while this says so (the window: its
   // processor page is shown). Unset: never.
@@ -284,6 +330,9 @@ class TDeviceSession : public QObject, public TTransferHost {
  private:
   // Tests and benchmarks reach the link objects through this (tests/support).
   friend struct TSessionInternals;
+  TRdsTransfer& RdsTransfer() { return *FRdsTransfer; }
+  TProcTransfer& ProcTransfer() { return *FProcTransfer; }
+  TPresetManager& Presets() { return *FPresets; }
   TDeviceLink Link();
   TMycomm& Comm() { return *FComm; }
   // The read start of every item type: status text and expected replies.

@@ -131,7 +131,7 @@ TEST_F(WindowMeters, InputOnAir_ReportedAfterTheLampsEveryReply) {
   rt.Advance(430);
   EXPECT_EQ(codes, (QList<int>{1, 1}));
   EXPECT_EQ(lampAtReport.value(0), 0x00FF00u) << "lamps are set before the switch";
-  EXPECT_EQ(w->Session().Presets().CurrentInput(), 1);
+  EXPECT_EQ(w->Session().PresetState().CurrentInput(), 1);
 }
 
 // The window asks for X11 repaints without MIT-SHM unless the environment

@@ -139,13 +139,13 @@ TEST_F(WindowPresets, MeterReplyWithAnotherInput_ListFollowsWithoutSending) {
   auto w = Connected();
   auto* list = w->findChild<TPresetListBox*>("lvPresetName");
   ASSERT_EQ(list->currentRow(), 0);
-  EXPECT_EQ(w->Session().Presets().CurrentInput(), 0);
+  EXPECT_EQ(w->Session().PresetState().CurrentInput(), 0);
 
   bench.Device.Setup[46] = 1;  // the digital input goes on air
   bench.Device.ClearRecord();
   rt.Advance(500);
   EXPECT_EQ(list->currentRow(), 6);
-  EXPECT_EQ(w->Session().Presets().Remembered(), 6);
+  EXPECT_EQ(w->Session().PresetState().Remembered(), 6);
   for (const QByteArray& f : bench.Device.Frames) EXPECT_TRUE(f.startsWith("01")) << f.data();
 
   // Forgetting the device leaves nothing listed or offered.

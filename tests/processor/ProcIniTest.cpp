@@ -107,23 +107,18 @@ TEST_F(ProcIniTest, PresetPack_UsesSuffixedSections) {
   EXPECT_FALSE(ReadPresetIni(r, ini, true, 1));
 }
 
-TEST_F(ProcIniTest, ReadSetup_OtherReleaseAsksAndNoChangesNothing) {
-  const QString question =
-      "The file being loading was made\r\nfor a different firmware release (3.0.x.x)\r\n"
-      "Continue loading?";
+// The reader says what it found; the page or the command line asks.
+TEST_F(ProcIniTest, ReadSetup_OtherReleaseReadOnlyWhenAccepted) {
   const TIniDocument ini = Doc("[SetupInfo]\nSYS_MAJ=2\nSYS_MIN=0\n[ProcSetup]\nCommonPreset=7\n");
-
   TProcSetup s = PatternSetup();
-  dialogs.Expect(question, mrNo);
   EXPECT_FALSE(ReadSetupIni(s, ini, {}));
   EXPECT_EQ(0, std::memcmp(s.Bytes, PatternSetup().Bytes, kSetupSize));
-  ASSERT_EQ(dialogs.Shown().size(), 1);
-  EXPECT_EQ(dialogs.Shown()[0].kind, TDlgKind::Warning);
-  EXPECT_EQ(dialogs.Shown()[0].buttons, mbYes | mbNo);
-
-  dialogs.Expect(question, mrYes);
-  EXPECT_TRUE(ReadSetupIni(s, ini, {}));
+  EXPECT_TRUE(ReadSetupIni(s, ini, {}, true));
   EXPECT_EQ(s.Bytes[41], 7);
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+  EXPECT_EQ(OtherReleaseQuestion(),
+            "The file being loading was made\r\nfor a different firmware release (3.0.x.x)\r\n"
+            "Continue loading?");
 }
 
 TEST_F(ProcIniTest, ReadSetup_OnlyTheModelsKeysAreRead) {

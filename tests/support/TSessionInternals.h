@@ -5,6 +5,7 @@
 #include "TDecoder.h"
 #include "TDeviceSession.h"
 #include "TMycomm.h"
+#include "TRdsTransfer.h"
 #include "blk_comm.h"
 #include "u_comm.h"
 
@@ -13,4 +14,8 @@ struct TSessionInternals {
   static TCommunicator& Communicator(TDeviceSession& s) { return *s.FCommunicator; }
   static TGetter& Getter(TDeviceSession& s) { return *s.FGetter; }
   static TDecoder& Decoder(TDeviceSession& s) { return *s.FDecoder; }
+  // The managers behind the verbs, for tests of the managers themselves.
+  static TProcTransfer& ProcTransfer(TDeviceSession& s) { return s.ProcTransfer(); }
+  static TRdsTransfer& RdsTransfer(TDeviceSession& s) { return s.RdsTransfer(); }
+  static TPresetManager& Presets(TDeviceSession& s) { return s.Presets(); }
 };

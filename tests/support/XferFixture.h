@@ -62,7 +62,7 @@ class XferTest : public TLumoTest {
   TMycomm& comm = TSessionInternals::Comm(session);
   TRdsModel& model = session.RdsModel;
   TProcessorData& data = session.ProcData;
-  TProcTransfer* proc = &session.ProcTransfer();
-  TRdsTransfer* rds = &session.RdsTransfer();
+  TProcTransfer* proc = &TSessionInternals::ProcTransfer(session);
+  TRdsTransfer* rds = &TSessionInternals::RdsTransfer(session);
   TDecoder& decoder = TSessionInternals::Decoder(session);
 };

@@ -14,16 +14,14 @@
 
 #include "FileTexts.h"
 #include "ProcIni.h"
+#include "TDeviceSession.h"
 #include "TDialogs.h"
 #include "TIniDocument.h"
 #include "TPresetListBox.h"
-#include "TPresetManager.h"
-#include "TProcTransfer.h"
 #include "u_select_destproc.h"
 
 namespace {
 constexpr int kSetupSourceDep = 42;
-constexpr int kSetupInput = 46;        // the selected audio input
 constexpr int kSetupFirstSource = 38;  // analog, digital, network choices
 constexpr int kPackPresets = 9;
 
@@ -42,7 +40,7 @@ TFileDialogOptions PresetFileOptions(const QString& title, bool pack) {
 }  // namespace
 
 TPresetPanel::TPresetPanel(const TPresetPanelSetup& s, QObject* parent)
-    : QObject(parent), FPresets(*s.Presets), FProc(*s.Proc) {
+    : QObject(parent), FSession(*s.Session), FPresets(s.Session->PresetState()) {
   Build(s);
 }
 
@@ -54,7 +52,7 @@ TPresetPanel::~TPresetPanel() {
 }
 
 TProcessorData& TPresetPanel::Data() const {
-  return FProc.Data();
+  return FSession.ProcData;
 }
 
 bool TPresetPanel::SourceDependent() const {
@@ -249,12 +247,10 @@ void TPresetPanel::SelectRemembered() {
 }
 
 void TPresetPanel::ShowRead() {
-  FPresets.AfterRead();
-  // Until a meter reply names the input on air, the selected input stands
-  // for it, so that a source-dependent activation writes a byte the device
-  // acts on.
-  if (FPresets.CurrentInput() == TPresetManager::kNoInput)
-    FPresets.SetCurrentInput(Data().SetupRecord.Bytes[kSetupInput]);
+  // The selected input stands for the input on air until a meter reply
+  // names it, so that a source-dependent activation writes a byte the
+  // device acts on.
+  FSession.TakeProcessorRead();
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
   if (Hooks.SetupToControls) Hooks.SetupToControls();
@@ -300,7 +296,7 @@ void TPresetPanel::lvPresetNameDblClick() {
 // The device puts its own stored preset on air; that is what the controls
 // show.
 void TPresetPanel::ActivateStored(int a) {
-  switch (FPresets.Activate(a)) {
+  switch (FSession.ActivatePreset(a)) {
     case TPresetManager::TActivate::Done: {
       const int input = FPresets.CurrentInput();
       if (QComboBox* c = SourceDependent() ? SourceCombo(input) : nullptr) c->setCurrentIndex(a);
@@ -322,7 +318,7 @@ void TPresetPanel::ActivateLoaded(int a) {
   const TProcPreset loaded = Data().PresetTable[a + 1];
   const bool yes = TDialogs::Current().MessageDlg(SendLoadedQuestion(PresetName(loaded)),
                                                   TDlgKind::Confirmation, mbYes | mbNo) == mrYes;
-  if (yes && FPresets.LoadToOnAir(loaded)) {
+  if (yes && FSession.LoadToOnAir(loaded)) {
     FillPresetLists();
   } else {
     SelectRemembered();
@@ -345,11 +341,11 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
     // A new choice for the input on air (or for all inputs) makes the
     // device switch presets: the list and the controls follow, so that the
     // next preset "Update" starts from what is really on air.
-    if (!FProc.WriteProcData(itSetup, 0, setup, kSetupSize)) return;  // the transfer said why
+    if (!FSession.SendSetup(setup)) return;  // the transfer said why
     FDeviceSetup = setup;
     Status(QStringLiteral("Setup sent"));
     TakeShownSnapshot();
-    if (FPresets.FollowSetup()) FollowOnAir();
+    if (FSession.FollowSetup()) FollowOnAir();
     return;
   }
   // Start from the on-air entry so that what the controls do not show
@@ -357,7 +353,7 @@ void TPresetPanel::btUpdateOnair(bool bySender) {
   TProcPreset p = Data().PresetTable[kOnAirEntry];
   if (Hooks.PresetFromControls) Hooks.PresetFromControls(p);
   SetPresetName(p, FedProcName->text());
-  const TPresetManager::TUpdate sent = FPresets.SendOnAir(p, !bySender);
+  const TPresetManager::TUpdate sent = FSession.SendOnAir(p, !bySender);
   if (sent == TPresetManager::TUpdate::Unchanged && bySender) Status(NothingToSendText());
   if (sent != TPresetManager::TUpdate::Sent) return;
   if (bySender) Status(QStringLiteral("Preset sent"));
@@ -373,7 +369,7 @@ void TPresetPanel::btSaveProcOnairClick() {
     return;
   if (FDest->Execute() != mrOk) return;
   const int k = FDest->Selected();
-  const bool stored = FPresets.StoreOnAir(k);
+  const bool stored = FSession.StorePreset(k);
   ShowRead();
   Status(stored ? StoredText(k) : StoreFailedText(k));
 }
@@ -383,7 +379,7 @@ void TPresetPanel::btReadProcessorClick() {
       TDialogs::Current().MessageDlg(DiscardEditsQuestion(), TDlgKind::Confirmation, mbYes | mbNo,
                                      mbNo) != mrYes)
     return;
-  const bool ok = FProc.ReadProcessor();
+  const bool ok = FSession.ReadProcessor();
   ShowRead();
   Status(ok ? QStringLiteral("Processor read") : ReadFailedText());
 }
@@ -490,7 +486,7 @@ void TPresetPanel::Load2Click() {
   }
   // Activated whether or not the list has the focus: otherwise the controls
   // would send what they showed before over the loaded preset.
-  const bool sent = FPresets.LoadToOnAir(p);
+  const bool sent = FSession.LoadToOnAir(p);
   FillPresetLists();
   ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());
   Status(LoadedText(path) +
@@ -510,7 +506,7 @@ void TPresetPanel::LoadAllPresets1Click() {
     return;
   }
   const QList<TProcPreset> pack(std::begin(read), std::end(read));
-  const int taken = FPresets.LoadPack(pack);
+  const int taken = FSession.TakePresetPack(pack);
   if (taken > 0) {
     FillPresetLists();
     ShowPreset(Data().PresetTable[kOnAirEntry], FPresets.Remembered());

@@ -3,7 +3,8 @@
 // label and name field, the source-dependent preset choices, the commands
 // "read", "Update" and "Save Onair", and the preset file commands of the
 // "Processor" menu. What goes on air is decided by the shared preset
-// manager (one remembered index and one input on air for every front end);
+// manager of the session (one remembered index and one input on air for
+// every front end), reached through the session's verbs;
 // the parameter controls are reached through the hooks.
 
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "TPresetManager.h"
 #include "u_processor.h"
 #include "u_select_destproc.h"
 
@@ -25,8 +27,7 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class TPresetListBox;
-class TPresetManager;
-class TProcTransfer;
+class TDeviceSession;
 
 struct TPresetPanelHooks {
   // The parameter controls (name excluded, the panel keeps edProcName).
@@ -55,8 +56,7 @@ struct TPresetPanelSetup {
   QWidget* pgProcPresets = nullptr;
   QMenu* ProcessorMenu = nullptr;  // receives the preset file commands; may be null
   QWidget* DialogParent = nullptr;
-  TPresetManager* Presets = nullptr;
-  TProcTransfer* Proc = nullptr;
+  TDeviceSession* Session = nullptr;  // the preset operations and the records
 };
 
 class TPresetPanel : public QObject {
@@ -133,8 +133,8 @@ class TPresetPanel : public QObject {
     return input >= 0 && input <= 2 ? FcbSource[input] : nullptr;
   }
 
-  TPresetManager& FPresets;
-  TProcTransfer& FProc;
+  TDeviceSession& FSession;
+  const TPresetManager& FPresets;  // what the list shows; changes go through the session
   QTabWidget* FpcProcessor = nullptr;
   QWidget* FpgProcPresets = nullptr;
   TPresetListBox* FList = nullptr;

@@ -10,9 +10,7 @@
 
 #include "FileTexts.h"
 #include "TDeviceSession.h"
-#include "TPresetManager.h"
 #include "TPresetPanel.h"
-#include "TProcTransfer.h"
 #include "TProcessorPages.h"
 
 TProcessorView::TProcessorView(TDeviceSession& session, const TProcessorViewSetup& setup,
@@ -32,8 +30,7 @@ TProcessorView::TProcessorView(TDeviceSession& session, const TProcessorViewSetu
   s.pgProcPresets = FPages->pgProcPresets();
   s.ProcessorMenu = setup.ProcessorMenu;
   s.DialogParent = setup.DialogParent;
-  s.Presets = &session.Presets();
-  s.Proc = &session.ProcTransfer();
+  s.Session = &session;
   FPanel = new TPresetPanel(s, this);
   TProcessorData& data = session.ProcData;
   FPanel->Hooks.ShowPreset = [this](const TProcPreset& p) { FPages->ShowPreset(p); };
@@ -99,8 +96,8 @@ void TProcessorView::DeviceViewReset() {
 }
 
 void TProcessorView::ShowProcessorRead() {
-  // Called inside the read, before the session takes the on-air entry.
-  FSession.Presets().AfterRead();
+  // Called inside the read; the panel has the session take the read
+  // presets before it shows them.
   FPanel->ShowRead();
 }
 

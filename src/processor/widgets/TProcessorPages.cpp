@@ -641,7 +641,11 @@ void TProcessorPages::btLoadSysConfigClick(TProcSetup& record, QString* loaded, 
   const QString path = TDialogs::Current().OpenFileName(
       SystemFileOptions(QStringLiteral("Load System Configuration")));
   if (path.isEmpty()) return;
-  const TFileVerdict v = LoadSetupFile(path, record, FModel);
+  TFileVerdict v = LoadSetupFile(path, record, FModel);
+  if (v.Kind == TFileVerdict::TKind::OtherRelease &&
+      TDialogs::Current().MessageDlg(OtherReleaseQuestion(), TDlgKind::Warning, mbYes | mbNo) ==
+          mrYes)
+    v = LoadSetupFile(path, record, FModel, true);
   if (v.Refused()) {
     if (refused) *refused = path;
     TDialogs::Current().MessageDlg(NotLoadedText(v.Why), TDlgKind::Error, mbOK);

@@ -7,7 +7,6 @@
 
 #include "AnsiText.h"
 #include "ProcIni.h"
-#include "TDialogs.h"
 #include "TIniDocument.h"
 #include "TRdsModel.h"
 
@@ -137,7 +136,16 @@ TFileVerdict CheckRdsIni(const TIniDocument& ini, const QString& name) {
         QStringLiteral("%1 is not %2: it holds none of the RDS keys").arg(name, RdsFileKind()));
   for (const QString& k : keys.written)
     if (!ini.ValueExists(kRds, k)) v.Lacking << k;
+  if (OlderRdsFile(ini)) {
+    v.Kind = K::OtherRelease;
+    v.Why = QStringLiteral("%1 was written by an older version of the program").arg(name);
+  }
   return v;
+}
+
+bool OlderRdsFile(const TIniDocument& ini) {
+  return ini.ReadInteger(kVersion, QStringLiteral("FileVersionMaj"), kRdsFileVersionMaj) <
+         kRdsFileVersionMaj;
 }
 
 TIniDocument RdsIniOver(TRdsModel& device, const TIniDocument& file) {
@@ -210,12 +218,6 @@ void SaveSettings(TIniDocument& ini, TRdsModel& model) {
 }
 
 TRdsLoadResult LoadSettings(const TIniDocument& ini, TRdsModel& model) {
-  const int major = ini.ReadInteger(kVersion, QStringLiteral("FileVersionMaj"), kRdsFileVersionMaj);
-  if (major < kRdsFileVersionMaj &&
-      TDialogs::Current().MessageDlg(RdsVersionQuestion(), TDlgKind::Warning, mbYes | mbNo) !=
-          mrYes)
-    return TRdsLoadResult::Declined;
-
   TRdsFlags& f = model.Flags;
   f.StationId = FromAnsi(ini.ReadBytes(kRds, QStringLiteral("StationID")));
 
@@ -280,7 +282,8 @@ bool SaveRdsFile(const QString& fname, TRdsModel& model, const TProcSetup& setup
   return ini.Save(fname);
 }
 
-TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model, TFileVerdict* verdict) {
+TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model, TFileVerdict* verdict,
+                           bool acceptOlder) {
   if (!QFileInfo::exists(fname)) {
     model.RdsCleanup();
     return LoadSettings(fname, model);
@@ -290,5 +293,6 @@ TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model, TFileVerdict*
   if (verdict) *verdict = v;
   if (v.Refused()) return TRdsLoadResult::Refused;
   model.RdsCleanup();
+  if (v.Kind == TFileVerdict::TKind::OtherRelease && !acceptOlder) return TRdsLoadResult::Older;
   return LoadSettings(ini, model);
 }

@@ -28,9 +28,9 @@ void SaveSettings(TIniDocument& ini, TRdsModel& model);
 
 enum class TRdsLoadResult {
   Loaded,
-  Missing,   // no such file: the model holds all defaults
-  Declined,  // the version question was answered No: nothing was read
-  Refused,   // not an RDS file (see its verdict): the model is unchanged
+  Missing,  // no such file: the model holds all defaults
+  Older,    // an older major version not accepted: the model is reset, nothing read
+  Refused,  // not an RDS file (see its verdict): the model is unchanged
 };
 
 // Checks a document before it is read as an RDS file: it must have the
@@ -47,7 +47,8 @@ QString RdsFileKind();
 // validation: its question goes through the current dialogs.
 TIniDocument RdsIniOver(TRdsModel& device, const TIniDocument& file);
 // Reads the two sections of the file fname into the model (which the caller
-// has reset). The version question goes through the current dialogs.
+// has reset), whatever version wrote it: the caller asks RdsVersionQuestion()
+// first when OlderRdsFile says so.
 TRdsLoadResult LoadSettings(const QString& fname, TRdsModel& model);
 TRdsLoadResult LoadSettings(const TIniDocument& ini, TRdsModel& model);
 
@@ -59,8 +60,14 @@ bool SaveRdsFile(const QString& fname, TRdsModel& model, const TProcSetup& setup
                  const TProcModel& procModel);
 // The whole load: a file that exists is checked first and, when refused,
 // leaves the model as it was; otherwise reset the model, then LoadSettings.
-// The setup sections are not applied (see the note in RdsFile.cpp).
-TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model, TFileVerdict* verdict = nullptr);
+// A file of an older major version (verdict OtherRelease) is read only with
+// acceptOlder: the caller asks, then loads again. The setup sections are not
+// applied (see the note in RdsFile.cpp).
+TRdsLoadResult LoadRdsFile(const QString& fname, TRdsModel& model, TFileVerdict* verdict = nullptr,
+                           bool acceptOlder = false);
 
+// Written by an older major version of the program (CheckRdsIni's verdict
+// is then OtherRelease).
+bool OlderRdsFile(const TIniDocument& ini);
 // The question asked for a file of an older major version.
 QString RdsVersionQuestion();

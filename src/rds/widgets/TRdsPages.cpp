@@ -551,12 +551,17 @@ void TRdsPages::Load1Click() {
       TDialogs::Current().OpenFileName(RdsFileOptions(QStringLiteral("Load Configuration")));
   if (path.isEmpty()) return;
   TFileVerdict verdict;
-  const TRdsLoadResult r = LoadRdsFile(path, FModel, &verdict);
+  TRdsLoadResult r = LoadRdsFile(path, FModel, &verdict);
   if (r == TRdsLoadResult::Refused) {
     TDialogs::Current().MessageDlg(NotLoadedText(verdict.Why), TDlgKind::Error, mbOK);
     return;
   }
-  if (r != TRdsLoadResult::Declined) {
+  // An older file: the model is reset whatever the answer.
+  if (r == TRdsLoadResult::Older &&
+      TDialogs::Current().MessageDlg(RdsVersionQuestion(), TDlgKind::Warning, mbYes | mbNo) ==
+          mrYes)
+    r = LoadRdsFile(path, FModel, &verdict, true);
+  if (r != TRdsLoadResult::Older) {
     FUpdating = true;
     FcbCountryCode->setCurrentIndex(0);
     FUpdating = false;

@@ -6,7 +6,6 @@
 #include "RdsBlocks.h"
 #include "TDeviceSession.h"
 #include "TDialogs.h"
-#include "TRdsTransfer.h"
 
 TRdsView::TRdsView(TDeviceSession& session, const TRdsViewSetup& setup, QObject* parent)
     : QObject(parent), FSession(session), FSetup(setup) {
@@ -18,14 +17,14 @@ TRdsView::TRdsView(TDeviceSession& session, const TRdsViewSetup& setup, QObject*
   FPages = new TRdsPages(ps, this);
   FPages->Hooks.ProgramCoder = [this] {
     if (RefusedPi()) return;
-    FSession.RdsTransfer().ProgramCoder();
+    FSession.ProgramCoder();
     FPages->Refresh();
   };
   // "Read"/"Write"/"Write Modified" of the page shown.
   FPages->Hooks.PageCommand = [this](int tag) {
     if (!FSession.Connected()) return;
     if (tag != 0 && FPages->ActivePageTag() == kRdsFlags && RefusedPi()) return;
-    FSession.RdsTransfer().PageButtonClick(tag, FPages->ActivePageTag());
+    FSession.RdsPageCommand(tag, FPages->ActivePageTag());
     FPages->Refresh();
   };
   session.AfListSelection = [this] { return FPages->SelectedAfList(); };

@@ -35,8 +35,8 @@ class TFileOptionsDialogs : public TScriptedDialogs {
 
 // The window's part of the presets tab and the panel built into it.
 struct TPresetPanelRig {
-  TPresetPanelRig(TPresetManager& presets, TProcTransfer& proc, TProcPreset& controls) {
-    TProcessorData& data = proc.Data();
+  TPresetPanelRig(TDeviceSession& session, TProcPreset& controls) {
+    TProcessorData& data = session.ProcData;
     root = std::make_unique<QWidget>();
     root->resize(600, 520);
     auto* col = new QVBoxLayout(root.get());
@@ -66,8 +66,7 @@ struct TPresetPanelRig {
     s.pgProcPresets = page;
     s.ProcessorMenu = menu;
     s.DialogParent = root.get();
-    s.Presets = &presets;
-    s.Proc = &proc;
+    s.Session = &session;
     panel = std::make_unique<TPresetPanel>(s);
     panel->Hooks.ShowPreset = [&controls](const TProcPreset& p) { controls = p; };
     panel->Hooks.PresetFromControls = [&controls](TProcPreset& p) {
@@ -128,8 +127,8 @@ class PresetPanelTest : public XferTest {
   void SetUp() override {
     XferTest::SetUp();
     TDialogs::SetCurrent(&files);
-    presets = &session.Presets();
-    rig = std::make_unique<TPresetPanelRig>(*presets, *proc, controls);
+    presets = &TSessionInternals::Presets(session);
+    rig = std::make_unique<TPresetPanelRig>(session, controls);
     root = rig->root.get();
     tabs = rig->tabs;
     menu = rig->menu;

@@ -26,8 +26,8 @@ struct TRealLink {
   }
   TTestHost session;
   TProcessorData& data = session.ProcData;
-  TProcTransfer& proc = session.ProcTransfer();
-  TPresetManager& presets = session.Presets();
+  TProcTransfer& proc = TSessionInternals::ProcTransfer(session);
+  TPresetManager& presets = TSessionInternals::Presets(session);
 };
 
 class PresetPanelIntegration : public TLumoRealTimeTest {
@@ -70,7 +70,7 @@ TEST_F(PresetPanelIntegration, EditUpdateStoreThenLoadOnAnotherDevice_SameBytes)
     TRealLink l(port);
     ASSERT_TRUE(l.session.Connected());
     TProcPreset controls;
-    TPresetPanelRig rig(l.presets, l.proc, controls);
+    TPresetPanelRig rig(l.session, controls);
     rig.panel->btReadProcessorClick();
     ASSERT_EQ(rig.list->count(), 18);
 
@@ -118,7 +118,7 @@ TEST_F(PresetPanelIntegration, EditUpdateStoreThenLoadOnAnotherDevice_SameBytes)
     TRealLink l(port);
     ASSERT_TRUE(l.session.Connected());
     TProcPreset controls;
-    TPresetPanelRig rig(l.presets, l.proc, controls);
+    TPresetPanelRig rig(l.session, controls);
     rig.panel->btReadProcessorClick();
     files.ExpectFile(file);
     rig.panel->Load2Click();

@@ -11,7 +11,7 @@ class PresetManagerTest : public XferTest {
  protected:
   void SetUp() override {
     XferTest::SetUp();
-    presets = &session.Presets();  // the session's preset operations
+    presets = &TSessionInternals::Presets(session);  // the session's preset operations
     ASSERT_TRUE(proc->ReadProcessor());
     presets->AfterRead();
     TakeFrames();

@@ -545,6 +545,19 @@ TEST_F(ProcessorPagesTest, SystemFile_CancelAndFailure) {
   const TProcSetup before = record;
   h.pages->btLoadSysConfigClick(record);
   EXPECT_EQ(std::memcmp(record.Bytes, before.Bytes, kSetupSize), 0);
+  // Yes reads it.
+  dialogs.ExpectFile(TempPath("old.varkosys"));
+  dialogs.Expect(OtherReleaseQuestion(), mrYes);
+  h.pages->btLoadSysConfigClick(record);
+  EXPECT_NE(std::memcmp(record.Bytes, before.Bytes, kSetupSize), 0);
+  int asked = 0;
+  for (const TScriptedDialogs::TShown& d : dialogs.Shown()) {
+    if (d.text != OtherReleaseQuestion()) continue;
+    ++asked;
+    EXPECT_EQ(d.kind, TDlgKind::Warning);
+    EXPECT_EQ(d.buttons, mbYes | mbNo);
+  }
+  EXPECT_EQ(asked, 2);
   EXPECT_TRUE(dialogs.Unexpected().isEmpty()) << dialogs.Unexpected().join("|").toStdString();
 }
 

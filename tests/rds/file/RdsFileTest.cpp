@@ -188,21 +188,20 @@ TEST_F(RdsFileTest, MissingFile_LoadsAllDefaults) {
   EXPECT_EQ(model.Flags.StationId, "");
 }
 
-TEST_F(RdsFileTest, OlderMajorVersion_AsksAndNoStopsWithTheModelReset) {
+// The reader says what it found; the page or the command line asks.
+TEST_F(RdsFileTest, OlderMajorVersion_ReadOnlyWhenAcceptedWithTheModelReset) {
   const QString path = TempPath("old.rds");
   WriteWholeFile(path, "[Version]\r\nFileVersionMaj=-1\r\n[RDSSettings]\r\nPI=C201\r\n");
   FillSmallModel(model);
-  dialogs.Expect(RdsVersionQuestion(), mrNo);
-  EXPECT_EQ(LoadRdsFile(path, model), TRdsLoadResult::Declined);
+  TFileVerdict v;
+  EXPECT_EQ(LoadRdsFile(path, model, &v), TRdsLoadResult::Older);
+  EXPECT_EQ(v.Kind, TFileVerdict::TKind::OtherRelease);
   EXPECT_EQ(model.Flags.PI, "");
   EXPECT_EQ(model.PS.Rows[0].Text, "");
 
-  dialogs.Expect(RdsVersionQuestion(), mrYes);
-  EXPECT_EQ(LoadRdsFile(path, model), TRdsLoadResult::Loaded);
+  EXPECT_EQ(LoadRdsFile(path, model, &v, true), TRdsLoadResult::Loaded);
   EXPECT_EQ(model.Flags.PI, "C201");
-  ASSERT_EQ(dialogs.Shown().size(), 2);
-  EXPECT_EQ(dialogs.Shown()[0].kind, TDlgKind::Warning);
-  EXPECT_EQ(dialogs.Shown()[0].buttons, mbYes | mbNo);
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
 TEST_F(RdsFileTest, SaveOverExistingFile_KeepsForeignKeysAndAddsSetupAfterRds) {

@@ -11,6 +11,7 @@
 #include "TQtRuntime.h"
 #include "TRdsModel.h"
 #include "TRdsTransfer.h"
+#include "TSessionInternals.h"
 #include "TSimProcess.h"
 #include "TTestHost.h"
 #include "TestSupport.h"
@@ -42,7 +43,7 @@ TEST_F(RdsXferIntegration, WriteThenReadBack_OverTcpAndPty) {
     {
       TTestHost host;
       TRdsModel& model = host.RdsModel;
-      TRdsTransfer& rds = host.RdsTransfer();
+      TRdsTransfer& rds = TSessionInternals::RdsTransfer(host);
       TSessionConnection c;
       if (tcp) {
         c.Kind = TSessionConnection::Tcp;

@@ -483,6 +483,31 @@ TEST_F(RdsPagesTest, FlagsControls_WriteTheModelAndShowItAfterARead) {
   EXPECT_EQ(country->currentText(), "Germany");
 }
 
+TEST_F(RdsPagesTest, LoadOlderMajorVersion_AsksAndNoStopsWithTheModelReset) {
+  const QString path = TempPath("old.rds");
+  WriteWholeFile(path, "[Version]\r\nFileVersionMaj=-1\r\n[RDSSettings]\r\nPI=C201\r\n");
+  model.Flags.PI = "D3C2";
+  model.PS.Rows[0].Text = "BEFORE  ";
+  dialogs.ExpectFile(path);
+  dialogs.Expect(RdsVersionQuestion(), mrNo);
+  h->pages->Load1Click();
+  EXPECT_EQ(model.Flags.PI, "");
+  EXPECT_EQ(model.PS.Rows[0].Text, "");
+
+  dialogs.ExpectFile(path);
+  dialogs.Expect(RdsVersionQuestion(), mrYes);
+  h->pages->Load1Click();
+  EXPECT_EQ(model.Flags.PI, "C201");
+  int asked = 0;
+  for (const TScriptedDialogs::TShown& d : dialogs.Shown()) {
+    if (d.text != RdsVersionQuestion()) continue;
+    ++asked;
+    EXPECT_EQ(d.kind, TDlgKind::Warning);
+    EXPECT_EQ(d.buttons, mbYes | mbNo);
+  }
+  EXPECT_EQ(asked, 2);
+}
+
 TEST_F(RdsPagesTest, LoadAndSaveCommands_GoThroughTheFileDialogs) {
   dialogs.ExpectFile(TestDataPath("rds/small.rds"));
   auto* country = h->Find<QComboBox>("cbCountryCode");
