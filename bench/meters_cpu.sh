@@ -45,7 +45,9 @@ results=()
 for run in $(seq "$runs"); do
   if [ -n "$bus" ]; then
     # The launcher owns org.a11y.Bus on the session bus and starts the
-    # accessibility bus (and its registry) at once; Qt finds it there.
+    # accessibility bus (and its registry) at once; Qt finds it there. The
+    # registry, started by the session bus, may print to our output: only
+    # the bench's figure is taken.
     r=$(dbus-run-session -- bash -c '"$1" --launch-immediately >/dev/null 2>&1 & l=$!
         for _ in $(seq 50); do
           dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
@@ -55,7 +57,8 @@ for run in $(seq "$runs"); do
         shift
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
           xvfb-run -a -s "-screen 0 1024x768x24" "$@"; s=$?
-        kill $l 2>/dev/null; exit $s' bash "$launcher" "$bin" "$port" "$seconds" "$tab" "$settle")
+        kill $l 2>/dev/null; exit $s' bash "$launcher" "$bin" "$port" "$seconds" "$tab" "$settle" |
+        grep -E '^[0-9.]+$' | tail -n 1)
   else
     r=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
         "$bin" "$port" "$seconds" "$tab" "$settle")
