@@ -1,10 +1,12 @@
 // Guards the histogram picture: columns of the wrong height or class, or a
 // picture that does not clear after "Reset", mislead whoever reads the
 // loudness distribution.
+#include <QLabel>
 #include <QPaintEvent>
 
 #include "Histogram.h"
 #include "MeterImage.h"
+#include "MeterPositions.h"
 #include "MeterRecord.h"
 #include "THistogramView.h"
 #include "TLoudnessPanel.h"
@@ -151,4 +153,46 @@ TEST_F(HistogramViewTest, ClassesNoRawValueReaches_DrawnWithTheirNeighbour) {
   EXPECT_EQ(ColumnHeight(img, 143), 0);    // -22.9
   EXPECT_EQ(ColumnHeight(img, 139), 0);    // -23.1
   EXPECT_EQ(TLoudnessPanel::CountsText(h), "top line: 67 % of the readings");
+}
+
+// The count line under the histogram changes at most once a second (each
+// change repaints the page behind it and is announced to assistive
+// technology), but the latest text always arrives, a "Reset" shows at once,
+// and a hidden panel is brought up to date when shown.
+TEST_F(HistogramViewTest, CountLine_HeldToOnceASecond_LatestTextArrives) {
+  clHistogram h = Loudness();
+  TLoudnessPanel panel(h);
+  panel.resize(400, 300);
+  panel.show();
+  auto* label = panel.findChild<QLabel*>(QStringLiteral("lbHistoCounts"));
+  ASSERT_NE(label, nullptr);
+  auto reading = [&](double lkfs) {
+    TMeterPositions m;
+    m.HasLoudness = true;
+    m.LoudnessLkfs = lkfs;
+    m.Loudness = LoudnessPosition(lkfs);
+    panel.ShowMeters(m);
+    rt.Advance(200);
+  };
+  reading(-23.0);
+  EXPECT_EQ(label->text(), "top line: 100 % of the readings");
+  reading(-20.0);  // 50 %
+  reading(-25.0);  // 33 %
+  EXPECT_EQ(label->text(), "top line: 100 % of the readings") << "changed within a second";
+  rt.Advance(700);
+  EXPECT_EQ(label->text(), "top line: 33 % of the readings") << "the latest text, a second on";
+  rt.Advance(1000);
+  reading(-25.0);  // 50 %, more than a second after the last change: at once
+  EXPECT_EQ(label->text(), "top line: 50 % of the readings");
+
+  panel.btResetHistoClick();
+  rt.Advance(50);
+  EXPECT_EQ(label->text(), "") << "Reset empties the line at once";
+
+  panel.hide();
+  reading(-23.0);
+  rt.Advance(2000);
+  EXPECT_EQ(label->text(), "");
+  panel.show();
+  EXPECT_EQ(label->text(), "top line: 100 % of the readings");
 }

@@ -21,14 +21,23 @@ QRect Corners(int x1, int y1, int x2, int y2) {
 // filled as the rectangle the line covers, the same pixels without the
 // stroker's cost, which counts when the markers are repainted 25 times a
 // second.
-void Rule(QPainter& p, int x1, int y1, int x2, int y2, int width, const QColor& c) {
+// Fills the part of r inside the repainted rectangle, if any: a strip of a
+// falling marker touches two or three of the bar's parts, and the painter
+// clips each of the others at a cost of its own.
+void Fill(QPainter& p, const QRect& exposed, const QRect& r, const QColor& c) {
+  const QRect part = r & exposed;
+  if (!part.isEmpty()) p.fillRect(part, c);
+}
+
+void Rule(QPainter& p, const QRect& exposed, int x1, int y1, int x2, int y2, int width,
+          const QColor& c) {
   if (width % 2 != 0) {
     p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(x1, y1, x2, y2);
   } else if (y1 == y2) {
-    p.fillRect(QRect(std::min(x1, x2), y1 - width / 2, std::abs(x2 - x1), width), c);
+    Fill(p, exposed, QRect(std::min(x1, x2), y1 - width / 2, std::abs(x2 - x1), width), c);
   } else {
-    p.fillRect(QRect(x1 - width / 2, std::min(y1, y2), width, std::abs(y2 - y1)), c);
+    Fill(p, exposed, QRect(x1 - width / 2, std::min(y1, y2), width, std::abs(y2 - y1)), c);
   }
 }
 }  // namespace
@@ -237,10 +246,11 @@ void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
   // The ticks slept through come first: the peak shown is that of now.
   FTicker->CatchUp();
   QPainter p(this);
+  const QRect X = e->rect();
   const int W = width(), H = height();
   // The frame colour first: the rules below leave a few pixels unpainted
   // with wide borders and on horizontal bars.
-  p.fillRect(e->rect(), BgrColor(FHiddenColor));
+  p.fillRect(X, BgrColor(FHiddenColor));
   if (FHidden) return;
   const int Y = FYoffset, B = Fborder;
   int L, T;
@@ -257,41 +267,41 @@ void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
   const QColor fill = BgrColor(FColor), empty = BgrColor(FbackGround);
   if (!horizontal) {
     if (FInverted) {
-      p.fillRect(Corners(B, Y + L, T + 1, Y + L - D), fill);
-      p.fillRect(Corners(B, Y + L - D, T + 1, Y), empty);
+      Fill(p, X, Corners(B, Y + L, T + 1, Y + L - D), fill);
+      Fill(p, X, Corners(B, Y + L - D, T + 1, Y), empty);
     } else {
-      p.fillRect(Corners(B, Y, T + 1, Y + D), fill);
-      p.fillRect(Corners(B, Y + D, T + 1, Y + L), empty);
+      Fill(p, X, Corners(B, Y, T + 1, Y + D), fill);
+      Fill(p, X, Corners(B, Y + D, T + 1, Y + L), empty);
     }
   } else if (FInverted) {
-    p.fillRect(Corners(Y + L, B, Y + L - D, T), fill);
-    p.fillRect(Corners(Y + L - D, T, Y, B), empty);
+    Fill(p, X, Corners(Y + L, B, Y + L - D, T), fill);
+    Fill(p, X, Corners(Y + L - D, T, Y, B), empty);
   } else {
-    p.fillRect(Corners(Y, B, Y + D, T), fill);
-    p.fillRect(Corners(Y + D, T, Y + L, B), empty);
+    Fill(p, X, Corners(Y, B, Y + D, T), fill);
+    Fill(p, X, Corners(Y + D, T, Y + L, B), empty);
   }
   if (FShowPeak) {
     const int O = FOldDelta;
     if (!horizontal) {
       const int y = FInverted ? Y + L - O : Y + O;
-      Rule(p, B, y, T - B, y, 2, fill);
+      Rule(p, X, B, y, T - B, y, 2, fill);
     } else if (FInverted) {
-      Rule(p, Y + L - O, B, Y + L - O, T, 2, fill);
+      Rule(p, X, Y + L - O, B, Y + L - O, T, 2, fill);
     } else {
-      Rule(p, Y + O, T, Y + O, B, 2, fill);
+      Rule(p, X, Y + O, T, Y + O, B, 2, fill);
     }
   }
   // End blocks and frame.
   const QColor frame = BgrColor(FHiddenColor);
   if (!horizontal) {
-    p.fillRect(Corners(0, 0, W, Y), frame);
-    p.fillRect(Corners(0, H - Y, W, H), frame);
-    Rule(p, 0, Y, 0, H - Y, B + 1, frame);
-    Rule(p, W, Y, W, H - Y, B + 1, frame);
+    Fill(p, X, Corners(0, 0, W, Y), frame);
+    Fill(p, X, Corners(0, H - Y, W, H), frame);
+    Rule(p, X, 0, Y, 0, H - Y, B + 1, frame);
+    Rule(p, X, W, Y, W, H - Y, B + 1, frame);
   } else {
-    p.fillRect(Corners(0, 0, Y, H), frame);
-    p.fillRect(Corners(W - Y, 0, W, H), frame);
-    Rule(p, Y, 0, W - Y, 0, B + 1, frame);
-    Rule(p, Y, H, W - Y, H, B + 1, frame);
+    Fill(p, X, Corners(0, 0, Y, H), frame);
+    Fill(p, X, Corners(W - Y, 0, W, H), frame);
+    Rule(p, X, Y, 0, W - Y, 0, B + 1, frame);
+    Rule(p, X, Y, H, W - Y, H, B + 1, frame);
   }
 }

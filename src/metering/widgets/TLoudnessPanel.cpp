@@ -13,9 +13,15 @@
 #include "THistogramView.h"
 #include "TMeterTicker.h"
 #include "TQzm_Scale.h"
+#include "TRuntime.h"
 
 namespace {
 constexpr int kBarW = 11, kScaleW = 24;
+// The count line changes at most once in this many ms: early on nearly every
+// reading (five a second) changes it, faster than it can be read, and each
+// change repaints the page behind the label and, with assistive technology
+// on, is announced as a new name over the accessibility bus.
+constexpr int kCountsIntervalMs = 1000;
 
 QFont SmallFont(const QFont& base, bool bold) {
   QFont f = base;
@@ -131,6 +137,11 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent)
   buttons->addWidget(reset);
   col->addLayout(buttons);
   row->addLayout(col, 1);
+  FCountsTimer = FTicker->Runtime().CreateTimer();
+  FCountsTimer->OnTimer = [this] {
+    FCountsTimer->SetEnabled(false);
+    PutCounts();
+  };
   ApplyHistogramRange();
 }
 
@@ -162,17 +173,41 @@ TLoudnessPanel::~TLoudnessPanel() {
   FTicker->Forget(this);
 }
 
-void TLoudnessPanel::ShowCounts() {
+void TLoudnessPanel::ShowCounts(bool now) {
   const QString t = CountsText(FHistogram);
   if (t == FCountsText) return;
   FCountsText = t;
+  // A hidden label gets its text when it is shown.
+  if (!FCounts->isVisible()) return;
+  const int64_t since = FTicker->Runtime().TickCount() - FCountsPutAt;
+  if (now || !FCountsPut || since >= kCountsIntervalMs) {
+    FCountsTimer->SetEnabled(false);
+    PutCounts();
+  } else if (!FCountsTimer->Enabled()) {
+    // The latest text then, whatever arrives meanwhile.
+    FCountsTimer->SetInterval(int(kCountsIntervalMs - since));
+    FCountsTimer->SetEnabled(true);
+  }
+}
+
+void TLoudnessPanel::PutCounts() {
+  if (!FCounts->isVisible() || FCounts->text() == FCountsText) return;
+  FCountsPutAt = FTicker->Runtime().TickCount();
+  FCountsPut = true;
   // With the bars' next frame: the label, and the page behind it, are
   // repainted with them instead of on their own.
-  FTicker->AtNextFrame(this, [this, t] { FCounts->setText(t); });
+  FTicker->AtNextFrame(this, [this] {
+    if (FCounts->text() != FCountsText) FCounts->setText(FCountsText);
+  });
+}
+
+void TLoudnessPanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (FCounts->text() != FCountsText) FCounts->setText(FCountsText);
 }
 
 void TLoudnessPanel::btResetHistoClick() {
   FHistogram.ResetValues();
-  ShowCounts();
+  ShowCounts(true);
   Q_EMIT histogramReset();
 }

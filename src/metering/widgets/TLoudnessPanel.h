@@ -4,6 +4,7 @@
 // (or the last "Reset") above its LKFS scale.
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 class QPushButton;
@@ -11,6 +12,7 @@ class Qzm_ProgressBarBox;
 class TQzm_Scale;
 class THistogramView;
 class TMeterTicker;
+class TRuntimeTimer;
 class clHistogram;
 class QLabel;
 struct TMeterPositions;
@@ -38,14 +40,22 @@ class TLoudnessPanel : public QWidget {
   THistogramView* imHistogram() const { return FView; }
   TQzm_Scale* scLoudness() const { return FScale; }
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  Q_SIGNALS:
   // "Reset" emptied the histogram.
   void histogramReset();
 
  private:
-  void ShowCounts();
+  // now: at once (a "Reset"), not after the rest of the count line's second.
+  void ShowCounts(bool now = false);
+  void PutCounts();
   QLabel* FCounts = nullptr;
-  QString FCountsText;  // shown, or to be shown with the next frame
+  QString FCountsText;  // shown, or to be shown
+  int64_t FCountsPutAt = 0;
+  bool FCountsPut = false;                      // FCountsPutAt holds a time
+  std::unique_ptr<TRuntimeTimer> FCountsTimer;  // the text held back, once
   std::shared_ptr<TMeterTicker> FTicker;
   clHistogram& FHistogram;
   Qzm_ProgressBarBox* FLimiter;
