@@ -359,7 +359,9 @@ bool TDeviceSession::FollowSetup() {
 }
 
 void TDeviceSession::TakeProcessorRead() {
-  constexpr int kSetupInput = 46;  // the selected audio input
+  // The selected audio input, where the setup's field table has it.
+  static const int kSetupInput =
+      FindField(SetupFields(), QStringLiteral("CurrentAudioInput"))->Offset;
   FPresets->AfterRead();
   if (FPresets->CurrentInput() == TPresetManager::kNoInput)
     FPresets->SetCurrentInput(ProcData.SetupRecord.Bytes[kSetupInput]);

@@ -205,6 +205,9 @@ TEST_F(WindowStatus, LoadOfAFileNotOfItsKind_OneMessageAndNothingChanges) {
 // tab and on a setup tab; "Save Onair", which reads everything back, asks
 // before it drops edits not sent.
 TEST_F(WindowStatus, UntouchedUpdateAndSaveOnairWithEdits_SayWhatHappens) {
+  // Varied data: every control must give back the byte it was filled from,
+  // shared bytes and the source choices included, or "Update" would send.
+  LoadFactoryData(bench.Device);
   auto w = Connected();
   bench.Device.Frames.clear();
   const int blocks = bench.Device.Blocks.size();

@@ -65,6 +65,9 @@ class TRdsPages : public QObject {
   // ---- for the window and the transfer host ----
   void pcRdsPagesChange();
   int ActivePageTag() const;
+  // Why the PI shown must not be sent (typed call letters that make no PI),
+  // else empty.
+  QString PiProblem() const;
   // Model -> every control (after a reset, a read, a write, a load).
   void Refresh();
   // A reply of item type 1..4 changed the model.
@@ -152,11 +155,6 @@ class TRdsPages : public QObject {
   QCheckBox* FcbRtEnabled = nullptr;
   QCheckBox* FcbRbds = nullptr;
   TRbdsCallField* FCallField = nullptr;
-
- public:
-  // Why the PI shown must not be sent (typed call letters that make no PI),
-  // else empty.
-  QString PiProblem() const;
 
   TAsciiKeyFilter* FKeyFilter = nullptr;
   QTableView* FgrPS = nullptr;
