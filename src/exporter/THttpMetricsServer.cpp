@@ -104,6 +104,11 @@ int THttpMetricsServer::OpenFrom(const QHostAddress& a) const {
 }
 
 bool THttpMetricsServer::DropOldestWaiting(const QHostAddress* peer) {
+  // A request that has arrived whole but not been read yet (its readyRead
+  // still queued behind this accept) is not waiting: it is answered, so a
+  // burst of newcomers never takes a scraper's place.
+  for (QTcpSocket* s : FOpen.keys())
+    if (FOpen.contains(s) && !FOpen[s].Answered && s->bytesAvailable() > 0) Read(s);
   QTcpSocket* oldest = nullptr;
   quint64 order = 0;
   for (auto it = FOpen.cbegin(); it != FOpen.cend(); ++it) {
