@@ -110,7 +110,9 @@ class TBenchLink {
   QString SimPtyPath() const { return Sim.Announced(Tag()); }
 
   // Bytes on the wire both ways, and command frames sent, so far.
-  qint64 Bytes() const { return FSerial->Tx + FSerial->Rx + FNet->Tx + FNet->Rx; }
+  qint64 Bytes() const { return TxBytes() + RxBytes(); }
+  qint64 TxBytes() const { return FSerial->Tx + FNet->Tx; }
+  qint64 RxBytes() const { return FSerial->Rx + FNet->Rx; }
   qint64 Frames() const { return FSerial->Frames + FNet->Frames; }
 
   TSimProcess Sim;

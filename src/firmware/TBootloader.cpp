@@ -56,6 +56,7 @@ void TBootloader::SendChar(uint8_t c) {
 
 void TBootloader::Pause(int ms) {
   FPrescribedMs += ms;
+  if (OnPrescribedPause) OnPrescribedPause(ms);
   Rt().Sleep(ms);
 }
 
@@ -95,6 +96,7 @@ void TBootloader::DrainInput() {
 
 void TBootloader::Wait(int ms) {
   FPrescribedMs += ms;
+  if (OnPrescribedPause) OnPrescribedPause(ms);
   PumpDelay(Rt(), ms);
 }
 
@@ -150,7 +152,10 @@ bool TBootloader::EnterProg() {
     Wait(500);
     SendChar(CR);
     char c = 0;
-    if (MyComm->CommOnIp()) FPrescribedMs += 200;  // the network read sleeps that long
+    if (MyComm->CommOnIp()) {  // the network read sleeps that long
+      FPrescribedMs += 200;
+      if (OnPrescribedPause) OnPrescribedPause(200);
+    }
     if (MyComm->ReadCharWait(c, 500) && c == '?') return true;
     TryAbort();
     return false;

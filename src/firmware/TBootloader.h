@@ -45,6 +45,9 @@ class TBootloader {
   // (reply waits excluded): the floor of a run's duration on an ideal link.
   int64_t PrescribedMs() const { return FPrescribedMs; }
   void ResetPrescribedMs() { FPrescribedMs = 0; }
+  // Called as each prescribed pause begins, with its length; a benchmark
+  // splits the run into exchanges there to find what the line allows.
+  std::function<void(int ms)> OnPrescribedPause;
 
   // Bootloader operations.
   void DoReset();
