@@ -506,6 +506,8 @@ void TDeviceSession::CommError() {
 // Identity
 
 void TDeviceSession::ReadInfo() {
+  // A new login: only a refusal of this one stops the identity below.
+  FPasscodeRefused = false;
   SendLogin(-1);
   FGetter->GetItem(*FComm, QByteArray(), itInfo, 1);
 }
@@ -516,6 +518,9 @@ void TDeviceSession::SetGotInfo(bool on) {
 }
 
 void TDeviceSession::InfoReceived(const QByteArray& line) {
+  // The identity request went out with the login; when the login was
+  // refused, its answer must not bring back the device just forgotten.
+  if (FPasscodeRefused) return;
   FIdentified = true;
   FInfoAction = 0;
   FIdentity = DecodeIdentityReply(line);

@@ -232,7 +232,8 @@ class TDeviceSession : public QObject, public TTransferHost {
   void Abort();
 
   // ---- identity ----
-  // Passcode login, then the read of item type 0.
+  // Passcode login, then the read of item type 0. When the login is refused,
+  // an identity reply that still arrives is not taken.
   void ReadInfo() override;
   bool GotInfo() const override { return FGotInfo; }
   void SetGotInfo(bool on);
@@ -275,7 +276,7 @@ class TDeviceSession : public QObject, public TTransferHost {
   void PasscodeAnswer(const QByteArray& line);
   bool PasscodeAnswered() const { return FPasscodeAnswered; }
   QByteArray PasscodeAnswerBytes() const { return FPasscodeAnswer; }
-  // True after a refusal until ClearPasscodeRefused().
+  // True after a refusal until ClearPasscodeRefused() or the next ReadInfo().
   bool PasscodeRefused() const { return FPasscodeRefused; }
   void ClearPasscodeRefused() { FPasscodeRefused = false; }
   // The code the device accepted last; -1 after a refusal.
