@@ -616,10 +616,18 @@ int TDeviceSession::AskPasscode(const QByteArray& frame) {
 TPasscodeChangeResult TDeviceSession::ChangePasscode(int oldCode, int newCode) {
   PrepareLineRead();
   FComm->PurgeReadWrite();
-  return RunPasscodeChange(oldCode, newCode, [this](const QString& status, const QByteArray& f) {
-    SetStatusText(status);
-    return AskPasscode(f);
-  });
+  const TPasscodeChangeResult r =
+      RunPasscodeChange(oldCode, newCode, [this](const QString& status, const QByteArray& f) {
+        SetStatusText(status);
+        return AskPasscode(f);
+      });
+  // The device now holds the new code and has just accepted it: the next
+  // login and the keep-alive use it, not the old one.
+  if (r == TPasscodeChangeResult::Changed) {
+    FPassCode = QString::number(newCode).rightJustified(4, QLatin1Char('0'));
+    FLoggedInCode = newCode;
+  }
+  return r;
 }
 
 // ---------------------------------------------------------------------------

@@ -270,7 +270,8 @@ class TDeviceSession : public QObject, public TTransferHost {
   // -1 no answer, 0 accepted, 1 refused, kPasscodeLineLost the line went away.
   int AskPasscode(const QByteArray& frame);
   // The three exchanges of a change (the questions were asked before); the
-  // status text tells each step. The caller keeps the new code on success.
+  // status text tells each step. On success the session logs in with the new
+  // code from then on (as four digits); the caller stores it where it keeps it.
   TPasscodeChangeResult ChangePasscode(int oldCode, int newCode);
   // The handler of a passcode answer line (rc 2, type F0).
   void PasscodeAnswer(const QByteArray& line);
