@@ -260,4 +260,28 @@ TEST_F(SessionIdentify, AgainAfterARefusalOrAnotherDevice_AnswerOfNowCounts) {
   EXPECT_EQ(session.MeterRecordSize(), bench.Device.MeterSize());
 }
 
+TEST_F(SessionIdentify, GetInfoAfterARefusedKeepAlive_IdentityTakenAgain) {
+  ConnectTcp();
+  session.SetPassCode("7391");
+  ASSERT_EQ(session.Identify(), TIdentifyResult::Accepted);
+  // The device refuses the keep-alive (its code was changed from elsewhere).
+  bench.Device.Faults.RefusePasscode = true;
+  dialogs.Expect("Invalid PassCode!\r\n", mrOk);
+  session.PollPasscode();
+  rt.Advance(50);
+  ASSERT_TRUE(session.PasscodeRefused());
+  ASSERT_FALSE(session.HasProcessor());
+
+  // The user types the new code and asks again: the login and the identity count.
+  bench.Device.Faults.RefusePasscode = false;
+  bench.Device.Passcode = 2468;
+  session.SetPassCode("2468");
+  QSignalSpy identified(&session, &TDeviceSession::deviceIdentified);
+  EXPECT_TRUE(session.GetInfo());
+  EXPECT_EQ(identified.count(), 1);
+  EXPECT_TRUE(session.GotInfo());
+  EXPECT_FALSE(session.PasscodeRefused());
+  EXPECT_EQ(session.LoggedInCode(), 2468);
+}
+
 }  // namespace
