@@ -345,8 +345,12 @@ void TSimDevice::HandleFrame(const QByteArray& body, QByteArray& out) {
 void TSimDevice::Reply(int rc, int type, int index, const QByteArray& data, QByteArray& out) {
   if (Faults.DropCount > 0 && (Faults.DropType < 0 || Faults.DropType == type) &&
       (Faults.DropIndex < 0 || Faults.DropIndex == index)) {
-    --Faults.DropCount;
-    return;
+    if (Faults.DropSkip > 0) {
+      --Faults.DropSkip;
+    } else {
+      --Faults.DropCount;
+      return;
+    }
   }
   QByteArray line = ReplyLine(rc, type, index, data);
   if (Faults.CorruptChecksums > 0) {

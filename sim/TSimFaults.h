@@ -8,10 +8,13 @@ struct TSimFaults {
   int NoCrWrites = 0;  // the next N write commands get no CR (their block is ignored)
   int NakBlocks = 0;   // the next N complete blocks are answered NAK and not stored
   // Drop the next DropCount replies of item type DropType (-1: any type) whose
-  // index is DropIndex (-1: any index).
+  // index is DropIndex (-1: any index), after letting DropSkip of them through
+  // (the answer to the second request of a procedure, e.g. the set-code
+  // request of a passcode change: its login answer passes, the next is lost).
   int DropType = -1;
   int DropIndex = -1;
   int DropCount = 0;
+  int DropSkip = 0;
   int CorruptChecksums = 0;     // the next N reply lines carry a wrong checksum
   bool RefusePasscode = false;  // every login/poll/set-code answer is "refused"
   int MissBootBlock = 0;        // the Nth bootloader "B" block from now is lost (no CR)

@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
       {"nak", "Fault: the next N data blocks are answered NAK.", "N"},
       {"drop",
        "Fault: drop the next COUNT replies of item TYPE (hex) with INDEX (hex; * for "
-       "any), e.g. 02:05:1 or 0B:*:3.",
-       "TYPE:INDEX:COUNT"},
+       "any), after letting SKIP of them through, e.g. 02:05:1, 0B:*:3 or F0:*:1:1 (the "
+       "answer to a passcode change's set-code request).",
+       "TYPE:INDEX:COUNT[:SKIP]"},
       {"corrupt", "Fault: the next N reply lines carry a wrong checksum.", "N"},
       {"refuse-passcode", "Fault: refuse every passcode request."},
       {"miss-block", "Fault: the Nth bootloader block from start is lost (no CR).", "N"},
@@ -158,13 +159,15 @@ int main(int argc, char** argv) {
     return Fail("fault counts must be whole numbers");
   if (p.isSet("drop")) {
     QStringList d = p.value("drop").split(':');
-    bool okT = false, okI = true, okC = false;
-    if (d.size() == 3) {
+    bool okT = false, okI = true, okC = false, okS = true;
+    if (d.size() == 3 || d.size() == 4) {
       dev.Faults.DropType = d[0].toInt(&okT, 16);
       dev.Faults.DropIndex = d[1] == "*" ? -1 : d[1].toInt(&okI, 16);
       dev.Faults.DropCount = d[2].toInt(&okC);
+      if (d.size() == 4) okS = ParseInt(d[3], 0, 1000000, dev.Faults.DropSkip);
     }
-    if (!okT || !okI || !okC) return Fail("--drop wants TYPE:INDEX:COUNT, e.g. 02:05:1");
+    if (!okT || !okI || !okC || !okS)
+      return Fail("--drop wants TYPE:INDEX:COUNT[:SKIP], e.g. 02:05:1");
   }
   dev.InBootloader = p.isSet("bootloader");
   dev.Faults.RefusePasscode = p.isSet("refuse-passcode");

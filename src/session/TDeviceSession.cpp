@@ -506,6 +506,8 @@ void TDeviceSession::CommError() {
 // Identity
 
 void TDeviceSession::ReadInfo() {
+  // A new login: only a refusal of this one stops the identity below.
+  FPasscodeRefused = false;
   SendLogin(-1);
   FGetter->GetItem(*FComm, QByteArray(), itInfo, 1);
 }
@@ -516,6 +518,9 @@ void TDeviceSession::SetGotInfo(bool on) {
 }
 
 void TDeviceSession::InfoReceived(const QByteArray& line) {
+  // The identity request went out with the login; when the login was
+  // refused, its answer must not bring back the device just forgotten.
+  if (FPasscodeRefused) return;
   FIdentified = true;
   FInfoAction = 0;
   FIdentity = DecodeIdentityReply(line);
@@ -611,10 +616,18 @@ int TDeviceSession::AskPasscode(const QByteArray& frame) {
 TPasscodeChangeResult TDeviceSession::ChangePasscode(int oldCode, int newCode) {
   PrepareLineRead();
   FComm->PurgeReadWrite();
-  return RunPasscodeChange(oldCode, newCode, [this](const QString& status, const QByteArray& f) {
-    SetStatusText(status);
-    return AskPasscode(f);
-  });
+  const TPasscodeChangeResult r =
+      RunPasscodeChange(oldCode, newCode, [this](const QString& status, const QByteArray& f) {
+        SetStatusText(status);
+        return AskPasscode(f);
+      });
+  // The device now holds the new code and has just accepted it: the next
+  // login and the keep-alive use it, not the old one.
+  if (r == TPasscodeChangeResult::Changed) {
+    FPassCode = QString::number(newCode).rightJustified(4, QLatin1Char('0'));
+    FLoggedInCode = newCode;
+  }
+  return r;
 }
 
 // ---------------------------------------------------------------------------

@@ -232,7 +232,8 @@ class TDeviceSession : public QObject, public TTransferHost {
   void Abort();
 
   // ---- identity ----
-  // Passcode login, then the read of item type 0.
+  // Passcode login, then the read of item type 0. When the login is refused,
+  // an identity reply that still arrives is not taken.
   void ReadInfo() override;
   bool GotInfo() const override { return FGotInfo; }
   void SetGotInfo(bool on);
@@ -269,13 +270,14 @@ class TDeviceSession : public QObject, public TTransferHost {
   // -1 no answer, 0 accepted, 1 refused, kPasscodeLineLost the line went away.
   int AskPasscode(const QByteArray& frame);
   // The three exchanges of a change (the questions were asked before); the
-  // status text tells each step. The caller keeps the new code on success.
+  // status text tells each step. On success the session logs in with the new
+  // code from then on (as four digits); the caller stores it where it keeps it.
   TPasscodeChangeResult ChangePasscode(int oldCode, int newCode);
   // The handler of a passcode answer line (rc 2, type F0).
   void PasscodeAnswer(const QByteArray& line);
   bool PasscodeAnswered() const { return FPasscodeAnswered; }
   QByteArray PasscodeAnswerBytes() const { return FPasscodeAnswer; }
-  // True after a refusal until ClearPasscodeRefused().
+  // True after a refusal until ClearPasscodeRefused() or the next ReadInfo().
   bool PasscodeRefused() const { return FPasscodeRefused; }
   void ClearPasscodeRefused() { FPasscodeRefused = false; }
   // The code the device accepted last; -1 after a refusal.

@@ -22,17 +22,14 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "ItemTypes.h"
 #include "TAppSecrets.h"
-#include "TDecoder.h"
 #include "TIniDocument.h"
-#include "TMycomm.h"
 #include "TProcPoller.h"
-#include "TSessionInternals.h"
+#include "TProcTransfer.h"
 #include "TSimBench.h"
 #include "TestSupport.h"
 #include "Unit1.h"
-#include "blk_comm.h"
-#include "u_comm.h"
 
 namespace {
 const QByteArray kTcpIni =
@@ -96,6 +93,14 @@ class MainWindow : public TLumoTest {
     T* o = w.findChild<T*>(QLatin1String(name));
     EXPECT_NE(o, nullptr) << name;
     return o;
+  }
+
+  // Sends the setup read with the station ID bytes set to id, through the
+  // session's verb; true when the device confirmed it.
+  static bool SendSetupWithStationId(TForm1& w, const QByteArray& id) {
+    TProcSetup setup = w.Session().ProcData.SetupRecord;
+    std::copy_n(id.constData(), 16, setup.Bytes + 5);
+    return w.Session().SendSetup(setup);
   }
 
   TSimBench bench{&rt};
@@ -534,8 +539,6 @@ TEST_F(MainWindow, RefusedPasscodeDuringReadCoder_OneMessageNoQuestionNoPoll) {
   EXPECT_EQ(w->Session().LoggedInCode(), -1);
   EXPECT_FALSE(w->Session().CanAbort());
   EXPECT_FALSE(w->Session().AbortSilently());
-  EXPECT_FALSE(TSessionInternals::Communicator(w->Session())
-                   .AbortRq());                     // no question waits for the next write
   EXPECT_LE(FramesStartingWith("0100").size(), 1);  // the read stopped at once
 
   // The window does not look connected: the port is closed, the button
@@ -552,6 +555,10 @@ TEST_F(MainWindow, RefusedPasscodeDuringReadCoder_OneMessageNoQuestionNoPoll) {
   w->btConnectClick(true);
   EXPECT_TRUE(w->GotInfo());
   EXPECT_EQ(Find<QPushButton>(*w, "btConnect")->text(), "Disconnect");
+  // No question waits for the next write: it goes out at once and arrives.
+  EXPECT_TRUE(SendSetupWithStationId(*w, "AFTER REFUSAL 01"));
+  EXPECT_EQ(bench.Device.Setup.mid(5, 16), "AFTER REFUSAL 01");
+  EXPECT_EQ(dialogs.Texts(), QStringList{"Invalid PassCode!\r\n"});
 }
 
 TEST_F(MainWindow, RefusedKeepAliveWhileIdle_LeavesNoSilentAbortBehind) {
@@ -564,7 +571,11 @@ TEST_F(MainWindow, RefusedKeepAliveWhileIdle_LeavesNoSilentAbortBehind) {
   EXPECT_FALSE(w->GotInfo());
   EXPECT_EQ(w->StatusText(), TForm1::NotLoggedInText());
   EXPECT_FALSE(w->Session().AbortSilently());
-  EXPECT_FALSE(TSessionInternals::Communicator(w->Session()).AbortRq());
+  // No question waits for the next write: it goes out at once and arrives.
+  bench.Device.Faults.RefusePasscode = false;
+  EXPECT_TRUE(SendSetupWithStationId(*w, "AFTER KEEPALIVE "));
+  EXPECT_EQ(bench.Device.Setup.mid(5, 16), "AFTER KEEPALIVE ");
+  EXPECT_EQ(dialogs.Texts(), QStringList{"Invalid PassCode!\r\n"});
 }
 
 TEST_F(MainWindow, PollingTimer_KeepAliveEvery30sAndMetersOnlyOnProcessorPage) {
@@ -635,13 +646,10 @@ TEST_F(MainWindow, ChangePasscode_Paths) {
     Find<QLineEdit>(*w, "edNewCode")->setText(c.newCode);
     Find<QLineEdit>(*w, "edConfirmNewCode")->setText(c.confirm);
     if (c.dropSetAnswer) {
-      // Let the login answer through, then lose the answer to the set-code request.
-      TSessionInternals::Decoder(w->Session())
-          .RegisterHandler(rcCommand, itPasscode, [&, win = w.get()](const TReplyLine& l) {
-            win->Session().PasscodeAnswer(l.line);
-            bench.Device.Faults.DropType = itPasscode;
-            bench.Device.Faults.DropCount = 1;
-          });
+      // The login answer goes through; the answer to the set-code request is lost.
+      bench.Device.Faults.DropType = itPasscode;
+      bench.Device.Faults.DropSkip = 1;
+      bench.Device.Faults.DropCount = 1;
     }
     dialogs.Clear();
     for (const QString& t : c.answers) dialogs.Expect(t, t.endsWith('?') ? mrYes : mrOk);
@@ -737,14 +745,15 @@ TEST_F(MainWindow, AbortDuringPsRead_YesStopsNoContinuesProgressCountsDown) {
 TEST_F(MainWindow, ReadStatus_TextsAndControlsDuringRead) {
   auto w = Connected();
   QStringList seen;
-  TSessionInternals::Decoder(w->Session())
-      .RegisterHandler(rcRead, itPs, [&, win = w.get()](const TReplyLine&) {
-        seen << win->StatusText();
-        EXPECT_FALSE(win->findChild<QWidget*>("btReadCoder")->isEnabled());
-      });
-  TSessionInternals::Getter(w->Session())
-      .GetItem(TSessionInternals::Comm(w->Session()), QByteArray(), itPs, 2);
-  EXPECT_EQ(seen, (QStringList{"Reading PS names", "Reading PS names"}));
+  QObject::connect(&w->Session(), &TDeviceSession::rdsItemReceived,
+                   [&, win = w.get()](int type, int) {
+                     if (type != itPs) return;
+                     seen << win->StatusText();
+                     EXPECT_FALSE(win->findChild<QWidget*>("btReadCoder")->isEnabled());
+                   });
+  w->pcRdsPages()->setCurrentWidget(Find<QWidget>(*w, "pagePS"));
+  Find<QPushButton>(*w, "btRead")->click();
+  EXPECT_EQ(seen, QStringList(24, "Reading PS names"));
   EXPECT_TRUE(Find<QWidget>(*w, "btReadCoder")->isEnabled());
   EXPECT_FALSE(w->Session().LastGetFailed());
 }
@@ -754,14 +763,13 @@ TEST_F(MainWindow, AbortWhileIdle_NextBlockWriteAsksFirst) {
   w->btAbortClick();
   EXPECT_TRUE(dialogs.Shown().isEmpty());
   dialogs.Expect("Abort operation ?", mrYes);
-  TSessionInternals::Decoder(w->Session()).SetLineEventMode(false);
+  dialogs.Expect(TProcTransfer::WriteErrorText(), mrOk);
   bench.Device.ClearRecord();
-  const uint8_t block[2] = {0x41, 0x42};
-  EXPECT_FALSE(
-      TSessionInternals::Communicator(w->Session())
-          .TxSafe(TSessionInternals::Comm(w->Session()), FrameCommand("020400"), 2, block));
-  EXPECT_EQ(TSessionInternals::Communicator(w->Session()).LastError(), TCommunicator::errAborted);
+  const QByteArray before = bench.Device.Setup;
+  EXPECT_FALSE(SendSetupWithStationId(*w, "NEVER SENT      "));
+  EXPECT_EQ(dialogs.Texts(), (QStringList{"Abort operation ?", TProcTransfer::WriteErrorText()}));
   EXPECT_TRUE(bench.Device.Frames.isEmpty());
+  EXPECT_EQ(bench.Device.Setup, before);
   EXPECT_TRUE(w->Session().CanAbort());
 }
 
@@ -769,17 +777,15 @@ TEST_F(MainWindow, BlockWriteNakEveryTime_StatusEndsWithRetry) {
   auto w = Connected();
   bench.Device.Faults.NakBlocks = 5;
   QStringList texts;
-  auto prevError = TSessionInternals::Communicator(w->Session()).OnError;
-  TSessionInternals::Communicator(w->Session()).OnError = [&, win = w.get()] {
-    prevError();
-    texts << win->StatusText();
-  };
-  TSessionInternals::Decoder(w->Session()).SetLineEventMode(false);
-  uint8_t block[5] = {1, 2, 3, 4, 0};
-  block[4] = BlockSum(block, 5);
-  EXPECT_FALSE(
-      TSessionInternals::Communicator(w->Session())
-          .TxSafe(TSessionInternals::Comm(w->Session()), FrameCommand("020A00050005"), 5, block));
+  QObject::connect(&w->Session(), &TDeviceSession::statusTextChanged, [&](const QString& t) {
+    if (!t.isEmpty()) texts << t;
+  });
+  const QByteArray before = bench.Device.Setup;
+  dialogs.Expect(TProcTransfer::WriteErrorText(), mrOk);
+  EXPECT_FALSE(SendSetupWithStationId(*w, "NAKED EVERY TIME"));
   EXPECT_EQ(texts.value(0), "Error NAK");
-  EXPECT_EQ(w->StatusText(), "Retry");
+  // The last word of the write before it gives up.
+  EXPECT_EQ(texts.value(texts.size() - 1), "Retry");
+  EXPECT_EQ(texts.count("Error NAK"), 5);
+  EXPECT_EQ(bench.Device.Setup, before);
 }

@@ -52,6 +52,14 @@ TEST_F(SimFaultTest, DropReplies_OnlyTheChosenTypeAndIndex) {
   dev.Faults.DropCount = 1;
   EXPECT_TRUE(dev.Feed(FrameCommand("02F0001CDF")).isEmpty());
   EXPECT_FALSE(Read("010000").isEmpty());
+  // One let through first: the set-code request is carried out, its answer lost.
+  dev.Faults.DropType = 0xF0;
+  dev.Faults.DropCount = 1;
+  dev.Faults.DropSkip = 1;
+  EXPECT_EQ(dev.Feed(FrameCommand("02F0001CDF")).mid(5, 4), "0000");
+  EXPECT_TRUE(dev.Feed(FrameCommand("02F0010042")).isEmpty());
+  EXPECT_EQ(dev.Passcode, 0x42);
+  EXPECT_EQ(dev.Feed(FrameCommand("02F0000042")).mid(5, 4), "0000");
 }
 
 TEST_F(SimFaultTest, CorruptChecksums_NextRepliesFailTheirCheck) {
