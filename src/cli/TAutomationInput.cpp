@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include "RdsBlocks.h"
+#include "TDeviceSession.h"
+
 namespace {
 // A playout system, a timer and a person trying it out: a few at a time.
 constexpr int kMaxClients = 16;
@@ -214,4 +217,25 @@ void TAutomationInput::Answer(QTcpSocket* s, int ticket, const QString& text) {
 
 void TAutomationInput::QueueChanged() {
   if (OnQueued) OnQueued(FPending.size());
+}
+
+bool TAutomationInput::Apply(TDeviceSession& session, const TInputCommand& c, bool presetsRead,
+                             QString& error) {
+  if (c.Kind == TInputCommand::Preset) {
+    if (!presetsRead) return error = QStringLiteral("the presets were not read"), false;
+    if (c.Entry >= session.PresetState().ListCount())
+      return error = QStringLiteral("no preset at list index %1").arg(c.Entry), false;
+    if (session.ActivatePreset(c.Entry) == TPresetManager::TActivate::Failed)
+      return error = QStringLiteral("the device did not take the preset"), false;
+    return true;
+  }
+  if (c.Kind == TInputCommand::Invalid) return error = c.Error, false;
+  if (!session.HasRdsGenerator())
+    return error = QStringLiteral("the device has no RDS encoder"), false;
+  const int type = c.Kind == TInputCommand::Ps ? kRdsPs : kRdsRadioText;
+  // The block's ACK is the device's confirmation; a read-back would double
+  // the time to air.
+  const TRdsEntryResult r = session.WriteRdsEntry(type, c.Entry - 1, c.Text, -1, false);
+  if (!r.Confirmed) error = r.Error;
+  return r.Confirmed;
 }

@@ -23,6 +23,7 @@
 #include "TInputLine.h"
 
 class QTcpSocket;
+class TDeviceSession;
 
 class TAutomationInput : public QObject {
   Q_OBJECT
@@ -64,6 +65,13 @@ class TAutomationInput : public QObject {
   // The outcome of a command taken: "OK" or "ERR ..." to its client unless
   // it was answered QUEUED; a failure goes to the log.
   void Finish(const TPending& p, bool ok, const QString& error = QString());
+
+  // Applies one command on a logged-in session through its verbs: an RDS
+  // entry as one block (the ACK confirms it), a preset put on air as
+  // "preset activate" does (presetsRead: the presets were read since the
+  // login). False with error set when the device did not take it.
+  static bool Apply(TDeviceSession& session, const TInputCommand& c, bool presetsRead,
+                    QString& error);
 
   std::function<void(const QString&)> OnLog;
   // A command ended (applied, refused or superseded).

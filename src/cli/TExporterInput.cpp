@@ -1,7 +1,6 @@
 // The exporter worker's automation input: opening it, telling it where the
 // device stands, and applying its commands through the session's verbs
 // (the same verbs "rds set" and "preset activate" call).
-#include "RdsBlocks.h"
 #include "TDeviceSession.h"
 #include "TExporterWorker.h"
 #include "TRuntime.h"
@@ -54,22 +53,10 @@ void TExporterWorker::ApplyInput(TDeviceSession& session, bool presets, int64_t&
 
 bool TExporterWorker::ApplyCommand(TDeviceSession& session, const TInputCommand& c, bool presets,
                                    QString& error) {
+  if (!TAutomationInput::Apply(session, c, presets, error)) return false;
   if (c.Kind == TInputCommand::Preset) {
-    if (!presets) return error = QStringLiteral("the presets were not read"), false;
-    if (c.Entry >= session.PresetState().ListCount())
-      return error = QStringLiteral("no preset at list index %1").arg(c.Entry), false;
-    if (session.ActivatePreset(c.Entry) == TPresetManager::TActivate::Failed)
-      return error = QStringLiteral("the device did not take the preset"), false;
     const int onAir = session.PresetState().Remembered();
     FStore.Update(FIndex, [onAir](TDeviceMetrics& m) { m.ActivePreset = onAir; });
-    return true;
   }
-  if (!session.HasRdsGenerator())
-    return error = QStringLiteral("the device has no RDS encoder"), false;
-  const int type = c.Kind == TInputCommand::Ps ? kRdsPs : kRdsRadioText;
-  // The block's ACK is the device's confirmation; a read-back would double
-  // the time to air.
-  const TRdsEntryResult r = session.WriteRdsEntry(type, c.Entry - 1, c.Text, -1, false);
-  if (!r.Confirmed) error = r.Error;
-  return r.Confirmed;
+  return true;
 }
