@@ -403,7 +403,12 @@ class TRunner {
   // ---- presets
   bool ReadProcessor() {
     if (!Identified() || !NeedProcessor()) return false;
-    if (Dev->Session().ReadProcessor()) return true;
+    if (Dev->Session().ReadProcessor()) {
+      // As the window does: with no meter reply yet, the setup's selected
+      // input tells which selection byte puts a preset on air.
+      Dev->Session().TakeProcessorRead();
+      return true;
+    }
     Dev->SetError(QStringLiteral("the presets or the setup did not arrive"));
     return false;
   }

@@ -261,6 +261,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
   const QString firmware = FirmwareText(info);
   // The presets tell which one is on air; without them the rest still works.
   const bool presets = session.ReadProcessor();
+  if (presets) session.TakeProcessorRead();  // the input on air until a meter reply names it
   if (Stopping()) return TEnd::Stopped;
 
   lastReplyTick = rt.TickCount();
