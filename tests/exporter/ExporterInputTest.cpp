@@ -25,8 +25,8 @@ class ExporterInput : public ExporterRelay {
     return got;
   }
   static inline const QString kQueued = QStringLiteral("lumotune_input_queued{device=\"a\"}");
-  static inline const QString kRtOk = QStringLiteral(
-      "lumotune_input_commands_total{device=\"a\",command=\"rt\",result=\"ok\"}");
+  static inline const QString kRtOk =
+      QStringLiteral("lumotune_input_commands_total{device=\"a\",command=\"rt\",result=\"ok\"}");
 };
 
 TEST_F(ExporterInput, LinesAndRelayedClient_OneBlockEachQueuedWhileHeldUpStaysOne) {
@@ -40,8 +40,10 @@ TEST_F(ExporterInput, LinesAndRelayedClient_OneBlockEachQueuedWhileHeldUpStaysOn
   input.connectToHost(QHostAddress::LocalHost, FInput);
   ASSERT_TRUE(input.waitForConnected(2000));
 
-  EXPECT_EQ(Ask(input, "RT=Zo\xC3\xAB Br\xC3\xBChl \xE2\x80\x93 Caf\xC3\xA9 Noir\nPS=NEWS\nVOLUME=11\n", 3),
-            (QList<QByteArray>{"OK", "OK", "ERR unknown command"}));
+  EXPECT_EQ(
+      Ask(input, "RT=Zo\xC3\xAB Br\xC3\xBChl \xE2\x80\x93 Caf\xC3\xA9 Noir\nPS=NEWS\nVOLUME=11\n",
+          3),
+      (QList<QByteArray>{"OK", "OK", "ERR unknown command"}));
 
   // A client holds the device: the line waits, answered QUEUED.
   QTcpSocket client;
