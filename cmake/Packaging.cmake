@@ -30,6 +30,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/exporter/default
         DESTINATION /etc/default RENAME lumotune-exporter)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/exporter/devices
         DESTINATION /etc/lumotune PERMISSIONS OWNER_READ OWNER_WRITE)
+# The automation input's timers: the unit template (a line from
+# /etc/lumotune/input/NAME to the input in /etc/default/lumotune-input) and
+# an example timer with its line, to copy and enable.
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/automation/lumotune-input@.service"
+        DESTINATION /lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/automation/default
+        DESTINATION /etc/default RENAME lumotune-input)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/automation/lumotune-morning-show.timer
+              ${CMAKE_SOURCE_DIR}/packaging/automation/morning-show
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumotune/examples)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/packaging/exporter/conffiles
     ${CMAKE_SOURCE_DIR}/packaging/exporter/postinst

@@ -35,6 +35,7 @@ const char* const kMainHelp =
     "Commands:\n"
     "  info [--json]                    identity, model flags, supported or not\n"
     "  rds read|write|diff FILE.rds     RDS encoder to/from/against an RDS configuration file\n"
+    "  rds set ps|rt ENTRY TEXT [--duration N]   one PS or RadioText entry, read back\n"
     "  rds pi --call CALL | --decode PI North American (RBDS) PI from call letters and\n"
     "                                   back; needs no connection\n"
     "  setup read|write|diff FILE.varkosys   system setup to/from/against a system file\n"
@@ -47,6 +48,8 @@ const char* const kMainHelp =
     "\n"
     "lumotune-cli exporter --device NAME=tcp:HOST[:PORT] [--device ...]\n"
     "                       Prometheus metrics of several devices (exporter --help)\n"
+    "lumotune-cli input ADDRESS:PORT LINE...\n"
+    "                       lines to an exporter's automation input (input --help)\n"
     "\n"
     "Exit codes: 0 success, 1 device or protocol failure, 2 bad usage or bad file.\n";
 
@@ -60,6 +63,7 @@ const QMap<QString, QString>& CommandHelp() {
        "Usage: lumotune-cli CONNECTION rds read FILE.rds\n"
        "       lumotune-cli CONNECTION rds write FILE.rds [--yes]\n"
        "       lumotune-cli CONNECTION rds diff FILE.rds\n"
+       "       lumotune-cli CONNECTION rds set ps|rt ENTRY TEXT [--duration N]\n"
        "read: everything \"Read Coder\" reads, saved as an RDS configuration file.\n"
        "write: loads the file and programs the encoder (\"Program Coder\"); the\n"
        "questions about empty AF lists or 87.5 MHz need --yes. A file that lacks\n"
@@ -69,6 +73,12 @@ const QMap<QString, QString>& CommandHelp() {
        "diff: prints each RDS setting where the file and the device differ (field,\n"
        "file value, device value); exit 0 equal, 1 different, 2 bad file or usage,\n"
        "3 the device could not be read.\n"
+       "set: writes one PS or RadioText entry (1-24) as one block and reads it back;\n"
+       "exit 0 only when the device holds it, 1 with what it holds otherwise.\n"
+       "TEXT is UTF-8: letters the device's code page lacks become their base letter\n"
+       "or '?', control characters are dropped; PS takes 8 characters, RadioText 64\n"
+       "(cut at the last blank before the limit). --duration N: seconds (PS) or\n"
+       "minutes (RadioText), 0-255; without it the entry keeps its own.\n"
        "\n"
        "Usage: lumotune-cli rds pi --call CALL\n"
        "       lumotune-cli rds pi --decode PI\n"
@@ -137,7 +147,7 @@ const QMap<QString, QString>& CommandHelp() {
 
 namespace {
 const QSet<QString> kValueOptions = {"serial", "tcp",   "udp",  "passcode", "passcode-file",
-                                     "ini",    "count", "call", "decode"};
+                                     "ini",    "count", "call", "decode",   "duration"};
 const QSet<QString> kFlagOptions = {"json", "yes", "verify", "no-verify", "help"};
 }  // namespace
 

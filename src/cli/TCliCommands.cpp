@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "ProcIni.h"
+#include "RdsBlocks.h"
 #include "RdsFile.h"
 #include "TBackup.h"
 #include "TCliArgs.h"
@@ -19,6 +20,7 @@
 #include "TCliDialogs.h"
 #include "TCliDiff.h"
 #include "TCliExporter.h"
+#include "TCliInput.h"
 #include "TCliMeters.h"
 #include "TCliRbds.h"
 #include "TIniDocument.h"
@@ -106,6 +108,8 @@ class TRunner {
     }
     if (A.Values.contains("count") && A.Pos[0] != "meters")
       throw TUsageError{QStringLiteral("%1: --count does not apply").arg(A.Pos[0])};
+    if (A.Values.contains("duration") && !(A.Pos[0] == "rds" && A.Pos.value(1) == "set"))
+      throw TUsageError{QStringLiteral("%1: --duration does not apply").arg(A.Pos[0])};
   }
 
   int Fail(const QString& why) {
@@ -201,6 +205,7 @@ class TRunner {
 
   // ---- RDS
   int Rds() {
+    if (A.Pos.value(1) == QLatin1String("set")) return RdsSet();
     Args(3, QStringLiteral("read|write|diff FILE.rds"));
     NoOptions({"yes"});
     const QString sub = A.Pos[1], file = A.Pos[2];
@@ -208,6 +213,36 @@ class TRunner {
     if (sub == "write") return RdsWrite(file);
     if (sub == "diff") return RdsDiff(file);
     throw TUsageError{QStringLiteral("rds: unknown subcommand \"%1\"").arg(sub)};
+  }
+  // One PS or RadioText entry, read back: exit 0 only when the device holds it.
+  int RdsSet() {
+    Args(5, QStringLiteral("ps|rt ENTRY TEXT"));
+    NoOptions({});
+    const QString kind = A.Pos[2];
+    if (kind != "ps" && kind != "rt")
+      throw TUsageError{QStringLiteral("rds set: want ps or rt, not \"%1\"").arg(kind)};
+    int entry = 0, duration = -1;
+    if (!ParseInt(A.Pos[3], 1, kRdsEntries, entry))
+      throw TUsageError{QStringLiteral("ENTRY must be 1 to %1").arg(kRdsEntries)};
+    if (A.Values.contains("duration") && !ParseInt(A.Values["duration"], 0, 255, duration))
+      throw TUsageError{QStringLiteral("--duration must be 0 to 255 (%1)")
+                            .arg(kind == "ps" ? "seconds" : "minutes")};
+    if (!Identified()) return DeviceFail();
+    if (!Dev->HasRdsGenerator()) return Fail(QStringLiteral("the device has no RDS encoder"));
+    const int type = kind == "ps" ? kRdsPs : kRdsRadioText;
+    const QString text = FitRdsText(type, A.Pos[4]);
+    if (text != A.Pos[4])
+      Err(QStringLiteral("%1 %2 gets \"%3\"").arg(kind.toUpper()).arg(entry).arg(text));
+    const TRdsEntryResult r = Dev->Session().WriteRdsEntry(type, entry - 1, text, duration, true);
+    if (r.Confirmed) return exitOk;
+    if (!r.Written)
+      return Fail(
+          QStringLiteral("writing %1 %2 failed: %3").arg(kind.toUpper()).arg(entry).arg(r.Error));
+    return Fail(QStringLiteral("%1 %2: %3; the device holds \"%4\" (duration %5)")
+                    .arg(kind.toUpper())
+                    .arg(entry)
+                    .arg(r.Error, r.Held)
+                    .arg(r.HeldDuration));
   }
   int RdsRead(const QString& file) {
     TProgressLine bar(*(Dev = std::make_unique<TCliDevice>()));
@@ -368,7 +403,12 @@ class TRunner {
   // ---- presets
   bool ReadProcessor() {
     if (!Identified() || !NeedProcessor()) return false;
-    if (Dev->Session().ReadProcessor()) return true;
+    if (Dev->Session().ReadProcessor()) {
+      // As the window does: with no meter reply yet, the setup's selected
+      // input tells which selection byte puts a preset on air.
+      Dev->Session().TakeProcessorRead();
+      return true;
+    }
     Dev->SetError(QStringLiteral("the presets or the setup did not arrive"));
     return false;
   }
@@ -666,6 +706,8 @@ class TRunner {
 int RunCli(const QStringList& args) {
   // The exporter watches many devices, so it has its own options.
   if (!args.isEmpty() && args[0] == QLatin1String("exporter")) return RunExporter(args.mid(1));
+  // The automation input speaks to an exporter, not to a device.
+  if (!args.isEmpty() && args[0] == QLatin1String("input")) return RunInput(args.mid(1));
   TArgs a;
   try {
     a = Parse(args);

@@ -77,6 +77,17 @@ int RunExporter(const QStringList& args) {
       std::fflush(nullptr);
       std::_Exit(exitDevice);  // threads in a device wait are not waited for
     }
+    if (d.HasInput) {
+      std::printf("INPUT %s %s:%d\n", qPrintable(d.Name), qPrintable(d.InputAddress.toString()),
+                  workers.back()->InputPort());
+      std::fflush(stdout);
+      if (!d.InputAddress.isLoopback())
+        std::fprintf(stderr,
+                     "lumotune-cli exporter: the input of %s is open beyond this machine on %s; "
+                     "it has no login: whoever reaches it can change the RadioText, the PS and "
+                     "the preset on air\n",
+                     qPrintable(d.Name), qPrintable(d.InputAddress.toString()));
+    }
     if (!d.HasRelay) continue;
     std::printf("RELAY %s %s:%d\n", qPrintable(d.Name), qPrintable(d.RelayAddress.toString()),
                 workers.back()->RelayPort());

@@ -129,6 +129,16 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
     FRelay = relay.get();
     FStore.Update(FIndex, [](TDeviceMetrics& m) { m.HasRelay = true; });
   }
+  QString inputWhy;
+  std::unique_ptr<TAutomationInput> input = OpenInput(inputWhy);
+  if (!inputWhy.isEmpty()) {
+    FRelay = nullptr;
+    relay.reset();
+    listening.set_value(inputWhy);
+    TDialogs::SetCurrent(nullptr);
+    return;
+  }
+  FInput = input.get();
   listening.set_value(QString());
 
   int failures = 0;
@@ -136,6 +146,7 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
   while (!Stopping()) {
     int64_t lastReply = -1;
     const TEnd end = refused && !RelayWanted() ? TEnd::Refused : Session(lastReply);
+    if (end != TEnd::Relayed) SetInputState(TAutomationInput::TState::Down, FLastError);
     FStore.Update(FIndex, [](TDeviceMetrics& m) {
       m.Up = false;
       m.HasMeters = false;
@@ -161,6 +172,8 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
   }
   FRelay = nullptr;
   relay.reset();
+  FInput = nullptr;
+  input.reset();
   TDialogs::SetCurrent(nullptr);
 }
 
@@ -179,8 +192,10 @@ TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
     if (why != FLastError) Log(why);  // once per new reason, not on every retry
     FLastError = why;
     if (FRelay && FRelay->HasClient()) FRelay->CloseClient(QStringLiteral("closed: ") + why);
+    SetInputState(TAutomationInput::TState::Down, why);
     return TEnd::Failed;
   };
+  SetInputState(TAutomationInput::TState::Connecting);
   FLinkUp = false;
   QString why;
   if (!c.Open(session, why)) return failed(why);
@@ -246,6 +261,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
   const QString firmware = FirmwareText(info);
   // The presets tell which one is on air; without them the rest still works.
   const bool presets = session.ReadProcessor();
+  if (presets) session.TakeProcessorRead();  // the input on air until a meter reply names it
   if (Stopping()) return TEnd::Stopped;
 
   lastReplyTick = rt.TickCount();
@@ -261,6 +277,7 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
   Log(QStringLiteral("up: %1, firmware %2, over %3").arg(product, firmware, FDevice.Describe()));
   FLastError.clear();
   if (RelayWanted()) return Relay(session, true, lastReplyTick);
+  SetInputState(TAutomationInput::TState::Up);
 
   // The exporter's own poll: a meter request every PollMs and the login
   // keep-alive, without the window's 10 ms ticker.
@@ -293,6 +310,8 @@ TExporterWorker::TEnd TExporterWorker::Watch(TDeviceSession& session, const TCli
       nextKeepAlive = t + kKeepAliveMs;
     }
     rt.ProcessMessages(static_cast<int>(std::clamp<int64_t>(nextPoll - rt.TickCount(), 0, 100)));
+    if (FInput && FInput->HasPending() && !RelayWanted())
+      ApplyInput(session, presets, lastReplyTick);
     if (RelayWanted()) return Relay(session, true, std::max(lastRequest, lastReplyTick));
     if (FRelay) FRelay->CheckIdle();
     if (!session.Connected()) return failed(QStringLiteral("the connection was lost"));
@@ -306,6 +325,7 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
                                              int64_t lastRequestTick) {
   TRuntime& rt = TRuntime::Current();
   session.StopPolling();
+  SetInputState(TAutomationInput::TState::Held);
   // The answer to the worker's last request may still be on its way; it is
   // the device's answer to the exporter, not to the client: wait for it (or
   // a short while) and drop it.
@@ -434,6 +454,7 @@ void TExporterWorker::SetBootloader(bool on) {
                         : QStringLiteral("stop the exporter and resume the update on the "
                                          "device's link")));
   FBootloader = on;
+  if (on) SetInputState(TAutomationInput::TState::Down, QStringLiteral("in its bootloader"));
   FStore.Update(FIndex, [on](TDeviceMetrics& m) {
     m.Bootloader = on;
     if (on) m.Up = false, m.HasMeters = false;

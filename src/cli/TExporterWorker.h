@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "TAutomationInput.h"
 #include "TExporterConfig.h"
 #include "TMetricsStore.h"
 
@@ -45,6 +46,8 @@ class TExporterWorker {
   bool Start(QString& why);
   // The relay's port once started (0: no relay).
   quint16 RelayPort() const { return FRelayPort; }
+  // The automation input's port once started (0: none).
+  quint16 InputPort() const { return FInputPort; }
   // Asks the thread to end at its next chance.
   void RequestStop() { FStop = true; }
   // Asks and waits up to waitMs; false when it is still in a device wait.
@@ -74,6 +77,14 @@ class TExporterWorker {
   std::optional<TEnd> WaitInBootloader(TDeviceSession& session,
                                        const std::function<TEnd(const QString&)>& failed);
   void SetBootloader(bool on);
+  // The automation input (TExporterInput.cpp): opened in the worker's
+  // thread; told where the device stands; its commands applied on the
+  // logged-in session between two polls.
+  std::unique_ptr<TAutomationInput> OpenInput(QString& why);
+  void SetInputState(TAutomationInput::TState s, const QString& why = QString());
+  void ApplyInput(TDeviceSession& session, bool presets, int64_t& lastReplyTick);
+  // One command; false with error set when the device did not take it.
+  bool ApplyCommand(TDeviceSession& session, const TInputCommand& c, bool presets, QString& error);
   bool RelayWanted() const;
   // Waits up to ms, less when a relay client comes or the worker stops.
   void Pause(int ms);
@@ -86,8 +97,10 @@ class TExporterWorker {
   TMetricsStore& FStore;
   std::atomic<bool> FStop{false};
   std::atomic<quint16> FRelayPort{0};
+  std::atomic<quint16> FInputPort{0};
   std::unique_ptr<QThread> FThread;
-  TDeviceRelay* FRelay = nullptr;  // the worker thread's, while it runs
+  TDeviceRelay* FRelay = nullptr;      // the worker thread's, while it runs
+  TAutomationInput* FInput = nullptr;  // likewise
   QString FLastError;
   bool FBootloader = false;  // the device last answered as its bootloader
   bool FLinkUp = false;      // the device answered the last relayed client on this link

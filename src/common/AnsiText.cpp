@@ -1,5 +1,6 @@
 #include "AnsiText.h"
 
+#include <QList>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,42 @@ QString FromAnsi(const QByteArray& bytes) {
   QString r;
   r.reserve(bytes.size());
   for (char b : bytes) r.append(QChar(ByteToChar(static_cast<uint8_t>(b))));
+  return r;
+}
+
+namespace {
+bool InCodePage(char32_t c) {
+  return c < 0x10000 && (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || CharToByte(char16_t(c)) != '?');
+}
+}  // namespace
+
+QString FoldToAnsi(const QString& text) {
+  QString r;
+  r.reserve(text.size());
+  for (const char32_t c : text.toUcs4()) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) continue;  // C0, DEL, C1
+    if (InCodePage(c)) {
+      r.append(QChar(char16_t(c)));
+      continue;
+    }
+    // The base letters of the compatibility decomposition (e.g. the ligature
+    // "fi" -> "fi"), when the code page holds every one of them.
+    const QString parts = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
+    QString base;
+    bool whole = true;
+    for (const char32_t p : parts.toUcs4()) {
+      const QChar::Category cat = QChar::category(p);
+      if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+          cat == QChar::Mark_Enclosing)
+        continue;
+      if (!InCodePage(p) || p < 0x20) {
+        whole = false;
+        break;
+      }
+      base.append(QChar(char16_t(p)));
+    }
+    r.append(whole && !base.isEmpty() ? base : QStringLiteral("?"));
+  }
   return r;
 }
 

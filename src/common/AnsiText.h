@@ -11,6 +11,11 @@
 QString FromAnsi(const QByteArray& bytes);
 // Character -> byte; characters outside the code page become '?'.
 QByteArray ToAnsi(const QString& text);
+// What of text the code page can carry: its own characters stay, another
+// letter becomes its base letter where it has one (o with double acute -> o,
+// Unicode decomposition without the combining marks), anything else '?'
+// (one per character, not per UTF-16 unit). Control characters are dropped.
+QString FoldToAnsi(const QString& text);
 
 // Fixed-width text field: blank-padded on the right, cut to width.
 void PutAnsiField(uint8_t* dest, int width, const QString& text);

@@ -14,6 +14,7 @@
 const char* const kExporterHelp =
     "Usage: lumotune-cli exporter [--listen HOST:PORT] --device NAME=TARGET [--device ...]\n"
     "       lumotune-cli exporter [--listen HOST:PORT] --devices FILE\n"
+    "       lumotune-cli input ADDRESS:PORT LINE... (see lumotune-cli --help)\n"
     "Serves the meters and state of several devices in the Prometheus text format\n"
     "on http://HOST:PORT/metrics (default 127.0.0.1:9433, this machine only) and\n"
     "nothing else. Each device has its own connection, polled at the device's\n"
@@ -24,9 +25,10 @@ const char* const kExporterHelp =
     "                        port, printed on stdout as \"LISTEN HOST:PORT\")\n"
     "  --device NAME=TARGET  TARGET is tcp:HOST[:PORT], udp:HOST[:PORT] (default\n"
     "                        port 54000) or serial:PATH; NAME is the device label\n"
-    "  --devices FILE        one device per line: NAME TARGET [PASSCODE] [relay=A:P];\n"
-    "                        '#' starts a comment. A file that holds passcodes must\n"
-    "                        be readable by its owner only (chmod 600).\n"
+    "  --devices FILE        one device per line: NAME TARGET [PASSCODE] [relay=A:P]\n"
+    "                        [input=A:P] [rt-file=PATH]; '#' starts a comment. A\n"
+    "                        file that holds passcodes must be readable by its\n"
+    "                        owner only (chmod 600).\n"
     "  --passcode-file FILE  the passcode of every device without its own (owner-only)\n"
     "  --timeout MS          no reply for this long marks a device down (default 2000)\n"
     "  --relay NAME=ADDRESS:PORT\n"
@@ -41,6 +43,20 @@ const char* const kExporterHelp =
     "                        (the relay carries the client's passcode in clear)\n"
     "  --relay-idle TIME     a client silent this long is closed (default 15m;\n"
     "                        seconds, or with s, m or h)\n"
+    "  --input NAME=ADDRESS:PORT\n"
+    "                        the automation input of device NAME: one command per\n"
+    "                        line, RT=text, PS=text, RT<n>=/PS<n>= for entry n\n"
+    "                        (1-24), PRESET=n (list index, as preset activate);\n"
+    "                        a line without '=' is RadioText. Each line is answered\n"
+    "                        OK, QUEUED (a relay client holds the device: applied\n"
+    "                        when it has left), SUPERSEDED or ERR reason. In the\n"
+    "                        devices file: input=ADDRESS:PORT. Port 0: any free\n"
+    "                        port, printed on stdout as \"INPUT NAME HOST:PORT\".\n"
+    "  --input-beyond-loopback  allow input addresses other than this machine's\n"
+    "                        (the input has no login)\n"
+    "  --rt-file NAME=PATH   sends the first line of PATH to RadioText 1 whenever\n"
+    "                        the file changes (a playout system's now-playing\n"
+    "                        file); in the devices file: rt-file=PATH\n"
     "\n"
     "Passcodes, first found wins: the devices file, LUMOTUNE_PASSCODE_<NAME> (the\n"
     "name in upper case, other characters as _), --passcode-file, LUMOTUNE_PASSCODE,\n"
@@ -99,7 +115,7 @@ bool MakeDevice(const QString& name, const QString& target, TExporterDevice& d, 
 using TRelayTexts = QList<QPair<QString, QString>>;  // device name, "ADDRESS:PORT"
 
 bool ReadDevicesFile(const QString& path, QList<TExporterDevice>& out, QMap<QString, int>& codes,
-                     TRelayTexts& relays, QString& why) {
+                     TRelayTexts& relays, TRelayTexts& inputs, TRelayTexts& rtFiles, QString& why) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     why = QStringLiteral("cannot read the devices file %1").arg(path);
@@ -115,11 +131,21 @@ bool ReadDevicesFile(const QString& path, QList<TExporterDevice>& out, QMap<QStr
     const QString where = QStringLiteral("%1 line %2: ").arg(path).arg(i + 1);
     TExporterDevice d;
     QStringList fields = f;
-    if (fields.size() >= 3 && fields.last().startsWith(QLatin1String("relay="))) {
-      relays << qMakePair(fields[0], fields.takeLast().mid(6));
+    // KEY=VALUE options after the target, in any order.
+    for (int k = 2; k < fields.size(); ++k) {
+      const QString& o = fields[k];
+      TRelayTexts* to = o.startsWith(QLatin1String("relay="))     ? &relays
+                        : o.startsWith(QLatin1String("input="))   ? &inputs
+                        : o.startsWith(QLatin1String("rt-file=")) ? &rtFiles
+                                                                  : nullptr;
+      if (!to) continue;
+      *to << qMakePair(fields[0], o.section(QLatin1Char('='), 1));
+      fields.removeAt(k--);
     }
     if (fields.size() < 2 || fields.size() > 3) {
-      why = where + QStringLiteral("want NAME TARGET [PASSCODE] [relay=ADDRESS:PORT]");
+      why = where + QStringLiteral(
+                        "want NAME TARGET [PASSCODE] [relay=ADDRESS:PORT] [input=ADDRESS:PORT] "
+                        "[rt-file=PATH]");
       return false;
     }
     if (!MakeDevice(fields[0], fields[1], d, why)) return why.prepend(where), false;
@@ -153,6 +179,23 @@ bool ParseRelayAddress(const QString& text, bool beyondLoopback, QHostAddress& a
     why = QStringLiteral(
               "the relay address %1 is not this machine's; reach it through an SSH tunnel, "
               "or allow it with --relay-beyond-loopback")
+              .arg(address.toString());
+    return false;
+  }
+  return true;
+}
+
+bool ParseInputAddress(const QString& text, bool beyondLoopback, QHostAddress& address,
+                       quint16& port, QString& why) {
+  if (!THttpMetricsServer::ParseListen(text, address, port, why)) {
+    why =
+        QStringLiteral("the input wants ADDRESS:PORT, e.g. 127.0.0.1:54100, not \"%1\"").arg(text);
+    return false;
+  }
+  if (!address.isLoopback() && !beyondLoopback) {
+    why = QStringLiteral(
+              "the input address %1 is not this machine's; the input has no login, so allow "
+              "it with --input-beyond-loopback only on a network you trust")
               .arg(address.toString());
     return false;
   }
@@ -221,7 +264,8 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
   QString passcodeFile;
   bool listenGiven = false;
   bool beyondLoopback = false;
-  TRelayTexts relays;
+  bool inputBeyondLoopback = false;
+  TRelayTexts relays, inputs, rtFiles;
   for (int i = 0; i < args.size(); ++i) {
     QString opt = args[i], value;
     const int eq = opt.indexOf(QLatin1Char('='));
@@ -242,8 +286,13 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       beyondLoopback = true;
       continue;
     }
-    static const QSet<QString> kValued = {"--listen",  "--device", "--devices",   "--passcode-file",
-                                          "--timeout", "--relay",  "--relay-idle"};
+    if (opt == QLatin1String("--input-beyond-loopback") && !inlineValue) {
+      inputBeyondLoopback = true;
+      continue;
+    }
+    static const QSet<QString> kValued = {"--listen",        "--device",  "--devices",
+                                          "--passcode-file", "--timeout", "--relay",
+                                          "--relay-idle",    "--input",   "--rt-file"};
     if (!kValued.contains(opt)) {
       why = opt.startsWith(QLatin1String("-")) ? QStringLiteral("unknown option %1").arg(opt)
                                                : QStringLiteral("unexpected \"%1\"").arg(opt);
@@ -265,11 +314,20 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       if (!MakeDevice(value.left(sep), value.mid(sep + 1), d, why)) return false;
       config.Devices << d;
     } else if (opt == QLatin1String("--devices")) {
-      if (!ReadDevicesFile(value, config.Devices, fileCodes, relays, why)) return false;
+      if (!ReadDevicesFile(value, config.Devices, fileCodes, relays, inputs, rtFiles, why))
+        return false;
     } else if (opt == QLatin1String("--relay")) {
       const int sep = value.indexOf(QLatin1Char('='));
       if (sep < 0) return why = QStringLiteral("--relay wants NAME=ADDRESS:PORT"), false;
       relays << qMakePair(value.left(sep), value.mid(sep + 1));
+    } else if (opt == QLatin1String("--input") || opt == QLatin1String("--rt-file")) {
+      const int sep = value.indexOf(QLatin1Char('='));
+      if (sep < 0)
+        return why = QStringLiteral("%1 wants NAME=%2")
+                         .arg(opt, opt == QLatin1String("--input") ? "ADDRESS:PORT" : "PATH"),
+               false;
+      (opt == QLatin1String("--input") ? inputs : rtFiles)
+          << qMakePair(value.left(sep), value.mid(sep + 1));
     } else if (opt == QLatin1String("--relay-idle")) {
       if (!ParseDuration(value, config.RelayIdleMs))
         return why = QStringLiteral("--relay-idle wants 1 s to 24 h, e.g. 900, 90s or 15m"), false;
@@ -308,12 +366,37 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
       return why.prepend(QStringLiteral("device \"%1\": ").arg(name)), false;
     it->HasRelay = true;
   }
+  const auto device = [&](const QString& name) -> TExporterDevice* {
+    for (TExporterDevice& d : config.Devices)
+      if (d.Name == name) return &d;
+    return nullptr;
+  };
+  for (const auto& [name, text] : inputs) {
+    TExporterDevice* d = device(name);
+    if (!d) return why = QStringLiteral("--input: no device named \"%1\"").arg(name), false;
+    if (d->HasInput) return why = QStringLiteral("device \"%1\" has two inputs").arg(name), false;
+    if (!ParseInputAddress(text, inputBeyondLoopback, d->InputAddress, d->InputPort, why))
+      return why.prepend(QStringLiteral("device \"%1\": ").arg(name)), false;
+    d->HasInput = true;
+  }
+  for (const auto& [name, path] : rtFiles) {
+    TExporterDevice* d = device(name);
+    if (!d) return why = QStringLiteral("--rt-file: no device named \"%1\"").arg(name), false;
+    if (!d->RtFile.isEmpty() || path.isEmpty())
+      return why = QStringLiteral("device \"%1\": give one rt-file=PATH").arg(name), false;
+    d->RtFile = path;
+  }
   for (int i = 0; i < config.Devices.size(); ++i)
     for (int j = 0; j < i; ++j) {
       const TExporterDevice &a = config.Devices[i], &b = config.Devices[j];
       if (a.HasRelay && b.HasRelay && a.RelayPort != 0 && a.RelayPort == b.RelayPort &&
           a.RelayAddress == b.RelayAddress)
         return why = QStringLiteral("devices \"%1\" and \"%2\" have the same relay port")
+                         .arg(b.Name, a.Name),
+               false;
+      if (a.HasInput && b.HasInput && a.InputPort != 0 && a.InputPort == b.InputPort &&
+          a.InputAddress == b.InputAddress)
+        return why = QStringLiteral("devices \"%1\" and \"%2\" have the same input port")
                          .arg(b.Name, a.Name),
                false;
     }

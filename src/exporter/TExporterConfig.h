@@ -22,7 +22,13 @@ struct TExporterDevice {
   // the device through while the exporter holds its link; TCP, serial only.
   bool HasRelay = false;
   QHostAddress RelayAddress;
-  quint16 RelayPort = 0;     // 0: any free port
+  quint16 RelayPort = 0;  // 0: any free port
+  // The automation input: RT=, PS= and PRESET= lines over TCP, and a
+  // now-playing file whose first line goes to RadioText 1.
+  bool HasInput = false;
+  QHostAddress InputAddress;
+  quint16 InputPort = 0;  // 0: any free port
+  QString RtFile;
   QString Describe() const;  // "tcp:10.0.0.7:54000"; never the passcode
 };
 
@@ -41,6 +47,10 @@ bool ParseExporterArgs(const QStringList& args, const QProcessEnvironment& env, 
 
 // "ADDRESS:PORT" of a relay; addresses beyond loopback only when allowed.
 bool ParseRelayAddress(const QString& text, bool beyondLoopback, QHostAddress& address,
+                       quint16& port, QString& why);
+
+// "ADDRESS:PORT" of an automation input; beyond loopback only when allowed.
+bool ParseInputAddress(const QString& text, bool beyondLoopback, QHostAddress& address,
                        quint16& port, QString& why);
 
 // "tcp:HOST[:PORT]", "udp:HOST[:PORT]" or "serial:PATH". False with why set.

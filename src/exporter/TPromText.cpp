@@ -83,6 +83,23 @@ const QList<TFamily>& Families() {
        "Unix time the relayed client connected.",
        [](const TDeviceMetrics& d) { return d.HasRelay && d.RelayClient; },
        [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.RelayClientSinceUnix); }},
+      {"lumotune_input_commands_total", "counter",
+       "Commands of the automation input by kind and result: ok (the device confirmed it), "
+       "error (refused or failed, one log line each), superseded (a later line for the same "
+       "entry came first).",
+       [](const TDeviceMetrics& d) { return d.HasInput; },
+       [](TWriter& w, const TDeviceMetrics& d) {
+         for (int k = 0; k < 4; ++k)
+           for (int r = 0; r < 3; ++r)
+             if (k < 3 || r == 1)  // a line that is no command only fails
+               w.Sample(d, d.InputResults[k][r],
+                        {{"command", kInputKinds[k]}, {"result", kInputResults[r]}});
+       }},
+      {"lumotune_input_queued", "gauge",
+       "Commands of the automation input waiting to be applied (held while a relay client "
+       "has the device).",
+       [](const TDeviceMetrics& d) { return d.HasInput; },
+       [](TWriter& w, const TDeviceMetrics& d) { w.Sample(d, d.InputQueued); }},
       {"lumotune_level_db", "gauge",
        "Level meter in dB on the meter scale (the top of the bar reads +12).", Live,
        [](TWriter& w, const TDeviceMetrics& d) {

@@ -37,7 +37,16 @@ struct TDeviceMetrics {
   bool HasRelay = false;     // a relay port is open for this device
   bool RelayClient = false;  // a client's session is being relayed
   double RelayClientSinceUnix = 0;
+  // The automation input: commands ended, by kind (kInputKinds) and result
+  // (kInputResults), and those waiting to be applied.
+  bool HasInput = false;
+  double InputResults[4][3] = {};
+  int InputQueued = 0;
 };
+
+// Label values of the automation input's counters, in index order.
+inline constexpr const char* kInputKinds[4] = {"rt", "ps", "preset", "invalid"};
+inline constexpr const char* kInputResults[3] = {"ok", "error", "superseded"};
 
 // Text line by line; families appear in a fixed order, devices in the order given.
 QByteArray RenderPrometheus(const QList<TDeviceMetrics>& devices);

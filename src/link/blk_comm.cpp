@@ -58,7 +58,7 @@ bool TCommunicator::TxSafe(TMycomm& comm, const QByteArray& command, int size,
   // Nothing may consume the device's answers while we wait for them ourselves.
   auto savedRxChar = std::move(comm.OnRxChar);
   comm.OnRxChar = nullptr;
-  PumpDelay(50);
+  PumpDelay(kPauseBeforeWriteMs);
   FisSending = true;
   FBlockSent = false;
 
@@ -108,7 +108,7 @@ bool TCommunicator::TxBlock(TMycomm& comm, const QByteArray& command, int size,
   const bool sentBefore = FBlockSent;
   // A late answer to an earlier exchange must not pass for the ready signal.
   comm.PurgeReadWrite();
-  PumpDelay(50);
+  PumpDelay(kPauseBeforeCommandMs);
   comm.WriteText(command);
   tim->SetEnabled(true);
   Ftimeout = kTicks;

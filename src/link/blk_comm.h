@@ -31,6 +31,10 @@ class TCommunicator {
     errNoAnswer = 0x8000
   };
   static constexpr char chCR = 0x0D, chACK = 0x06, chNAK = 0x15, chESC = 0x1B;
+  // The pauses a write keeps: before its first attempt, and before each
+  // attempt's command (the device's receive side settles).
+  static constexpr int kPauseBeforeWriteMs = 50;
+  static constexpr int kPauseBeforeCommandMs = 50;
 
   // Takes its timer from the runtime that is current at creation.
   TCommunicator();

@@ -69,6 +69,21 @@ bool HandleTextReply(TRdsTextTable& table, const QByteArray& line, int width) {
 }
 }  // namespace
 
+QString FitRdsText(int type, const QString& text) {
+  const QString t = FoldToAnsi(text);
+  const int width = type == kRdsPs ? kPsLength : kRtLength;
+  if (t.size() <= width) return t;
+  if (type == kRdsRadioText) {
+    const int blank = t.lastIndexOf(QLatin1Char(' '), width);
+    if (blank > 0) {
+      QString cut = t.left(blank);
+      while (cut.endsWith(QLatin1Char(' '))) cut.chop(1);
+      if (!cut.isEmpty()) return cut;
+    }
+  }
+  return t.left(width);
+}
+
 QByteArray RdsWritePayload(int type, int index) {
   const uint8_t b[3] = {0x02, static_cast<uint8_t>(type), static_cast<uint8_t>(index)};
   return BytesToHex(b, 3);

@@ -44,6 +44,12 @@ static_assert(sizeof(TPsBlock) == 13);
 static_assert(sizeof(TRtBlock) == 69);
 static_assert(sizeof(TFlagsBlock) == 38);
 
+// Text from outside (the command line, the automation input) as entry type
+// kRdsPs or kRdsRadioText holds it: folded into the code page (FoldToAnsi)
+// and cut to the field; a RadioText longer than the field is cut at its last
+// blank before the limit where it has one, so no word is broken on air.
+QString FitRdsText(int type, const QString& text);
+
 // Command payload of a write: "02" + type + index, two hex digits each.
 QByteArray RdsWritePayload(int type, int index);
 

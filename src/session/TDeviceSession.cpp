@@ -318,6 +318,8 @@ bool TDeviceSession::GetInfo() {
 
 TIdentifyResult TDeviceSession::Identify() {
   if (!CheckPortOpen()) return TIdentifyResult::PortClosed;
+  // Since the last login someone else may have written the encoder.
+  FRdsKnown = {};
   ClearPasscodeRefused();
   ClearIdentified();
   PrepareLineRead();
@@ -419,6 +421,13 @@ bool TDeviceSession::ProgramCoder() {
 
 TReadPrep TDeviceSession::PrepareRead(int type) {
   if (type == itInfo) return {true, QStringLiteral("Reading Infos"), 1};
+  if (FSingleRead >= 0)  // one entry: the rest of the table stays as it is
+    return {true,
+            QStringLiteral("Reading %1 %2")
+                .arg(type == itPs ? QStringLiteral("PS") : QStringLiteral("Radiotext"))
+                .arg(FSingleRead + 1),
+            1};
+  if (type == itPs || type == itRadioText) RdsKnown(type).fill(false);
   if (type >= itAfList && type <= itFlags) {
     const TRdsReadPrep p = PrepareRdsRead(RdsModel, type);
     return {true, p.Status, p.Pending};
@@ -550,6 +559,7 @@ TProcModel TDeviceSession::Model() const {
 
 void TDeviceSession::ResetDeviceView() {
   RdsModel.RdsCleanup();
+  FRdsKnown = {};
   ProcData.Clear();
   FInfo.Clear();
   SetGotInfo(false);
@@ -676,6 +686,8 @@ void TDeviceSession::MeterReceived(const QByteArray& line, int dataStart) {
 // Views
 
 void TDeviceSession::RdsItemReceived(int type, int index) {
+  if ((type == itPs || type == itRadioText) && index >= 0 && index < kRdsEntries)
+    RdsKnown(type)[index] = true;
   Q_EMIT rdsItemReceived(type, index);
 }
 

@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -65,6 +66,15 @@ enum class TIdentifyResult {
   PasscodeRefused,  // the device refused the passcode
   NoAnswer,         // no identity reply, or the read failed
   Unsupported,      // the identity reply refused the device (InfoAction 1)
+};
+
+// How a write of one PS or RadioText entry ended (WriteRdsEntry).
+struct TRdsEntryResult {
+  bool Written = false;    // the device took the block (ACK)
+  bool Confirmed = false;  // the device holds the entry as written (read back, or the ACK)
+  QString Held;            // the text the read-back found
+  int HeldDuration = -1;   // and its duration
+  QString Error;           // why not, in a few words
 };
 
 // Where to connect: a serial port ("COMn" or a device path), or a host and
@@ -138,6 +148,15 @@ class TDeviceSession : public QObject, public TTransferHost {
   void RdsPageCommand(int buttonTag, int pageTag);
   // "Program Coder": the whole RDS model written item by item.
   bool ProgramCoder();
+  // One PS or RadioText entry (itemType kRdsPs or kRdsRadioText, index
+  // 0..23) written as one block: text as the entry holds it (FitRdsText),
+  // duration < 0 keeps the entry's own, which is read first when the session
+  // has not seen it since the last login. readBack: the entry is read again
+  // and compared; without it the device's ACK confirms.
+  TRdsEntryResult WriteRdsEntry(int itemType, int index, const QString& text, int duration,
+                                bool readBack);
+  // One PS or RadioText entry read into the model. True when it arrived.
+  bool ReadRdsEntry(int itemType, int index);
 
   // ---- connection ----
   // Closes, configures and opens the port, waits up to 5000 ms for it, then
@@ -347,6 +366,7 @@ class TDeviceSession : public QObject, public TTransferHost {
   void PortStateChanged(int newState);
   void InfoReceived(const QByteArray& line);
   void MeterReceived(const QByteArray& line, int dataStart);
+  std::array<bool, 24>& RdsKnown(int itemType) { return FRdsKnown[itemType == 2 ? 0 : 1]; }
 
   std::unique_ptr<TMycomm> FComm;
   std::unique_ptr<TCommunicator> FCommunicator;
@@ -374,6 +394,11 @@ class TDeviceSession : public QObject, public TTransferHost {
   bool FGotInfo = false;
   bool FIdentified = false;
   int FInfoAction = 0;
+
+  // The PS and RadioText entries the session has read or written since the
+  // last login (their durations are the device's).
+  std::array<std::array<bool, 24>, 2> FRdsKnown{};
+  int FSingleRead = -1;  // the entry a one-entry read asks for, else -1
 
   QString FPassCode;
   bool FPasscodeAnswered = false;

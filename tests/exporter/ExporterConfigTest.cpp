@@ -172,3 +172,50 @@ TEST_F(ExporterConfig, Relays_OnLoopbackForTcpAndSerialOrRefusedWithReason) {
     EXPECT_TRUE(Why.contains(b.Says)) << qPrintable(Why);
   }
 }
+
+TEST_F(ExporterConfig, Inputs_OnLoopbackFromOptionsOrTheDevicesFileElseRefused) {
+  const QString file =
+      WriteFile("devices",
+                "north tcp:10.0.0.7 input=127.0.0.1:54100 rt-file=/srv/np.txt\n"
+                "south tcp:10.0.0.8 2468 relay=127.0.0.1:54001 input=127.0.0.1:0\n",
+                kOwnerOnly);
+  TExporterConfig c;
+  ASSERT_TRUE(Parse({"--devices", file, "--device", "lab=serial:/dev/ttyUSB0", "--input",
+                     "lab=[::1]:54102", "--rt-file", "lab=/srv/lab.txt"},
+                    c))
+      << qPrintable(Why);
+  ASSERT_EQ(c.Devices.size(), 3);
+  EXPECT_TRUE(c.Devices[0].HasInput);
+  EXPECT_EQ(c.Devices[0].InputPort, 54100);
+  EXPECT_EQ(c.Devices[0].RtFile, "/srv/np.txt");
+  EXPECT_EQ(c.Devices[1].PassCode, 2468);
+  EXPECT_TRUE(c.Devices[1].HasRelay && c.Devices[1].HasInput);
+  EXPECT_EQ(c.Devices[1].InputPort, 0);
+  EXPECT_EQ(c.Devices[2].InputAddress, QHostAddress(QHostAddress::LocalHostIPv6));
+  EXPECT_EQ(c.Devices[2].RtFile, "/srv/lab.txt");
+
+  const struct {
+    QStringList args;
+    const char* why;
+  } kBad[] = {
+      {{"--device", "a=tcp:h", "--input", "a=10.0.0.1:54100"}, "no login"},
+      {{"--device", "a=tcp:h", "--input", "b=127.0.0.1:1"}, "no device named"},
+      {{"--device", "a=tcp:h", "--input", "a=127.0.0.1:1", "--input", "a=127.0.0.1:2"},
+       "two inputs"},
+      {{"--device", "a=tcp:h", "--device", "b=tcp:h", "--input", "a=127.0.0.1:7", "--input",
+        "b=127.0.0.1:7"},
+       "same input port"},
+      {{"--device", "a=tcp:h", "--input", "a"}, "NAME=ADDRESS:PORT"},
+      {{"--device", "a=tcp:h", "--rt-file", "a="}, "one rt-file"},
+  };
+  for (const auto& b : kBad) {
+    TExporterConfig x;
+    EXPECT_FALSE(Parse(b.args, x)) << b.args.join(' ').toStdString();
+    EXPECT_TRUE(Why.contains(b.why)) << Why.toStdString();
+  }
+  // Beyond loopback only when asked for.
+  TExporterConfig open;
+  EXPECT_TRUE(
+      Parse({"--device", "a=tcp:h", "--input", "a=0.0.0.0:54100", "--input-beyond-loopback"}, open))
+      << qPrintable(Why);
+}

@@ -31,6 +31,7 @@ class ExporterRelay : public TLumoRealTimeTest {
       const QList<QByteArray> w = FExporter.readLine().trimmed().split(' ');
       if (w.value(0) == "LISTEN") FListen = QString::fromLatin1(w.value(1));
       if (w.value(0) == "RELAY") FRelay = w.value(2).split(':').value(1).toInt();
+      if (w.value(0) == "INPUT") FInput = w.value(2).split(':').value(1).toInt();
     }
     ASSERT_FALSE(FListen.isEmpty());
     ASSERT_NE(FRelay, 0);
@@ -105,4 +106,5 @@ class ExporterRelay : public TLumoRealTimeTest {
   QProcess FExporter, FClient;
   QString FListen, FLog;
   int FRelay = 0;
+  int FInput = 0;  // the automation input's port, when asked for
 };

@@ -125,6 +125,7 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
         for (int i = 0; i < kRdsEntries && !failed; ++i) {
           const int r = i + 1;
           if (onlyModified && !table.Rows[i].Modified) continue;
+          if (FOnlyRow >= 0 && i != FOnlyRow) continue;
           FHost.SetProgress(i * 100 / kRdsEntries);
           QByteArray block;
           if (ps) {
@@ -145,7 +146,11 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
           }
           send(item, i, block);
         }
-        if (!failed) table.ClearRowModified();
+        // One entry written leaves the marks of the others as they are.
+        if (!failed && FOnlyRow >= 0)
+          table.Rows[FOnlyRow].Modified = false;
+        else if (!failed)
+          table.ClearRowModified();
         break;
       }
       case itFlags:
@@ -189,6 +194,14 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
   FHost.SetJustSelected(false);
   FLink.Decoder.SetLineEventMode(true);
   return !failed;
+}
+
+bool TRdsTransfer::WriteEntry(int item, int index) {
+  if ((item != itPs && item != itRadioText) || index < 0 || index >= kRdsEntries) return false;
+  FOnlyRow = index;
+  const bool ok = RdsWrite(item, 0);
+  FOnlyRow = -1;
+  return ok;
 }
 
 bool TRdsTransfer::ReadAfLists() {

@@ -28,6 +28,10 @@ class TRdsTransfer {
   // the selected AF list. True when everything asked for was sent (a
   // cancelled empty-list question counts as success: nothing was to be sent).
   bool RdsWrite(int item, int AltFunction);
+  // Writes one PS or RadioText entry (item 2 or 3, index 0..23) as the
+  // model holds it: one block, in the bracket of RdsWrite. True when the
+  // device took it.
+  bool WriteEntry(int item, int index);
   // Reads page `item` (1..4; 0 is the host's identity read) after the port
   // check; the flags page reads the identity first when it is not known.
   // True on success.
@@ -57,6 +61,8 @@ class TRdsTransfer {
  private:
   bool Send(int type, int index, const QByteArray& block);
 
+  // While WriteEntry runs: the one row written (else -1).
+  int FOnlyRow = -1;
   // What a "Program Coder" running this write has written before it.
   QString FEarlier;
 
