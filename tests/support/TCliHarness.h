@@ -50,8 +50,16 @@ class TCliHarness {
       r.err += QString::fromLocal8Bit(b);
       if (OnErr) OnErr(r.err);
     };
-    env.Serial = [this] { return FBench->MakeSerialTransport(); };
-    env.Net = [this] { return FBench->MakeNetTransport(); };
+    env.Serial = [this] {
+      auto t = FBench->MakeSerialTransport();
+      t->Link().Refuse = Unreachable;
+      return t;
+    };
+    env.Net = [this] {
+      auto t = FBench->MakeNetTransport();
+      t->Link().Refuse = Unreachable;
+      return t;
+    };
     env.Terminal = [] { return false; };
     const int64_t start = TRuntime::Current().TickCount();
     r.rc = RunCli(args + QStringList{QStringLiteral("--ini"), FIni}, env);
@@ -59,6 +67,8 @@ class TCliHarness {
     return r;
   }
 
+  // Every port fails to open, as at an address nobody serves.
+  bool Unreachable = false;
   // Called with all of stdout / stderr so far as the command writes (a test
   // acts on the device mid-command).
   std::function<void(const QString&)> OnOut, OnErr;
