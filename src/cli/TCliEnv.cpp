@@ -6,7 +6,7 @@
 
 namespace {
 const TCliEnv kProcess;
-const TCliEnv* gCurrent = nullptr;
+thread_local const TCliEnv* gCurrent = nullptr;  // per thread, like the runtime
 }  // namespace
 
 const TCliEnv& CliEnv() {

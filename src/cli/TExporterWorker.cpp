@@ -89,6 +89,7 @@ int TExporterWorker::BackoffMs(int failures) {
 }
 
 void TExporterWorker::Log(const QString& text) const {
+  if (FOptions.OnLog) return FOptions.OnLog(text);
   std::fprintf(stderr, "lumotune-cli exporter: %s: %s\n", qPrintable(FDevice.Name),
                qPrintable(text));
   std::fflush(stderr);
@@ -107,9 +108,23 @@ void TExporterWorker::Pause(int ms) {
   }
 }
 
+bool TExporterWorker::RunHere(QString& why) {
+  std::promise<QString> started;
+  std::future<QString> result = started.get_future();
+  FDevice.HasRelay = false;
+  Loop(started);
+  why = result.get();
+  return why.isEmpty();
+}
+
 void TExporterWorker::Run(std::promise<QString>& listening) {
   TQtRuntime runtime;
   TRuntimeScope scope(runtime);
+  Loop(listening);
+}
+
+void TExporterWorker::Loop(std::promise<QString>& listening) {
+  TDialogs* const outer = &TDialogs::Current();
   TQuietDialogs dialogs(false);  // nobody is there to answer
   TDialogs::SetCurrent(&dialogs);
   std::unique_ptr<TDeviceRelay> relay;
@@ -122,7 +137,7 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
                               .arg(FDevice.Name, FDevice.RelayAddress.toString())
                               .arg(FDevice.RelayPort)
                               .arg(why));
-      TDialogs::SetCurrent(nullptr);
+      TDialogs::SetCurrent(outer);
       return;
     }
     FRelayPort = relay->Port();
@@ -161,12 +176,13 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
   }
   FRelay = nullptr;
   relay.reset();
-  TDialogs::SetCurrent(nullptr);
+  TDialogs::SetCurrent(outer);
 }
 
 TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
   TRuntime& rt = TRuntime::Current();
-  TDeviceSession session;
+  TDeviceSession session(FOptions.Serial ? FOptions.Serial() : nullptr,
+                         FOptions.Net ? FOptions.Net() : nullptr);
   TCliConnection c;
   c.Kind = FDevice.Kind == TExporterDevice::Serial ? TCliConnection::Serial
            : FDevice.Kind == TExporterDevice::Tcp  ? TCliConnection::Tcp
