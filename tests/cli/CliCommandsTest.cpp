@@ -228,6 +228,20 @@ TEST_F(Cli, FirmwareUpdate_FlashEqualsImage) {
   EXPECT_EQ(bench.Device.FlashImage.mid(0x0100, image.size()), image);
 }
 
+// A device left in its bootloader by an update cut short takes the next
+// update from where it is.
+TEST_F(Cli, FirmwareUpdateOnADeviceInItsBootloader_Resumes) {
+  bench.Device.InBootloader = true;
+  const QString hex = TempPath("fw.hex");
+  const QByteArray image = Pattern(4096, 7);
+  ASSERT_TRUE(WriteWholeFile(hex, HexImage(0, image) + HexEof()));
+  const TCliRun r = Run({"--tcp", dev, "firmware", "update", hex});
+  EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("Executing firmware")) << r.err.toStdString();
+  EXPECT_EQ(bench.Device.FlashImage.left(image.size()), image);
+  EXPECT_FALSE(bench.Device.InBootloader);
+}
+
 // The update never reports success it did not achieve, and recovers where it can,
 // against the simulator's fault switches.
 TEST_F(Cli, FirmwareUpdateUnderFaults_FailsLoudlyOrRecovers) {

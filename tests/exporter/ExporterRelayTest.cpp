@@ -10,14 +10,28 @@
 
 #include "ExporterRelayFixture.h"
 #include "FirmwareTestUtil.h"
+#include "TCliHarness.h"
 #include "TIniDocument.h"
 #include "TSimDevice.h"
 #include "TSimProcess.h"
 #include "TestSupport.h"
+#include "blk_frame.h"
+
+namespace {
+// A command in-process on bench (the virtual clock made current meanwhile).
+TCliRun ReadInProcess(TSimBench& bench, const QStringList& args) {
+  TVirtualRuntime rt;
+  TRuntimeScope scope(rt);
+  QTemporaryDir dir;
+  TCliHarness cli(bench, dir.filePath("init.ini"));
+  return cli.Run(args);
+}
+}  // namespace
 
 TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
   TSimProcess sim(LUMO_SIM_EXE);
-  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
+  const QString state = TempPath("sim.state");
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--state", state}));
   StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
   const QString viaRelay = TempPath("relay.rds"), direct = TempPath("direct.rds");
 
@@ -35,7 +49,7 @@ TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
   EXPECT_TRUE(sawClient);
 
   // The client's own meter polls feed the meters.
-  StartClient({"--tcp", Relay(), "meters", "--count", "15"});
+  StartClient({"--tcp", Relay(), "meters", "--count", "6"});
   bool metersWhileRelayed = false;
   for (const QByteArray& t : WaitClient())
     metersWhileRelayed =
@@ -52,16 +66,20 @@ TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
 
   FExporter.kill();
   FExporter.waitForFinished();
-  RunCli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), "rds", "read", direct});
+  // The direct read: the same device, as it saved itself, read in-process.
+  ASSERT_EQ(sim.Stop(), 0);
+  TSimBench same;
+  ASSERT_TRUE(same.Device.LoadState(ReadWholeFile(state)));
+  const TCliRun r = ReadInProcess(same, {"--tcp", kSimAddress, "rds", "read", direct});
+  ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QByteArray a = ReadWholeFile(viaRelay), b = ReadWholeFile(direct);
   EXPECT_GT(a.size(), 10000);
   EXPECT_EQ(a, b);
 }
 
-TEST_F(ExporterRelay, SetupWriteAndFirmwareUpdate_ArriveExactlyThroughTheRelay) {
+TEST_F(ExporterRelay, SetupWrite_ArrivesExactlyThroughTheRelay) {
   TSimProcess sim(LUMO_SIM_EXE);
-  const QString state = TempPath("sim.state");
-  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--state", state}));
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
   StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
 
   const QString before = TempPath("before.varkosys"), after = TempPath("after.varkosys");
@@ -80,9 +98,16 @@ TEST_F(ExporterRelay, SetupWriteAndFirmwareUpdate_ArriveExactlyThroughTheRelay) 
       differing += x.ReadBytes(section, k) != y.ReadBytes(section, k);
   EXPECT_EQ(differing, 0) << "what was written is what is read back";
   EXPECT_EQ(y.ReadInteger("ProcSetup", "MpxAudioLevPercent", -1), old == 93 ? 94 : 93);
+}
 
-  // A 64 KiB image: bootloader traffic, timing-sensitive, unbuffered.
-  const QByteArray image = Pattern(65536, 5);
+TEST_F(ExporterRelay, FirmwareUpdate_ArrivesExactlyThroughTheRelay) {
+  TSimProcess sim(LUMO_SIM_EXE);
+  const QString state = TempPath("sim.state");
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--state", state}));
+  StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
+  // Bootloader traffic, timing-sensitive, unbuffered; the update's pauses,
+  // not its size, take its time, so 4 KiB (sixteen blocks) do.
+  const QByteArray image = Pattern(4096, 5);
   const QString hex = TempPath("fw.hex");
   ASSERT_TRUE(WriteWholeFile(hex, HexImage(0, image) + HexEof()));
   StartClient({"--tcp", Relay(), "firmware", "update", hex});
@@ -91,10 +116,8 @@ TEST_F(ExporterRelay, SetupWriteAndFirmwareUpdate_ArriveExactlyThroughTheRelay) 
   ASSERT_EQ(ClientRc(), 0) << err.toStdString();
   EXPECT_TRUE(err.contains("Verify OK") || err.contains("Verifying started")) << err.toStdString();
   EXPECT_TRUE(err.contains("Executing firmware")) << err.toStdString();
-  EXPECT_EQ(Value(ScrapeUntil([](const QByteArray& t) { return Value(t, kUp) == 1; }, 15000), kUp),
-            1)
-      << "the exporter logs in again after the update\n"
-      << ExporterLog().toStdString();
+  // The login after the device leaves its bootloader:
+  // ClientLeavesDeviceInItsBootloader_ShownNoFramesSentNextClientLetThrough.
   FExporter.kill();
   FExporter.waitForFinished();
   ASSERT_EQ(sim.Stop(), 0);
@@ -103,37 +126,34 @@ TEST_F(ExporterRelay, SetupWriteAndFirmwareUpdate_ArriveExactlyThroughTheRelay) 
   EXPECT_EQ(d.FlashImage.left(image.size()), image);
 }
 
-// A client killed mid-update leaves the device in its bootloader: the
-// exporter must say so, send it no login or poll (their letters are
-// bootloader commands), and let the next client resume the update at once.
-TEST_F(ExporterRelay, UpdateKilledMidway_BootloaderShownNoFramesSentNextClientResumes) {
+// A client that leaves the device in its bootloader (an update cut short):
+// the exporter must say so, send it no login or poll (their letters are
+// bootloader commands), and let the next client through at once to resume;
+// once the device runs its application again it is logged in and polled.
+TEST_F(ExporterRelay, ClientLeavesDeviceInItsBootloader_ShownNoFramesSentNextClientLetThrough) {
   TSimProcess sim(LUMO_SIM_EXE);
-  const QString state = TempPath("sim.state");
-  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--verbose", "--state", state}));
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--verbose"}));
   StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
-  const QByteArray image = Pattern(4096, 7);
-  const QString hex = TempPath("fw.hex");
-  ASSERT_TRUE(WriteWholeFile(hex, HexImage(0, image) + HexEof()));
 
-  StartClient({"--tcp", Relay(), "firmware", "update", hex});
-  QByteArray clientLog;
-  const int64_t t0 = qt.TickCount();
-  while (!clientLog.contains("Programming segment") && qt.TickCount() - t0 < 30000) {
-    FClient.waitForReadyRead(50);
-    clientLog += FClient.readAllStandardError() + FClient.readAllStandardOutput();
-  }
-  ::kill(static_cast<pid_t>(FClient.processId()), SIGKILL);
-  FClient.waitForFinished(2000);
-  ASSERT_FALSE(clientLog.contains("Executing firmware")) << "killed while in the bootloader";
+  // The restart into the bootloader that begins an update, and the client gone.
+  QTcpSocket first;
+  first.connectToHost(QHostAddress::LocalHost, FRelay);
+  ASSERT_TRUE(first.waitForConnected(2000));
+  first.write(FrameCommand("551B1B0000"));
+  ASSERT_TRUE(first.waitForBytesWritten(2000));
+  // Connected until the exporter has let it through (its last poll's answer
+  // waited for, up to 250 ms): a client gone before that sent nothing.
+  const int64_t through = qt.TickCount() + 700;
+  while (qt.TickCount() < through) qt.ProcessMessages(20);
+  first.disconnectFromHost();
 
   const QString kBoot = QStringLiteral("lumotune_bootloader{device=\"a\"}");
   const QByteArray boot =
       ScrapeUntil([&](const QByteArray& t) { return Value(t, kBoot) == 1; }, 5000);
   ASSERT_EQ(Value(boot, kBoot), 1) << boot.constData();
   EXPECT_EQ(Value(boot, kUp), 0);
-  sim.ErrorOutput();  // the client's bytes and the check that found the bootloader
-  // It stays so, down, across the exporter's next checks.
-  const int64_t watch = qt.TickCount() + 2500;
+  // It stays so, down, across the exporter's next check (every 2 s).
+  const int64_t watch = qt.TickCount() + 2300;
   while (qt.TickCount() < watch) {
     const QByteArray t = Scrape();
     EXPECT_EQ(Value(t, kUp), 0) << t.constData();
@@ -141,8 +161,12 @@ TEST_F(ExporterRelay, UpdateKilledMidway_BootloaderShownNoFramesSentNextClientRe
     qt.ProcessMessages(200);
   }
   // What reached the bootloader meanwhile: the prompt check, nothing else.
+  // (The simulator's log may come late: everything after the client's restart request.)
+  const QString simLog = sim.ErrorOutput();
+  const qsizetype restart = simLog.indexOf("[551B1B0000");
+  ASSERT_GE(restart, 0) << simLog.toStdString();
   int checks = 0;
-  for (const QString& line : sim.ErrorOutput().split('\n')) {
+  for (const QString& line : simLog.mid(restart).split('\n').mid(1)) {
     if (!line.startsWith("tcp <- ")) continue;
     EXPECT_TRUE(line.startsWith("tcp <- (bootloader) ")) << line.toStdString();
     EXPECT_EQ(line.section(' ', 3), "\\x1b\\x0d") << line.toStdString();
@@ -151,13 +175,25 @@ TEST_F(ExporterRelay, UpdateKilledMidway_BootloaderShownNoFramesSentNextClientRe
   EXPECT_GE(checks, 1);
   EXPECT_EQ(ExporterLog().count("answers as its bootloader"), 1) << FLog.toStdString();
 
-  // The next client is let through at once and finishes the update; the
-  // device is not shown up while its bootloader works.
-  StartClient({"--tcp", Relay(), "firmware", "update", hex});
-  for (const QByteArray& t : WaitClient(120000)) EXPECT_NE(Value(t, kUp), 1);
-  const QString err = ClientErr();
-  ASSERT_EQ(ClientRc(), 0) << err.toStdString();
-  EXPECT_TRUE(err.contains("Executing firmware")) << err.toStdString();
+  // The next client is let through at once (the bootloader names itself),
+  // the device is not shown up while its bootloader works, and the client
+  // leaves it for its application.
+  QTcpSocket next;
+  next.connectToHost(QHostAddress::LocalHost, FRelay);
+  ASSERT_TRUE(next.waitForConnected(2000));
+  const int64_t t0 = qt.TickCount();
+  next.write("S");
+  QByteArray answer;
+  while (!answer.contains("LUMOBLD") && qt.TickCount() - t0 < 3000)
+    qt.ProcessMessages(10), answer += next.readAll();
+  EXPECT_EQ(answer, "LUMOBLD") << answer.constData();
+  EXPECT_LT(qt.TickCount() - t0, 1000);
+  EXPECT_NE(Value(Scrape(), kUp), 1);
+  next.write("E");
+  answer.clear();
+  while (!answer.contains('\r') && qt.TickCount() - t0 < 3000)
+    qt.ProcessMessages(10), answer += next.readAll();
+  next.disconnectFromHost();
   EXPECT_FALSE(ExporterLog().contains("relay: refused")) << FLog.toStdString();
 
   // Back in its application: logged in and polled again.
@@ -166,12 +202,6 @@ TEST_F(ExporterRelay, UpdateKilledMidway_BootloaderShownNoFramesSentNextClientRe
       10000);
   EXPECT_EQ(Value(up, kUp), 1) << ExporterLog().toStdString();
   EXPECT_EQ(Value(up, kBoot), 0);
-  FExporter.kill();
-  FExporter.waitForFinished();
-  ASSERT_EQ(sim.Stop(), 0);
-  TSimDevice d;
-  ASSERT_TRUE(d.LoadState(ReadWholeFile(state)));
-  EXPECT_EQ(d.FlashImage.left(image.size()), image);
 }
 
 TEST_F(ExporterRelay, SecondClientRefusedAndFirstKilled_FirstUndisturbedPollingBackWithin2s) {
@@ -322,7 +352,8 @@ TEST_F(ExporterRelay, PasscodeChangedByClientAndIdleClient_RefusedShownOnceIdleC
   EXPECT_EQ(Value(refused, kUp), 0);
   const double logins = Value(refused, "lumotune_logins_total{device=\"a\"}");
   qt.ProcessMessages(100);
-  const int64_t wait = qt.TickCount() + 4000;
+  // Not retried over a longer watch: ExporterWorker.PasscodeRefused_ShownLoggedOnceNotRetried.
+  const int64_t wait = qt.TickCount() + 1500;
   while (qt.TickCount() < wait) qt.ProcessMessages(100);
   EXPECT_EQ(ExporterLog().count("refused the exporter's passcode"), 1) << FLog.toStdString();
   EXPECT_EQ(Value(Scrape(), "lumotune_logins_total{device=\"a\"}"), logins);

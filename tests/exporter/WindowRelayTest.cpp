@@ -11,7 +11,7 @@
 
 TEST_F(ExporterRelay, WindowThroughRelay_ShowsIdentityThenExporterResumes) {
   TSimProcess sim(LUMO_SIM_EXE);
-  ASSERT_TRUE(sim.Start({"--tcp", "0", "--firmware", "3.1.7.2"}));
+  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--firmware", "3.1.7.2"}));
   StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
   {
     auto win = TcpWindow(TempPath("init.ini"), FRelay);
