@@ -128,11 +128,13 @@ void TExporterWorker::Loop(std::promise<QString>& listening) {
   TQuietDialogs dialogs(false);  // nobody is there to answer
   TDialogs::SetCurrent(&dialogs);
   std::unique_ptr<TDeviceRelay> relay;
-  if (FDevice.HasRelay) {
+  if (FDevice.HasRelay || FOptions.OnLocalRelay) {
     relay = std::make_unique<TDeviceRelay>(FOptions.RelayIdleMs);
     relay->OnLog = [this](const QString& t) { Log(t); };
     QString why;
-    if (!relay->Listen(FDevice.RelayAddress, FDevice.RelayPort, why)) {
+    if (FOptions.OnLocalRelay) {
+      FOptions.OnLocalRelay(*relay);
+    } else if (!relay->Listen(FDevice.RelayAddress, FDevice.RelayPort, why)) {
       listening.set_value(QStringLiteral("cannot listen for the relay of %1 on %2:%3: %4")
                               .arg(FDevice.Name, FDevice.RelayAddress.toString())
                               .arg(FDevice.RelayPort)

@@ -39,6 +39,8 @@ class TExporterWorker {
     std::function<std::unique_ptr<TNetTransport>()> Net;
     // Where the log lines go; empty: stderr.
     std::function<void(const QString&)> OnLog;
+    // A relay that listens nowhere, handed over for local clients (RunHere).
+    std::function<void(TDeviceRelay&)> OnLocalRelay;
   };
   TExporterWorker(const TExporterDevice& device, int index, const TOptions& options,
                   TMetricsStore& store);
@@ -52,7 +54,8 @@ class TExporterWorker {
   // The relay's port once started (0: no relay).
   quint16 RelayPort() const { return FRelayPort; }
   // Runs the worker in the calling thread on the current runtime (a test's
-  // virtual one) until RequestStop; no relay. False with why set when it
+  // virtual one) until RequestStop; a relay only for local clients
+  // (OnLocalRelay). False with why set when it
   // cannot start.
   bool RunHere(QString& why);
   // Asks the thread to end at its next chance.

@@ -35,9 +35,10 @@ TEST_F(ExporterRelay, WindowThroughRelay_ShowsIdentityThenExporterResumes) {
   EXPECT_TRUE(back.contains("firmware=\"3.1.7.2\""));
 }
 
-// A window that comes while another client holds the relay shows what the
-// relay said, not a silent device, and the other client goes on.
-TEST_F(ExporterRelay, WindowWhileAnotherClientHoldsTheRelay_ShowsTheRelaysWords) {
+// A window (and a command line) that comes while another client holds the
+// relay shows what the relay said, not a silent device, and the other client
+// goes on.
+TEST_F(ExporterRelay, WindowAndCliWhileAnotherClientHoldsTheRelay_ShowTheRelaysWords) {
   TSimProcess sim(LUMO_SIM_EXE);
   ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
   StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
@@ -56,6 +57,19 @@ TEST_F(ExporterRelay, WindowWhileAnotherClientHoldsTheRelay_ShowsTheRelaysWords)
   }
   EXPECT_EQ(FClient.state(), QProcess::Running) << "the first client goes on";
   EXPECT_EQ(ExporterLog().count("relay: refused"), 1) << FLog.toStdString();
+
+  // So does the command line.
+  QProcess cli;
+  cli.start(LUMO_CLI_EXE, {"--tcp", Relay(), "info", "--ini", NoIni()});
+  ASSERT_TRUE(cli.waitForFinished(10000));
+  const QString err = QString::fromUtf8(cli.readAllStandardError());
+  EXPECT_EQ(cli.exitCode(), 1);
+  EXPECT_TRUE(
+      err.contains("the exporter's relay is in use by another client; try again when it "
+                   "has finished"))
+      << err.toStdString();
+  EXPECT_FALSE(err.contains("no answer")) << err.toStdString();
+  EXPECT_EQ(FClient.state(), QProcess::Running) << "the first client still goes on";
   WaitClient();
   EXPECT_EQ(ClientRc(), 0) << ClientErr().toStdString();
 }
