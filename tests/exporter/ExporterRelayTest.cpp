@@ -28,7 +28,7 @@ TCliRun ReadInProcess(TSimBench& bench, const QStringList& args) {
 }
 }  // namespace
 
-TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
+TEST_F(ExporterRelay, ReadCoder_SameFileAsDirectWhileUpStaysOne) {
   TSimProcess sim(LUMO_SIM_EXE);
   const QString state = TempPath("sim.state");
   ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--state", state}));
@@ -48,21 +48,8 @@ TEST_F(ExporterRelay, ReadCoderAndMeters_SameFileAsDirectWhileUpStaysOne) {
   }
   EXPECT_TRUE(sawClient);
 
-  // The client's own meter polls feed the meters.
-  StartClient({"--tcp", Relay(), "meters", "--count", "6"});
-  bool metersWhileRelayed = false;
-  for (const QByteArray& t : WaitClient())
-    metersWhileRelayed =
-        metersWhileRelayed || (Value(t, kClient) == 1 && !std::isnan(Value(t, kLevel)));
-  EXPECT_EQ(ClientRc(), 0);
-  EXPECT_TRUE(metersWhileRelayed);
-
-  // Back to the exporter's own polling, with a fresh login.
-  const QByteArray back = ScrapeUntil(
-      [](const QByteArray& t) { return Value(t, kClient) == 0 && !std::isnan(Value(t, kLevel)); },
-      15000);
-  EXPECT_EQ(Value(back, kUp), 1);
-  EXPECT_GE(Value(back, "lumotune_logins_total{device=\"a\"}"), 2);
+  // The meters of the client's own polls and the exporter's polling after it:
+  // ExporterWorker.RelayedClient_PassedThroughUpStaysOneMetersOnlyWhenItAsks.
 
   FExporter.kill();
   FExporter.waitForFinished();

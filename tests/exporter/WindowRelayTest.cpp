@@ -3,6 +3,7 @@
 // the device as a direct connection does, and the monitoring must go on.
 
 #include <QListWidget>
+#include <QTcpSocket>
 
 #include "ExporterRelayFixture.h"
 #include "SimWindow.h"
@@ -42,8 +43,21 @@ TEST_F(ExporterRelay, WindowAndCliWhileAnotherClientHoldsTheRelay_ShowTheRelaysW
   TSimProcess sim(LUMO_SIM_EXE);
   ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
   StartExporter(QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort()));
-  StartClient({"--tcp", Relay(), "rds", "read", TempPath("a.rds")});
-  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 15000);
+  // The client that holds the relay: a connection that asks for a meter reply now and then.
+  QTcpSocket holder;
+  holder.connectToHost(QHostAddress::LocalHost, FRelay);
+  ASSERT_TRUE(holder.waitForConnected(2000));
+  ScrapeUntil([](const QByteArray& t) { return Value(t, kClient) == 1; }, 5000);
+  const auto answered = [&] {
+    holder.readAll();
+    holder.write("[010BFFFFFFFF73]");
+    QByteArray got;
+    const int64_t end = qt.TickCount() + 2000;
+    while (!got.contains('>') && qt.TickCount() < end)
+      qt.ProcessMessages(10), got += holder.readAll();
+    return got.startsWith("<010B");
+  };
+  EXPECT_TRUE(answered());
   {
     auto win = TcpWindow(TempPath("init.ini"), FRelay);
     TForm1& w = *win;
@@ -55,7 +69,7 @@ TEST_F(ExporterRelay, WindowAndCliWhileAnotherClientHoldsTheRelay_ShowTheRelaysW
                              "another client; try again when it has finished")
                   .arg(FRelay));
   }
-  EXPECT_EQ(FClient.state(), QProcess::Running) << "the first client goes on";
+  EXPECT_TRUE(answered()) << "the first client goes on";
   EXPECT_EQ(ExporterLog().count("relay: refused"), 1) << FLog.toStdString();
 
   // So does the command line.
@@ -69,7 +83,5 @@ TEST_F(ExporterRelay, WindowAndCliWhileAnotherClientHoldsTheRelay_ShowTheRelaysW
                    "has finished"))
       << err.toStdString();
   EXPECT_FALSE(err.contains("no answer")) << err.toStdString();
-  EXPECT_EQ(FClient.state(), QProcess::Running) << "the first client still goes on";
-  WaitClient();
-  EXPECT_EQ(ClientRc(), 0) << ClientErr().toStdString();
+  EXPECT_TRUE(answered()) << "the first client still goes on";
 }
