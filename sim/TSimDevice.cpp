@@ -321,6 +321,11 @@ void TSimDevice::HandleFrame(const QByteArray& body, QByteArray& out) {
   QByteArray cs = body.right(2);
   if (payload.size() % 2 != 0 || !AllUpperHex(payload) || !AllUpperHex(cs)) return;
   if (HexPairAt(cs, 1) != XorChecksum(payload)) return;
+  if (Faults.LoseFrames > 0 && payload.startsWith(Faults.LoseFramePrefix)) {
+    --Faults.LoseFrames;
+    ++Faults.FramesLost;
+    return;
+  }
   Frames.append(payload);
   if (Faults.HangUpAtFrame > 0 && --Faults.HangUpAtFrame == 0) {
     Faults.HangUpDue = true;

@@ -15,7 +15,13 @@ struct TSimFaults {
   int DropIndex = -1;
   int DropCount = 0;
   int DropSkip = 0;
-  int CorruptChecksums = 0;     // the next N reply lines carry a wrong checksum
+  int CorruptChecksums = 0;  // the next N reply lines carry a wrong checksum
+  // The next LoseFrames command frames whose payload starts with LoseFramePrefix
+  // are lost on the way, as a frame with a damaged checksum is (no answer);
+  // FramesLost counts them.
+  QByteArray LoseFramePrefix;
+  int LoseFrames = 0;
+  int FramesLost = 0;
   bool RefusePasscode = false;  // every login/poll/set-code answer is "refused"
   int MissBootBlock = 0;        // the Nth bootloader "B" block from now is lost (no CR)
   int DamageBootBlock = 0;      // the Nth "B" block from now is stored with its first byte inverted

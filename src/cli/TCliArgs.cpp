@@ -8,6 +8,7 @@
 #include "AppPaths.h"
 #include "TAppSecrets.h"
 #include "TCliCommands.h"
+#include "TCliEnv.h"
 #include "TIniDocument.h"
 #include "TPasscode.h"
 
@@ -152,11 +153,10 @@ const QSet<QString> kFlagOptions = {"json", "yes", "verify", "no-verify", "help"
 }  // namespace
 
 void Out(const QString& s) {
-  std::fputs(qPrintable(s + QLatin1Char('\n')), stdout);
-  std::fflush(stdout);
+  CliWriteOut(s + QLatin1Char('\n'));
 }
 void Err(const QString& s) {
-  std::fprintf(stderr, "lumotune-cli: %s\n", qPrintable(s));
+  CliWriteErr(QStringLiteral("lumotune-cli: ") + s + QLatin1Char('\n'));
 }
 
 int Usage(const QString& why) {

@@ -8,8 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "ProcIni.h"
 #include "RdsBlocks.h"
@@ -19,6 +19,7 @@
 #include "TCliDevice.h"
 #include "TCliDialogs.h"
 #include "TCliDiff.h"
+#include "TCliEnv.h"
 #include "TCliExporter.h"
 #include "TCliInput.h"
 #include "TCliMeters.h"
@@ -38,7 +39,7 @@ const QString kUdpRefusal =
 // A progress line on stderr, only when it is a terminal.
 class TProgressLine {
  public:
-  explicit TProgressLine(TCliDevice& dev) : FOn(::isatty(2)) {
+  explicit TProgressLine(TCliDevice& dev) : FOn(CliErrIsTerminal()) {
     if (!FOn) return;
     QObject::connect(&dev.Session(), &TDeviceSession::statusTextChanged, &FContext,
                      [this](const QString& s) { FStatus = s, Draw(); });
@@ -51,7 +52,7 @@ class TProgressLine {
     Draw();
   }
   void Clear() {
-    if (FOn && FDrawn) std::fputs("\r\033[K", stderr), FDrawn = false;
+    if (FOn && FDrawn) CliWriteErr(QStringLiteral("\r\033[K")), FDrawn = false;
   }
 
  private:
@@ -59,7 +60,10 @@ class TProgressLine {
     if (!FOn) return;
     const int p = std::clamp(FPercent, 0, 100);
     const QByteArray bar = QByteArray(p / 5, '#') + QByteArray(20 - p / 5, ' ');
-    std::fprintf(stderr, "\r\033[K[%s] %3d%% %s", bar.constData(), p, qPrintable(FStatus.left(50)));
+    CliWriteErr(QStringLiteral("\r\033[K[%1] %2% %3")
+                    .arg(QString::fromLatin1(bar))
+                    .arg(p, 3)
+                    .arg(FStatus.left(50)));
     FDrawn = true;
   }
   QObject FContext;  // ends the connections with this line
@@ -344,7 +348,7 @@ class TRunner {
   // ---- drift: exit 0 equal, 1 different, 2 bad input, 3 device not read
   static int Differences(const QList<TFieldDiff>& diffs) {
     if (diffs.isEmpty()) return exitOk;
-    std::fputs(qPrintable(DiffText(diffs)), stdout);
+    CliWriteOut(DiffText(diffs));
     Err(QStringLiteral("%1 field(s) differ").arg(diffs.size()));
     return exitDiffer;
   }
@@ -648,7 +652,7 @@ class TRunner {
     const TCliConnection c = ConnectionFrom(A);
 
     ClUploader up;
-    up.ReportLines = [](const QString& l) { std::fprintf(stderr, "%s\n", qPrintable(l)); };
+    up.ReportLines = [](const QString& l) { CliWriteErr(l + QLatin1Char('\n')); };
     const bool hex = file.endsWith(QLatin1String(".hex"), Qt::CaseInsensitive);
     if (hex)
       up.LoadFile(file);
@@ -703,7 +707,10 @@ class TRunner {
 
 }  // namespace
 
-int RunCli(const QStringList& args) {
+int RunCli(const QStringList& args, const TCliEnv& env) {
+  TCliEnvScope scope(env);
+  std::optional<TRuntimeScope> runtime;
+  if (env.Runtime) runtime.emplace(*env.Runtime);
   // The exporter watches many devices, so it has its own options.
   if (!args.isEmpty() && args[0] == QLatin1String("exporter")) return RunExporter(args.mid(1));
   // The automation input speaks to an exporter, not to a device.
@@ -717,9 +724,9 @@ int RunCli(const QStringList& args) {
   if (a.Has("help") || a.Pos.isEmpty()) {
     const QString cmd = a.Pos.value(0);
     if (CommandHelp().contains(cmd))
-      std::fputs(qPrintable(CommandHelp()[cmd]), stdout);
+      CliWriteOut(CommandHelp()[cmd]);
     else
-      std::fputs(kMainHelp, stdout);
+      CliWriteOut(QString::fromUtf8(kMainHelp));
     if (a.Pos.isEmpty() && !a.Has("help")) return exitUsage;
     return exitOk;
   }
@@ -727,6 +734,7 @@ int RunCli(const QStringList& args) {
   if (a.Values.contains("call") || a.Values.contains("decode"))
     return Usage(QStringLiteral("--call and --decode belong to rds pi"));
   TCliDialogs dialogs(a.Has("yes"));
+  TDialogs* const outer = &TDialogs::Current();  // a caller's own, given back at the end
   TDialogs::SetCurrent(&dialogs);
   int rc = exitDevice;
   try {
@@ -735,6 +743,6 @@ int RunCli(const QStringList& args) {
   } catch (const TUsageError& e) {
     rc = Usage(e.Why);
   }
-  TDialogs::SetCurrent(nullptr);
+  TDialogs::SetCurrent(outer);
   return rc;
 }

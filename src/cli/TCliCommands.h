@@ -10,5 +10,8 @@ enum TCliExit : int { exitOk = 0, exitDevice = 1, exitUsage = 2 };
 // could not be read has its own code.
 enum TCliDiffExit : int { exitDiffer = 1, exitNotRead = 3 };
 
-// args without the program name. Data goes to stdout, messages to stderr.
-int RunCli(const QStringList& args);
+struct TCliEnv;
+
+// args without the program name. Data goes to stdout, messages to stderr, as
+// env gives them (TCliEnv: the process's own, or a test's).
+int RunCli(const QStringList& args, const TCliEnv& env);

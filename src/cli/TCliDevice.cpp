@@ -1,6 +1,11 @@
 #include "TCliDevice.h"
 
-TCliDevice::TCliDevice() : Rds(FSession.RdsModel), Proc(FSession.ProcData) {}
+#include "TCliEnv.h"
+
+TCliDevice::TCliDevice()
+    : FSession(CliSerialTransport(), CliNetTransport()),
+      Rds(FSession.RdsModel),
+      Proc(FSession.ProcData) {}
 
 bool TCliDevice::Open(const TCliConnection& c) {
   FConn = c;

@@ -1,8 +1,9 @@
 #include "TCliDialogs.h"
 
 #include <QRegularExpression>
-#include <cstdio>
 #include <utility>
+
+#include "TCliEnv.h"
 
 QString TCliDialogs::OneLine(const QString& text) {
   QStringList parts =
@@ -24,16 +25,16 @@ int TCliDialogs::MessageDlg(const QString& text, TDlgKind kind, int buttons, int
                     : kind == TDlgKind::Information ? "info"
                                                     : "question";
   if (!question) {
-    std::fprintf(stderr, "lumotune-cli: %s: %s\n", tag, qPrintable(line));
+    CliWriteErr(QStringLiteral("lumotune-cli: %1: %2\n").arg(tag, line));
     return buttons & mbOK ? mrOk : mrNone;
   }
   if (FYes && (buttons & mbYes)) {
-    std::fprintf(stderr, "lumotune-cli: %s: %s -> yes (--yes)\n", tag, qPrintable(line));
+    CliWriteErr(QStringLiteral("lumotune-cli: %1: %2 -> yes (--yes)\n").arg(tag, line));
     return mrYes;
   }
   FDeclined << line;
-  std::fprintf(stderr, "lumotune-cli: %s: %s -> no (give --yes to answer yes)\n", tag,
-               qPrintable(line));
+  CliWriteErr(
+      QStringLiteral("lumotune-cli: %1: %2 -> no (give --yes to answer yes)\n").arg(tag, line));
   return buttons & mbNo ? mrNo : mrCancel;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "TCliCommands.h"
+#include "TCliEnv.h"
 #include "TInputLine.h"
 #include "TRuntime.h"
 
@@ -23,7 +24,7 @@ const char* const kInputHelp =
 
 namespace {
 void Say(const QString& s) {
-  std::fprintf(stderr, "lumotune-cli: %s\n", qPrintable(s));
+  CliWriteErr(QStringLiteral("lumotune-cli: ") + s + QLatin1Char('\n'));
 }
 int Usage(const QString& why) {
   Say(why + QStringLiteral(" (see input --help)"));
@@ -44,7 +45,7 @@ int RunInput(const QStringList& args) {
     if (a == QLatin1String("--")) {
       rest = true;
     } else if (a == QLatin1String("--help")) {
-      std::fputs(kInputHelp, stdout);
+      CliWriteOut(QString::fromLatin1(kInputHelp));
       return exitOk;
     } else if (a == QLatin1String("--timeout") || a.startsWith(QLatin1String("--timeout="))) {
       const QString v = a.contains(QLatin1Char('='))
@@ -107,8 +108,7 @@ int RunInput(const QStringList& args) {
       QByteArray answer = buffer.left(end);
       buffer.remove(0, end + 1);
       if (answer.endsWith('\r')) answer.chop(1);
-      std::printf("%s\n", answer.constData());
-      std::fflush(stdout);
+      CliWriteOut(QString::fromUtf8(answer) + QLatin1Char('\n'));
       allGood = allGood && (answer == "OK" || answer == "QUEUED");
       ++got;
       deadline = rt.TickCount() + waitMs;

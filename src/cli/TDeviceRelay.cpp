@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <utility>
 
 #include "TDeviceSession.h"
 #include "TRuntime.h"
@@ -30,26 +31,57 @@ bool TDeviceRelay::Listen(const QHostAddress& address, quint16 port, QString& wh
   return false;
 }
 
+bool TDeviceRelay::Admit(const QString& peer) {
+  if (HasClient()) {
+    // The device serves one session; the one in progress is not disturbed.
+    Log(QStringLiteral("relay: refused %1, %2 is connected").arg(peer, FPeer));
+    return false;
+  }
+  FPeer = peer;
+  FWaiting.clear();
+  FLastClientByte = TRuntime::Current().TickCount();
+  FLastDeviceByte = FUnanswered = -1;
+  FInFrame = FFirstFrame = false;
+  Log(QStringLiteral("relay: client %1 connected").arg(peer));
+  return true;
+}
+
+void TDeviceRelay::ConnectLocal(TRelayLocalClient& client, const QString& peer) {
+  if (!Admit(peer)) {
+    client.Received += RefusalLine();
+    client.Closed = true;
+    return;
+  }
+  FLocal = &client;
+  client.FRelay = this;
+}
+
+void TRelayLocalClient::Send(const QByteArray& data) {
+  if (FRelay && !Closed) FRelay->ClientData(data);
+}
+
+void TRelayLocalClient::Leave() {
+  if (FRelay && !Closed) FRelay->LocalLeft(*this);
+  Closed = true;
+}
+
+void TDeviceRelay::LocalLeft(TRelayLocalClient& client) {
+  if (&client == FLocal) CloseClient(QStringLiteral("disconnected"));
+}
+
 void TDeviceRelay::Accept() {
   while (QTcpSocket* s = FServer.nextPendingConnection()) {
     const QString peer =
         QStringLiteral("%1:%2").arg(s->peerAddress().toString()).arg(s->peerPort());
-    if (FClient) {
-      // The device serves one session; the one in progress is not disturbed.
+    if (!Admit(peer)) {
       // The newcomer is told why in one line (the window and the CLI show
       // it) before the connection closes.
       s->write(RefusalLine());
       connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
       s->disconnectFromHost();
-      Log(QStringLiteral("relay: refused %1, %2 is connected").arg(peer, FPeer));
       continue;
     }
     FClient = s;
-    FPeer = peer;
-    FWaiting.clear();
-    FLastClientByte = TRuntime::Current().TickCount();
-    FLastDeviceByte = FUnanswered = -1;
-    FInFrame = FFirstFrame = false;
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(s, &QTcpSocket::readyRead, this, &TDeviceRelay::ClientBytes);
     connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -57,13 +89,14 @@ void TDeviceRelay::Accept() {
       ClientBytes();  // its last bytes (the bootloader's "X") still go out
       CloseClient(QStringLiteral("disconnected"));
     });
-    Log(QStringLiteral("relay: client %1 connected").arg(peer));
   }
 }
 
 void TDeviceRelay::ClientBytes() {
-  if (!FClient) return;
-  const QByteArray data = FClient->readAll();
+  if (FClient) ClientData(FClient->readAll());
+}
+
+void TDeviceRelay::ClientData(const QByteArray& data) {
   if (data.isEmpty()) return;
   const int64_t now = TRuntime::Current().TickCount();
   FLastClientByte = now;
@@ -90,12 +123,17 @@ void TDeviceRelay::DeviceBytes(const QByteArray& chunk) {
   FLastDeviceByte = TRuntime::Current().TickCount();
   FUnanswered = -1;
   FFirstFrame = false;
-  if (FClient) FClient->write(chunk);
+  WriteClient(chunk);
   if (OnDeviceBytes) OnDeviceBytes(chunk);
 }
 
+void TDeviceRelay::WriteClient(const QByteArray& data) {
+  if (FClient) FClient->write(data);
+  if (FLocal) FLocal->Received += data;
+}
+
 void TDeviceRelay::Begin(TDeviceSession& device) {
-  if (!FClient || FDevice) return;
+  if (!HasClient() || FDevice) return;
   FDevice = &device;
   device.SetRawReceiver([this](const QByteArray& chunk) { DeviceBytes(chunk); });
   if (!FWaiting.isEmpty() && OnClientBytes) OnClientBytes(FWaiting);
@@ -108,10 +146,17 @@ void TDeviceRelay::End() {
     FDevice->SetRawReceiver(nullptr);
     FDevice = nullptr;
   }
-  if (FClient) CloseClient(QStringLiteral("closed"));
+  if (HasClient()) CloseClient(QStringLiteral("closed"));
 }
 
 void TDeviceRelay::CloseClient(const QString& why) {
+  if (TRelayLocalClient* local = std::exchange(FLocal, nullptr)) {
+    local->Closed = true;
+    local->FRelay = nullptr;
+    FWaiting.clear();
+    Log(QStringLiteral("relay: client %1 %2").arg(FPeer, why));
+    return;
+  }
   QTcpSocket* s = FClient;
   if (!s) return;
   FClient = nullptr;
@@ -133,7 +178,7 @@ void TDeviceRelay::CloseClient(const QString& why) {
 }
 
 void TDeviceRelay::CheckIdle() {
-  if (FClient && TRuntime::Current().TickCount() - FLastClientByte > FIdleMs)
+  if (HasClient() && TRuntime::Current().TickCount() - FLastClientByte > FIdleMs)
     CloseClient(QStringLiteral("closed after %1 s without a byte").arg(FIdleMs / 1000));
 }
 

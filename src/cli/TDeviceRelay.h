@@ -17,6 +17,23 @@
 
 class QTcpSocket;
 class TDeviceSession;
+class TDeviceRelay;
+
+// A relay client without a socket, for tests on the virtual runtime: Send is
+// what a client writes, Received what the relay wrote to it; Closed once the
+// relay ended it.
+class TRelayLocalClient {
+ public:
+  void Send(const QByteArray& data);
+  // The client goes away, as a closed connection does.
+  void Leave();
+  QByteArray Received;
+  bool Closed = false;
+
+ private:
+  friend class TDeviceRelay;
+  TDeviceRelay* FRelay = nullptr;
+};
 
 class TDeviceRelay : public QObject {
   Q_OBJECT
@@ -28,11 +45,13 @@ class TDeviceRelay : public QObject {
   // False with why set when the address cannot be bound.
   bool Listen(const QHostAddress& address, quint16 port, QString& why);
   quint16 Port() const { return FServer.serverPort(); }
+  // A client without a socket connects (peer names it in the log).
+  void ConnectLocal(TRelayLocalClient& client, const QString& peer);
 
   // A client is connected (waiting or being passed through).
-  bool HasClient() const { return FClient != nullptr; }
+  bool HasClient() const { return FClient || FLocal; }
   // A client is connected and its bytes are not yet passed to the device.
-  bool ClientWaiting() const { return FClient && !FDevice; }
+  bool ClientWaiting() const { return HasClient() && !FDevice; }
   bool Passing() const { return FDevice != nullptr; }
 
   // Passes bytes between the client and the device session's transport, what
@@ -67,8 +86,14 @@ class TDeviceRelay : public QObject {
   std::function<void(const QString&)> OnLog;
 
  private:
+  friend class TRelayLocalClient;
   void Accept();
+  // A new client (a socket or a local one); false when one is connected.
+  bool Admit(const QString& peer);
   void ClientBytes();
+  void ClientData(const QByteArray& data);
+  void WriteClient(const QByteArray& data);
+  void LocalLeft(TRelayLocalClient& client);
   void DeviceBytes(const QByteArray& chunk);
   void Log(const QString& text) const {
     if (OnLog) OnLog(text);
@@ -77,6 +102,7 @@ class TDeviceRelay : public QObject {
   int FIdleMs;
   QTcpServer FServer;
   QTcpSocket* FClient = nullptr;
+  TRelayLocalClient* FLocal = nullptr;
   QString FPeer;        // "127.0.0.1:41234", for the log
   QByteArray FWaiting;  // sent by the client before Begin()
   TDeviceSession* FDevice = nullptr;

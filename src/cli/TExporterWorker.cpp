@@ -89,6 +89,7 @@ int TExporterWorker::BackoffMs(int failures) {
 }
 
 void TExporterWorker::Log(const QString& text) const {
+  if (FOptions.OnLog) return FOptions.OnLog(text);
   std::fprintf(stderr, "lumotune-cli exporter: %s: %s\n", qPrintable(FDevice.Name),
                qPrintable(text));
   std::fflush(stderr);
@@ -107,22 +108,38 @@ void TExporterWorker::Pause(int ms) {
   }
 }
 
+bool TExporterWorker::RunHere(QString& why) {
+  std::promise<QString> started;
+  std::future<QString> result = started.get_future();
+  FDevice.HasRelay = false;
+  Loop(started);
+  why = result.get();
+  return why.isEmpty();
+}
+
 void TExporterWorker::Run(std::promise<QString>& listening) {
   TQtRuntime runtime;
   TRuntimeScope scope(runtime);
+  Loop(listening);
+}
+
+void TExporterWorker::Loop(std::promise<QString>& listening) {
+  TDialogs* const outer = &TDialogs::Current();
   TQuietDialogs dialogs(false);  // nobody is there to answer
   TDialogs::SetCurrent(&dialogs);
   std::unique_ptr<TDeviceRelay> relay;
-  if (FDevice.HasRelay) {
+  if (FDevice.HasRelay || FOptions.OnLocalRelay) {
     relay = std::make_unique<TDeviceRelay>(FOptions.RelayIdleMs);
     relay->OnLog = [this](const QString& t) { Log(t); };
     QString why;
-    if (!relay->Listen(FDevice.RelayAddress, FDevice.RelayPort, why)) {
+    if (FOptions.OnLocalRelay) {
+      FOptions.OnLocalRelay(*relay);
+    } else if (!relay->Listen(FDevice.RelayAddress, FDevice.RelayPort, why)) {
       listening.set_value(QStringLiteral("cannot listen for the relay of %1 on %2:%3: %4")
                               .arg(FDevice.Name, FDevice.RelayAddress.toString())
                               .arg(FDevice.RelayPort)
                               .arg(why));
-      TDialogs::SetCurrent(nullptr);
+      TDialogs::SetCurrent(outer);
       return;
     }
     FRelayPort = relay->Port();
@@ -135,7 +152,7 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
     FRelay = nullptr;
     relay.reset();
     listening.set_value(inputWhy);
-    TDialogs::SetCurrent(nullptr);
+    TDialogs::SetCurrent(outer);
     return;
   }
   FInput = input.get();
@@ -174,12 +191,13 @@ void TExporterWorker::Run(std::promise<QString>& listening) {
   relay.reset();
   FInput = nullptr;
   input.reset();
-  TDialogs::SetCurrent(nullptr);
+  TDialogs::SetCurrent(outer);
 }
 
 TExporterWorker::TEnd TExporterWorker::Session(int64_t& lastReplyTick) {
   TRuntime& rt = TRuntime::Current();
-  TDeviceSession session;
+  TDeviceSession session(FOptions.Serial ? FOptions.Serial() : nullptr,
+                         FOptions.Net ? FOptions.Net() : nullptr);
   TCliConnection c;
   c.Kind = FDevice.Kind == TExporterDevice::Serial ? TCliConnection::Serial
            : FDevice.Kind == TExporterDevice::Tcp  ? TCliConnection::Tcp

@@ -23,6 +23,7 @@
 #include "TAutomationInput.h"
 #include "TExporterConfig.h"
 #include "TMetricsStore.h"
+#include "TTransport.h"
 
 class TDeviceRelay;
 class TDeviceSession;
@@ -34,6 +35,13 @@ class TExporterWorker {
     int SilentMs = 2000;               // no reply for this long: down
     int PollMs = 210;                  // meter request interval
     int RelayIdleMs = 15 * 60 * 1000;  // a relayed client silent this long is closed
+    // The device session's transports; empty: the real ones.
+    std::function<std::unique_ptr<TSerialTransport>()> Serial;
+    std::function<std::unique_ptr<TNetTransport>()> Net;
+    // Where the log lines go; empty: stderr.
+    std::function<void(const QString&)> OnLog;
+    // A relay that listens nowhere, handed over for local clients (RunHere).
+    std::function<void(TDeviceRelay&)> OnLocalRelay;
   };
   TExporterWorker(const TExporterDevice& device, int index, const TOptions& options,
                   TMetricsStore& store);
@@ -48,6 +56,11 @@ class TExporterWorker {
   quint16 RelayPort() const { return FRelayPort; }
   // The automation input's port once started (0: none).
   quint16 InputPort() const { return FInputPort; }
+  // Runs the worker in the calling thread on the current runtime (a test's
+  // virtual one) until RequestStop; a relay only for local clients
+  // (OnLocalRelay). False with why set when it
+  // cannot start.
+  bool RunHere(QString& why);
   // Asks the thread to end at its next chance.
   void RequestStop() { FStop = true; }
   // Asks and waits up to waitMs; false when it is still in a device wait.
@@ -60,6 +73,8 @@ class TExporterWorker {
   enum class TEnd { Failed, Refused, Relayed, Stopped };
   enum class TProbe { Application, Bootloader, Lost, Stopped };
   void Run(std::promise<QString>& listening);
+  // The worker's life on the runtime current in its thread.
+  void Loop(std::promise<QString>& listening);
   // One connection: open, log in, read, poll until the device falls silent
   // or a relay client comes.
   TEnd Session(int64_t& lastReplyTick);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "TCliCommands.h"
+#include "TCliEnv.h"
 #include "TQtRuntime.h"
 #include "TRuntime.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
                 LUMOTUNE_VERSION_PATCH, LUMOTUNE_VERSION_TWEAK);
     return 0;
   }
-  const int rc = RunCli(args);
+  const int rc = RunCli(args, TCliEnv());
   TRuntime::SetCurrent(nullptr);
   return rc;
 }

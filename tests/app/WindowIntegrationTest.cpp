@@ -23,7 +23,7 @@ class WindowIntegration : public TLumoRealTimeTest {
 
   // Starts the simulator on a free TCP port and returns that port.
   int StartSim(const QStringList& extra = {}) {
-    return sim.Start(QStringList{"--tcp", "0"} + extra) ? sim.TcpPort() : -1;
+    return sim.Start(QStringList{"--tcp", "0", "--latency", "0"} + extra) ? sim.TcpPort() : -1;
   }
 
   TSimProcess sim{LUMO_SIM_EXE};

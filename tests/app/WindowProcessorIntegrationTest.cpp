@@ -35,8 +35,8 @@ TEST_F(WindowProcessorIntegration, UpdateOnEachKindOfTab_OnlyThoseBytesOnTheDevi
     const QString state = TempPath(QStringLiteral("sim%1.state").arg(c.flags));
     // The simulator's plain tables: the first factory preset on air.
     WriteWholeFile(state, TSimDevice().SaveState());
-    ASSERT_TRUE(
-        sim.Start({"--tcp", "0", "--flags", c.flags, "--firmware", c.firmware, "--state", state}))
+    ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0", "--flags", c.flags, "--firmware",
+                           c.firmware, "--state", state}))
         << sim.ErrorOutput().toStdString();
     auto win = TcpWindow(TempPath("init.ini"), sim.TcpPort());
     TForm1& w = *win;

@@ -1,28 +1,25 @@
 // Guards the nightly drift check: a changed setting that goes unreported, an
 // unchanged site reported as drifted (blank padding, scaling), or a failure
-// that reads as "equal".
+// that reads as "equal". In-process on the simulated device.
 
-#include <QProcess>
 #include <QRegularExpression>
+#include <optional>
 
-#include "TSimProcess.h"
+#include "TCliHarness.h"
+#include "TSimFactory.h"
 #include "TestSupport.h"
 
 namespace {
-struct TRun {
-  int rc = -1;
-  QString out, err;
-};
-
 class CliDiff : public TLumoTest {
  protected:
-  TRun Cli(const QStringList& args) {
-    QProcess p;
-    p.start(LUMO_CLI_EXE, args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+  void SetUp() override {
+    TLumoTest::SetUp();
+    LoadFactoryData(bench.Device);
+    harness.emplace(bench, TempPath("init.ini"));
+  }
+  TCliRun Cli(const QStringList& args, bool reachable = true) {
+    harness->Unreachable = !reachable;
+    return harness->Run(args);
   }
   // Replaces the value of key (first match) in an INI file.
   void Edit(const QString& path, const QString& key, const QString& value) {
@@ -32,19 +29,20 @@ class CliDiff : public TLumoTest {
     text.replace(line, key + "=" + value);
     WriteWholeFile(path, text.toLatin1());
   }
+
+  TSimBench bench;
+  std::optional<TCliHarness> harness;
+  const QString tcp = kSimAddress;
 };
 }  // namespace
 
 TEST_F(CliDiff, SameThenOneChangedPsAndParameter_ExitCodesAndFieldsNamed) {
-  TSimProcess sim(LUMO_SIM_EXE);
-  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
-  const QString tcp = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
   const QString rds = TempPath("site.rds"), sys = TempPath("site.varkosys");
   ASSERT_EQ(Cli({"--tcp", tcp, "rds", "read", rds}).rc, 0);
   ASSERT_EQ(Cli({"--tcp", tcp, "setup", "read", sys}).rc, 0);
 
   // What was just read is equal, although the device pads its texts.
-  TRun same = Cli({"--tcp", tcp, "rds", "diff", rds});
+  TCliRun same = Cli({"--tcp", tcp, "rds", "diff", rds});
   EXPECT_EQ(same.rc, 0) << qPrintable(same.out + same.err);
   EXPECT_TRUE(same.out.isEmpty());
   same = Cli({"--tcp", tcp, "setup", "diff", sys});
@@ -52,12 +50,12 @@ TEST_F(CliDiff, SameThenOneChangedPsAndParameter_ExitCodesAndFieldsNamed) {
 
   Edit(rds, "PSN_String2", "CHANGED");
   Edit(sys, "Pilot_Amplitude", "71");
-  const TRun ps = Cli({"--tcp", tcp, "rds", "diff", rds});
+  const TCliRun ps = Cli({"--tcp", tcp, "rds", "diff", rds});
   EXPECT_EQ(ps.rc, 1) << qPrintable(ps.err);
   EXPECT_TRUE(
       ps.out.contains(QRegularExpression("^PSN_String2 +file \"CHANGED\" +device \"[^\"]+\"\\n$")))
       << qPrintable(ps.out);
-  const TRun param = Cli({"--tcp", tcp, "setup", "diff", sys});
+  const TCliRun param = Cli({"--tcp", tcp, "setup", "diff", sys});
   EXPECT_EQ(param.rc, 1) << qPrintable(param.err);
   EXPECT_TRUE(
       param.out.contains(QRegularExpression("^Pilot_Amplitude +file \"71\" +device \"\\d+\"\\n$")))
@@ -68,15 +66,16 @@ TEST_F(CliDiff, SameThenOneChangedPsAndParameter_ExitCodesAndFieldsNamed) {
   WriteWholeFile(TempPath("empty.varkosys"), QByteArray());
   const struct {
     QStringList args;
+    bool reachable;
     int rc;
   } kFailures[] = {
-      {{"--tcp", tcp, "rds", "diff", TempPath("missing.rds")}, 2},
-      {{"--tcp", tcp, "setup", "diff", TempPath("empty.varkosys")}, 2},
-      {{"--tcp", tcp, "setup", "diff"}, 2},
-      {{"--tcp", "127.0.0.1:1", "setup", "diff", sys}, 3},
+      {{"--tcp", tcp, "rds", "diff", TempPath("missing.rds")}, true, 2},
+      {{"--tcp", tcp, "setup", "diff", TempPath("empty.varkosys")}, true, 2},
+      {{"--tcp", tcp, "setup", "diff"}, true, 2},
+      {{"--tcp", tcp, "setup", "diff", sys}, false, 3},
   };
   for (const auto& k : kFailures) {
-    const TRun r = Cli(k.args);
+    const TCliRun r = Cli(k.args, k.reachable);
     EXPECT_EQ(r.rc, k.rc) << qPrintable(k.args.join(' ') + "\n" + r.err);
     EXPECT_FALSE(r.err.isEmpty());
   }
@@ -85,9 +84,6 @@ TEST_F(CliDiff, SameThenOneChangedPsAndParameter_ExitCodesAndFieldsNamed) {
 // A file that is not what the command compares is bad input (2), whether a
 // device is there or not: it must never read as "differs" or "not read".
 TEST_F(CliDiff, RandomOrForeignFile_Exit2BeforeAnyDevice) {
-  TSimProcess sim(LUMO_SIM_EXE);
-  ASSERT_TRUE(sim.Start({"--tcp", "0", "--latency", "0"}));
-  const QString tcp = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
   QByteArray noise;
   uint32_t x = 0x2545F491;
   for (int i = 0; i < 4096; ++i) noise.append(char((x = x * 1664525 + 1013904223) >> 24));
@@ -104,11 +100,13 @@ TEST_F(CliDiff, RandomOrForeignFile_Exit2BeforeAnyDevice) {
       {"rds", sys, "is not an RDS file"},
   };
   for (const auto& k : kCases) {
-    for (const QString& device : {tcp, QStringLiteral("127.0.0.1:1")}) {
-      const TRun r = Cli({"--tcp", device, k.command, "diff", k.file});
-      EXPECT_EQ(r.rc, 2) << k.command << " " << qPrintable(device + " " + r.err);
+    for (const bool reachable : {true, false}) {
+      bench.Device.ClearRecord();
+      const TCliRun r = Cli({"--tcp", tcp, k.command, "diff", k.file}, reachable);
+      EXPECT_EQ(r.rc, 2) << k.command << " " << reachable << " " << qPrintable(r.err);
       EXPECT_TRUE(r.err.contains(k.why)) << qPrintable(r.err);
       EXPECT_TRUE(r.out.isEmpty());
+      EXPECT_TRUE(bench.Device.Received.isEmpty()) << "nothing reached the device";
     }
   }
 }

@@ -1,39 +1,33 @@
 // Guards the air against files that are not what a command expects: random bytes, an empty or
 // UTF-16 file, a file cut short. Each is refused with exit 2 before any connection is made, so
 // nothing reaches the device; a setup file cut at a line end leaves the keys it lacks as the
-// device held them.
+// device held them. In-process on the simulated device.
 
 #include <QDir>
-#include <QProcess>
+#include <optional>
 
 #include "ProcIni.h"
+#include "TCliHarness.h"
 #include "TIniDocument.h"
-#include "TSimProcess.h"
+#include "TSimFactory.h"
 #include "TestSupport.h"
 
 namespace {
-struct TRun {
-  int rc = -1;
-  QString out, err;
-};
-
-// No device listens here: a command that tried to connect would end with 1.
+// No device answers here: a command that tried to connect would end with 1.
 const QString kNobody = QStringLiteral("127.0.0.1:1");
 
 class CliFileCheck : public TLumoTest {
  protected:
-  // An empty settings file, so the stored passcode of the machine plays no part.
   void SetUp() override {
     TLumoTest::SetUp();
-    WriteWholeFile(TempPath("init.ini"), QByteArray());
+    bench.Device.ModelFlags = TSimDevice::mfRds;
+    LoadFactoryData(bench.Device);
+    harness.emplace(bench, TempPath("init.ini"));
   }
-  TRun Cli(const QStringList& args) {
-    QProcess p;
-    p.start(LUMO_CLI_EXE, args + QStringList{"--ini", TempPath("init.ini")});
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+  // In-process; a command given kNobody finds no device there.
+  TCliRun Cli(const QStringList& args) {
+    harness->Unreachable = args.contains(kNobody);
+    return harness->Run(args);
   }
   static QByteArray PresetText(bool pack) {
     TProcPreset p;
@@ -46,6 +40,9 @@ class CliFileCheck : public TLumoTest {
       WritePresetIni(p, ini);
     return ini.ToBytes();
   }
+  TSimBench bench;
+  std::optional<TCliHarness> harness;
+
   // A backup folder whose every file is good.
   QString Backup(const QString& name) {
     const QString dir = TempPath(name);
@@ -88,25 +85,23 @@ TEST_F(CliFileCheck, FileNotOfItsKind_Exit2NamingItBeforeAnyConnection) {
       QStringList args{"--tcp", kNobody};
       for (const QString& a : t.command) args << (a == "FILE" ? path : a == "DIR" ? dir : a);
       SCOPED_TRACE((args.join(' ') + " with " + f.what).toStdString());
-      const TRun r = Cli(args);
+      const TCliRun r = Cli(args);
       EXPECT_EQ(r.rc, 2) << r.err.toStdString();
       EXPECT_TRUE(r.err.contains(path)) << r.err.toStdString();
       EXPECT_TRUE(r.err.contains("nothing was sent")) << r.err.toStdString();
       EXPECT_FALSE(r.err.contains("127.0.0.1")) << "no connection tried";
+      EXPECT_TRUE(bench.Device.Received.isEmpty());
     }
   }
   // The same backup with good files gets as far as the device.
-  const TRun r = Cli({"--tcp", kNobody, "restore", Backup("good"), "--yes"});
+  const TCliRun r = Cli({"--tcp", kNobody, "restore", Backup("good"), "--yes"});
   EXPECT_EQ(r.rc, 1) << r.err.toStdString();
 }
 
 // A setup file cut inside its last line is refused; one cut at a line end
 // goes over the device's setup, the keys it lacks keeping their values.
 TEST_F(CliFileCheck, SetupFileCutShort_RefusedOrLackingKeysKeepTheDevicesValues) {
-  TSimProcess sim(LUMO_SIM_EXE);
-  ASSERT_TRUE(
-      sim.Start({"--tcp", "0", "--latency", "0", "--flags", "0x01", "--firmware", "3.2.0.0"}));
-  const QString tcp = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+  const QString tcp = kSimAddress;
   const QString before = TempPath("before.varkosys"), cut = TempPath("cut.varkosys"),
                 after = TempPath("after.varkosys");
   ASSERT_EQ(Cli({"--tcp", tcp, "setup", "read", before}).rc, 0);
@@ -116,7 +111,7 @@ TEST_F(CliFileCheck, SetupFileCutShort_RefusedOrLackingKeysKeepTheDevicesValues)
 
   // Cut inside the gateway's line: the value may be cut; nothing is sent.
   WriteWholeFile(cut, text.left(gateway + 25));
-  TRun r = Cli({"--tcp", tcp, "setup", "write", cut, "--yes"});
+  TCliRun r = Cli({"--tcp", tcp, "setup", "write", cut, "--yes"});
   EXPECT_EQ(r.rc, 2) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("is cut short")) << r.err.toStdString();
 

@@ -179,33 +179,3 @@ TEST_F(Exporter, TwoSimsClosedPortAndSilentDevice_LiveOnesUpDeadOnesZero) {
   EXPECT_FALSE(log.contains("2468")) << log.constData();
   EXPECT_TRUE(log.contains("loud: the connection was lost")) << log.constData();
 }
-
-// A serial device already in its bootloader when the exporter starts: shown
-// so, and sent nothing but the prompt check (a login's letters would be
-// bootloader commands).
-TEST_F(Exporter, SerialDeviceInItsBootloader_ShownSoAndSentOnlyThePromptCheck) {
-  TSimProcess sim(LUMO_SIM_EXE);
-  ASSERT_TRUE(sim.Start({"--pty", "--latency", "0", "--bootloader", "--verbose"}, {"PTY"}));
-  FAddress = StartExporter({"boot=serial:" + sim.Announced("PTY")},
-                           QProcessEnvironment::systemEnvironment());
-  const QString boot = QStringLiteral("lumotune_bootloader{device=\"boot\"}");
-  const QByteArray shown =
-      ScrapeUntil([&](const QByteArray& t) { return Value(t, boot) == 1; }, 5000);
-  ASSERT_EQ(Value(shown, boot), 1) << shown.constData();
-  EXPECT_EQ(Value(shown, Up("boot")), 0);
-  const int64_t end = qt.TickCount() + 2500;  // the next check comes 2 s later
-  while (qt.TickCount() < end) qt.ProcessMessages(50);
-  EXPECT_EQ(Value(Scrape(), boot), 1);
-
-  int checks = 0;
-  for (const QString& line : sim.ErrorOutput().split('\n')) {
-    if (!line.startsWith("pty <- ")) continue;
-    EXPECT_EQ(line, "pty <- (bootloader) \\x1b\\x0d");
-    ++checks;
-  }
-  EXPECT_GE(checks, 2);
-  ::kill(static_cast<pid_t>(FExporter.processId()), SIGTERM);
-  EXPECT_TRUE(FExporter.waitForFinished(5000));
-  const QByteArray log = FExporter.readAllStandardError();
-  EXPECT_EQ(log.count("answers as its bootloader"), 1) << log.constData();
-}

@@ -2,19 +2,42 @@
 # Guards the install: a package that lacks a program or a library dependency,
 # programs that only run from the build folder, or an installed program that
 # writes its settings into /usr/bin.
-# Usage: package_test.sh BUILD_DIR    (exit 77: tools missing, test skipped)
+# Usage: package_test.sh build BUILD_DIR PKG_DIR   makes the package into PKG_DIR
+#        package_test.sh check PKG_DIR               runs it from a temporary root
+#        package_test.sh lintian PKG_DIR             lintian's verdict on it
+# (exit 77: tools missing, test skipped). Three steps, so the slow ones run side by side.
 set -euo pipefail
-build="$1"
+step="$1"
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed (scripts/deps)"; exit 77; }
+  command -v "$tool" >/dev/null && continue
+  echo "SKIP: $tool not installed (scripts/deps)"
+  [ "$step" = build ] && exit 0  # the steps that need the package skip themselves
+  exit 77
 done
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack"; }
-deb="$(ls "$tmp"/pkg/lumotune_*.deb)"
+if [ "$step" = build ]; then
+  rm -rf "$3" && mkdir -p "$3"
+  cpack -G DEB --config "$2/CPackConfig.cmake" -B "$3" >"$3/cpack.log" 2>&1 ||
+    { cat "$3/cpack.log"; fail "cpack"; }
+  exit 0
+fi
+deb="$(ls "$2"/lumotune_*.deb)" || fail "no package in $2"
+
+if [ "$step" = lintian ]; then
+  command -v lintian >/dev/null || { echo "SKIP: lintian not installed"; exit 77; }
+  log="$(lintian "$deb" 2>&1)" || true
+  echo "$log"
+  # Errors and warnings alike; what is meant stands in the package's
+  # overrides with its reason. (This build's programs lack the hardening
+  # flags of scripts/package: lintian notes that only as information.)
+  ! grep -q '^[EW]:' <<<"$log" || fail "lintian reports errors or warnings"
+  echo "lintian OK: $(basename "$deb")"
+  exit 0
+fi
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 for lib in libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6; do
@@ -140,21 +163,13 @@ fi
 # folder of the program is writable (as it is for root).
 home="$tmp/home"
 mkdir -p "$home"
-rc=0
 HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
-  timeout 3 "$root/usr/bin/lumotune" >/dev/null 2>&1 || rc=$?
-[ "$rc" -eq 124 ] || fail "lumotune ended by itself with $rc"
+  "$root/usr/bin/lumotune" >/dev/null 2>&1 &
+win=$!
+for _ in $(seq 50); do [ -s "$home/.config/lumotune/init.ini" ] && break; sleep 0.1; done
+kill -0 "$win" 2>/dev/null || { rc=0; wait "$win" || rc=$?; fail "lumotune ended by itself with $rc"; }
+kill -TERM "$win"; wait "$win" || true
 [ -s "$home/.config/lumotune/init.ini" ] || fail "no init.ini in the user's configuration folder"
 [ ! -e "$root/usr/bin/init.ini" ] || fail "init.ini written beside the installed program"
 
-if command -v lintian >/dev/null; then
-  lintian "$deb" >"$tmp/lintian.log" 2>&1 || true
-  cat "$tmp/lintian.log"
-  # Errors and warnings alike; what is meant stands in the package's
-  # overrides with its reason. (This build's programs lack the hardening
-  # flags of scripts/package: lintian notes that only as information.)
-  ! grep -q '^[EW]:' "$tmp/lintian.log" || fail "lintian reports errors or warnings"
-else
-  echo "lintian not installed: package not checked"
-fi
 echo "package OK: $(basename "$deb")"
