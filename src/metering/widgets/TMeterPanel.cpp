@@ -6,6 +6,7 @@
 #include "MeterPositions.h"
 #include "Qzm_ProgressBarBox.h"
 #include "SetLamp.h"
+#include "TMeterCanvas.h"
 #include "TQzm_Scale.h"
 
 namespace {
@@ -51,7 +52,8 @@ QLabel* Caption(QWidget* parent, const char* name, const QString& text, QRect r,
 
 TMeterPanel::TMeterPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MeterPanel"));
-  FBars = new QWidget(this);
+  auto* canvas = new TMeterCanvas(this);
+  FBars = canvas;
   FBars->setObjectName(QStringLiteral("pnMeterBars"));
   FBars->setGeometry(0, kTop, kBarsWidth, kBarsHeight);
   FBars->setAutoFillBackground(true);
@@ -77,6 +79,7 @@ TMeterPanel::TMeterPanel(QWidget* parent) : QWidget(parent) {
       b->SetPeak(specs[i].peak);
       if (specs[i].peak) b->SetPeakHold(500);
       b->SetPosition(100);
+      canvas->Adopt(b);
       FBarList.push_back(b);
     }
     return x0;

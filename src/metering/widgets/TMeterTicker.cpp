@@ -1,5 +1,6 @@
 #include "TMeterTicker.h"
 
+#include <QRegion>
 #include <QWidget>
 #include <algorithm>
 #include <limits>
@@ -96,8 +97,15 @@ void TMeterTicker::ShowFrame() {
   const std::vector<TDirty> dirty = std::move(FDirty);
   FDirty.clear();
   for (const TDirty& d : dirty) {
-    d.widget->update(d.rect);
-    if (!d.apart.isEmpty()) d.widget->update(d.apart);
+    if (d.rects.size() == 1) {
+      d.widget->update(d.rects.front());
+    } else {
+      // One update of the region: each update of a widget merges into its
+      // dirty region at a cost of its own.
+      QRegion r;
+      for (const QRect& q : d.rects) r += q;
+      d.widget->update(r);
+    }
   }
 }
 
@@ -142,13 +150,24 @@ void TMeterTicker::Invalidate(QWidget* w, const QRect& rect) {
   auto it =
       std::find_if(FDirty.begin(), FDirty.end(), [w](const TDirty& d) { return d.widget == w; });
   if (it == FDirty.end()) {
-    FDirty.push_back({w, rect, QRegion()});
-  } else if (it->rect.adjusted(-1, -1, 1, 1).intersects(rect)) {
-    // Strips across the bar that overlap or touch: their bounding rect is
-    // their union, without a region's allocations.
-    it->rect |= rect;
+    FDirty.push_back({w, {rect}});
   } else {
-    it->apart += rect;
+    // Joined where their bounding rect adds little to them (two markers of
+    // neighbouring bars at nearly one height, a marker's steps, strips that
+    // overlap): fewer and larger rectangles cost less to merge, paint and
+    // send than many small ones. What a join adds is repainted as it is.
+    bool joined = false;
+    const int64_t area = int64_t(rect.width()) * rect.height();
+    for (QRect& r : it->rects) {
+      const QRect both = r | rect;
+      const int64_t parts = area + int64_t(r.width()) * r.height();
+      if (int64_t(both.width()) * both.height() * 2 <= parts * 3) {
+        r = both;
+        joined = true;
+        break;
+      }
+    }
+    if (!joined) it->rects.push_back(rect);
   }
   NeedFrame();
 }
