@@ -1,5 +1,7 @@
 #include "Qzm_ProgressBarBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -71,10 +73,49 @@ struct TColoured {
     return false;
   }
 };
+// A bar to assistive technology: a read-only level whose value is read when
+// asked for (no event per reading), shown whenever the widget that paints
+// it is (a bar painted by its panel is a hidden widget).
+class TBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TBarAccessible(Qzm_ProgressBarBox* bar)
+      : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    const QWidget* shownBy = Bar()->PaintedByParent() ? Bar()->parentWidget() : Bar();
+    s.invisible = !shownBy || !shownBy->isVisible();
+    s.readOnly = true;
+    return s;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return QString::number(Bar()->Position());
+    return QAccessibleWidget::text(t);
+  }
+  QVariant currentValue() const override { return Bar()->Position(); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return Bar()->Max(); }
+  QVariant minimumValue() const override { return Bar()->Min(); }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  Qzm_ProgressBarBox* Bar() const { return static_cast<Qzm_ProgressBarBox*>(widget()); }
+};
+
+QAccessibleInterface* BarAccessible(const QString& className, QObject* o) {
+  if (className != QLatin1String("Qzm_ProgressBarBox")) return nullptr;
+  auto* bar = qobject_cast<Qzm_ProgressBarBox*>(o);
+  return bar ? new TBarAccessible(bar) : nullptr;
+}
 }  // namespace
 
 Qzm_ProgressBarBox::Qzm_ProgressBarBox(QWidget* parent)
     : QWidget(parent), FTicker(TMeterTicker::Shared()) {
+  static const bool accessible = (QAccessible::installFactory(&BarAccessible), true);
+  (void)accessible;
   resize(128, 8);
   // The bar paints every pixel itself: no background erase before each paint.
   setAttribute(Qt::WA_OpaquePaintEvent);

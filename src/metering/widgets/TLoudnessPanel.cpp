@@ -92,6 +92,8 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent)
   FLoudness = NewBar(group, "pbInistantLoudness", 0xF2BC00, true);
   FLoudness->SetPeak(true);
   FLoudness->SetPeakHold(5000);
+  FLimiter->setAccessibleName(QStringLiteral("Loudness limiter gain reduction"));
+  FLoudness->setAccessibleName(QStringLiteral("Short-term loudness"));
   group->Adopt(FLimiter);
   group->Adopt(FLoudness);
   grid->addWidget(FLimiter, 1, 0);
