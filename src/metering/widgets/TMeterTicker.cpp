@@ -8,6 +8,12 @@
 #include "Qzm_ProgressBarBox.h"
 #include "TRuntime.h"
 
+namespace {
+// At most this many pixels are repainted beyond the strips to repaint two
+// strips as one rectangle (a bar of 11 x 310 has 3410).
+constexpr int64_t kJoinPixels = 4096;
+}  // namespace
+
 std::shared_ptr<TMeterTicker> TMeterTicker::Shared() {
   static std::weak_ptr<TMeterTicker> shared;
   TRuntime& rt = TRuntime::Current();
@@ -152,16 +158,22 @@ void TMeterTicker::Invalidate(QWidget* w, const QRect& rect) {
   if (it == FDirty.end()) {
     FDirty.push_back({w, {rect}});
   } else {
-    // Joined where their bounding rect adds little to them (two markers of
-    // neighbouring bars at nearly one height, a marker's steps, strips that
-    // overlap): fewer and larger rectangles cost less to merge, paint and
-    // send than many small ones. What a join adds is repainted as it is.
+    // Joined: strips of one bar that touch (a marker's steps, a level's span
+    // over the marker), which make a rectangle; and strips of bars side by
+    // side (never across a gap, where another widget may lie) while their
+    // bounding rect adds little to them: each rectangle of a repaint costs
+    // far more to merge, clip, paint and send than a few thousand pixels.
+    // What a join adds is repainted as it is.
     bool joined = false;
     const int64_t area = int64_t(rect.width()) * rect.height();
     for (QRect& r : it->rects) {
+      if (r.left() > rect.right() + 1 || rect.left() > r.right() + 1) continue;
       const QRect both = r | rect;
-      const int64_t parts = area + int64_t(r.width()) * r.height();
-      if (int64_t(both.width()) * both.height() * 2 <= parts * 3) {
+      const bool oneBar = r.left() == rect.left() && r.right() == rect.right();
+      const int64_t added =
+          int64_t(both.width()) * both.height() - area - int64_t(r.width()) * r.height();
+      if (oneBar ? r.top() <= rect.bottom() + 1 && rect.top() <= r.bottom() + 1
+                 : added <= kJoinPixels) {
         r = both;
         joined = true;
         break;
