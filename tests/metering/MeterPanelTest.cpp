@@ -1,8 +1,12 @@
 // Guards the meter panels: a bar in the wrong place or with the wrong
 // settings, a lamp that does not light, or a "Reset" that does not clear the
 // histogram shows the engineer something else than the device reports.
+#include <QAccessible>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <array>
 
@@ -15,6 +19,7 @@
 #include "TLoudnessPanel.h"
 #include "TMeterDisplay.h"
 #include "TMeterPanel.h"
+#include "TMeterTicker.h"
 #include "TQzm_Scale.h"
 #include "TestSupport.h"
 
@@ -213,4 +218,94 @@ TEST_F(MeterPanelTest, Display_PlacesPanelsAndFeedsThemFromRecords) {
   EXPECT_EQ(d.Histogram().SamplesCounter(), 1u);
   EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbGated")), 0x00FF00u);
   EXPECT_EQ(TextColor(d.MeterPanel()->Lamp("lbClip")), 0x000080u);
+}
+
+// The panel paints its bars in one paint event per frame. Levels and falling
+// markers as the replies bring them: at every frame the screen holds what a
+// full paint of the panel shows, and the bars themselves are never painted.
+TEST_F(MeterPanelTest, BarsPaintedByPanel_ScreenMatchesFullPaintAtEveryFrame) {
+  struct TPaints : QObject {
+    int panel = 0, bars = 0;
+    QObject* canvas = nullptr;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++(o == canvas ? panel : bars);
+      return false;
+    }
+  } paints;
+  TMeterPanel p;
+  p.show();
+  rt.RunUntilIdle(10);
+  paints.canvas = p.BarsPanel();
+  p.BarsPanel()->installEventFilter(&paints);
+  for (const char* name : {"pbNetL", "pbAnaR", "pbAgcL", "pbB2", "pbB5", "pb_op_r"})
+    p.Bar(name)->installEventFilter(&paints);
+  std::array<uint8_t, 30> r{};
+  for (int step = 0; step < 40; ++step) {
+    // Every 210 ms a reading: the levels wander, the bands' gains too.
+    const int level = (step * 37) % 2048;
+    for (int b = 0; b < 4; ++b) {
+      r[1 + 2 * b] = uint8_t((level + 300 * b) & 0xFF);
+      r[2 + 2 * b] = uint8_t(((level + 300 * b) % 2048) >> 8);
+    }
+    for (int b = 0; b < 6; ++b) r[17 + b] = uint8_t(40 + (step * 13 + 17 * b) % 88);
+    r[23] = uint8_t(60 + step % 60), r[24] = uint8_t(100 - step % 50);
+    p.ShowMeters(Positions(r, 26));
+    const int framesBefore = paints.panel;
+    int renders = 0;  // a full paint for the comparison is a paint event too
+    for (int t = 0; t < 210 / TMeterTicker::kIntervalMs; ++t) {
+      rt.Advance(TMeterTicker::kIntervalMs);
+      if (t % 4 != 3) continue;
+      const QImage screen = QGuiApplication::primaryScreen()->grabWindow(p.winId()).toImage();
+      const QImage full = Render(*p.BarsPanel());
+      ++renders;
+      const QPoint at = p.BarsPanel()->mapTo(&p, QPoint(0, 0));
+      for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+          ASSERT_EQ(PixelBgr(screen, at.x() + x, at.y() + y), PixelBgr(full, x, y))
+              << x << "," << y << " at step " << step << " tick " << t;
+    }
+    // One paint a frame (two ticks), however many bars changed.
+    EXPECT_LE(paints.panel - framesBefore - renders, 210 / TMeterTicker::kIntervalMs / 2 + 1);
+  }
+  EXPECT_GT(paints.panel, 40);
+  EXPECT_EQ(paints.bars, 0);
+}
+
+// Painted by their panels, the bars are still meters to assistive
+// technology: named, shown with their panel, their level read when asked.
+TEST_F(MeterPanelTest, BarsPaintedByPanel_AccessibleWithNameAndLevel) {
+  clHistogram h;
+  QWidget window;
+  TMeterDisplay d(&window, &window);
+  window.show();
+  rt.RunUntilIdle(10);
+  std::array<uint8_t, 30> r{};
+  r[11] = 0x00, r[12] = 0x04;  // analog right 1024: 87
+  r[25] = 64, r[27] = 62;      // limiter 24, loudness 43
+  d.MeterReply(QByteArray(reinterpret_cast<const char*>(r.data()), 30));
+  QList<Qzm_ProgressBarBox*> bars = d.MeterPanel()->findChildren<Qzm_ProgressBarBox*>();
+  bars << d.LoudnessPanel()->findChildren<Qzm_ProgressBarBox*>();
+  ASSERT_EQ(bars.size(), 18);
+  QStringList names;
+  for (Qzm_ProgressBarBox* b : bars) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+    ASSERT_TRUE(a) << b->objectName().toStdString();
+    EXPECT_EQ(a->role(), QAccessible::ProgressBar);
+    EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << b->objectName().toStdString();
+    names << a->text(QAccessible::Name);
+    EXPECT_FALSE(a->state().invisible) << b->objectName().toStdString();
+    ASSERT_TRUE(a->valueInterface());
+    EXPECT_EQ(a->valueInterface()->currentValue().toInt(), b->Position());
+    EXPECT_EQ(a->text(QAccessible::Value), QString::number(b->Position()));
+  }
+  names.removeDuplicates();
+  EXPECT_EQ(names.size(), 18) << "each meter its own name";
+  auto value = [](QWidget* b) {
+    return QAccessible::queryAccessibleInterface(b)->valueInterface()->currentValue().toInt();
+  };
+  EXPECT_EQ(value(d.MeterPanel()->Bar("pbAnaR")), 87);
+  EXPECT_EQ(value(d.LoudnessPanel()->pbInistantLoudness()), 43);
+  window.hide();
+  EXPECT_TRUE(
+      QAccessible::queryAccessibleInterface(d.MeterPanel()->Bar("pbB1"))->state().invisible);
 }

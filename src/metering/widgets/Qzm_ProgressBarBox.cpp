@@ -1,5 +1,7 @@
 #include "Qzm_ProgressBarBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -24,26 +26,96 @@ QRect Corners(int x1, int y1, int x2, int y2) {
 // Fills the part of r inside the repainted rectangle, if any: a strip of a
 // falling marker touches two or three of the bar's parts, and the painter
 // clips each of the others at a cost of its own.
-void Fill(QPainter& p, const QRect& exposed, const QRect& r, const QColor& c) {
-  const QRect part = r & exposed;
-  if (!part.isEmpty()) p.fillRect(part, c);
+// Where a bar paints: the painter, the exposed part of the bar, and where
+// the bar's top left is (a panel that paints its bars places each without
+// moving the painter's origin back and forth).
+struct TSurface {
+  QPainter& p;
+  QRect exposed;
+  QPoint at;
+};
+
+// Returns the part painted.
+QRect Fill(const TSurface& s, const QRect& r, const QColor& c) {
+  const QRect part = r & s.exposed;
+  if (!part.isEmpty()) s.p.fillRect(part.translated(s.at), c);
+  return part;
 }
 
-void Rule(QPainter& p, const QRect& exposed, int x1, int y1, int x2, int y2, int width,
-          const QColor& c) {
+// The rectangle an even-width rule covers.
+QRect RuleRect(int x1, int y1, int x2, int y2, int width) {
+  if (y1 == y2) return QRect(std::min(x1, x2), y1 - width / 2, std::abs(x2 - x1), width);
+  return QRect(x1 - width / 2, std::min(y1, y2), width, std::abs(y2 - y1));
+}
+
+QRect Rule(const TSurface& s, int x1, int y1, int x2, int y2, int width, const QColor& c) {
   if (width % 2 != 0) {
-    p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(x1, y1, x2, y2);
-  } else if (y1 == y2) {
-    Fill(p, exposed, QRect(std::min(x1, x2), y1 - width / 2, std::abs(x2 - x1), width), c);
-  } else {
-    Fill(p, exposed, QRect(x1 - width / 2, std::min(y1, y2), width, std::abs(y2 - y1)), c);
+    s.p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap));
+    s.p.drawLine(QPoint(x1, y1) + s.at, QPoint(x2, y2) + s.at);
+    return s.exposed;
   }
+  return Fill(s, RuleRect(x1, y1, x2, y2, width), c);
+}
+
+// The parts of a paint in colours other than the frame's, which is painted
+// first over the whole exposed rectangle: a later frame-coloured part that
+// touches none of them would paint the frame colour over itself, and is
+// left out (a falling marker's strip then costs three fills, not seven).
+struct TColoured {
+  QRect parts[3];
+  int n = 0;
+  void Add(const QRect& r) {
+    if (!r.isEmpty()) parts[n++] = r;
+  }
+  bool Touch(const QRect& r) const {
+    for (int i = 0; i < n; ++i)
+      if (parts[i].intersects(r)) return true;
+    return false;
+  }
+};
+// A bar to assistive technology: a read-only level whose value is read when
+// asked for (no event per reading), shown whenever the widget that paints
+// it is (a bar painted by its panel is a hidden widget).
+class TBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TBarAccessible(Qzm_ProgressBarBox* bar)
+      : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    const QWidget* shownBy = Bar()->PaintedByParent() ? Bar()->parentWidget() : Bar();
+    s.invisible = !shownBy || !shownBy->isVisible();
+    s.readOnly = true;
+    return s;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return QString::number(Bar()->Position());
+    return QAccessibleWidget::text(t);
+  }
+  QVariant currentValue() const override { return Bar()->Position(); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return Bar()->Max(); }
+  QVariant minimumValue() const override { return Bar()->Min(); }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  Qzm_ProgressBarBox* Bar() const { return static_cast<Qzm_ProgressBarBox*>(widget()); }
+};
+
+QAccessibleInterface* BarAccessible(const QString& className, QObject* o) {
+  if (className != QLatin1String("Qzm_ProgressBarBox")) return nullptr;
+  auto* bar = qobject_cast<Qzm_ProgressBarBox*>(o);
+  return bar ? new TBarAccessible(bar) : nullptr;
 }
 }  // namespace
 
 Qzm_ProgressBarBox::Qzm_ProgressBarBox(QWidget* parent)
     : QWidget(parent), FTicker(TMeterTicker::Shared()) {
+  static const bool accessible = (QAccessible::installFactory(&BarAccessible), true);
+  (void)accessible;
   resize(128, 8);
   // The bar paints every pixel itself: no background erase before each paint.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -53,49 +125,75 @@ Qzm_ProgressBarBox::~Qzm_ProgressBarBox() {
   FTicker->Forget(this);
 }
 
+void Qzm_ProgressBarBox::SetPaintedByParent(bool on) {
+  if (on == FByParent) return;
+  FByParent = on;
+  // Hidden, yet laid out: a layout still gives the bar its place.
+  QSizePolicy sp = sizePolicy();
+  sp.setRetainSizeWhenHidden(on);
+  setSizePolicy(sp);
+  if (on)
+    hide();
+  else if (parentWidget())
+    show();
+  Redraw();
+}
+
+QWidget* Qzm_ProgressBarBox::Shown() {
+  return FByParent && parentWidget() ? parentWidget() : this;
+}
+
+QRect Qzm_ProgressBarBox::OnShown(const QRect& r) const {
+  return FByParent && parentWidget() ? r.translated(pos()) : r;
+}
+
+void Qzm_ProgressBarBox::Redraw() {
+  Shown()->update(OnShown(rect()));
+}
+
 void Qzm_ProgressBarBox::SetColor(TColor c) {
   if (c == FColor) return;
   FColor = c;
-  update();
+  Redraw();
 }
 void Qzm_ProgressBarBox::SetBackGround(TColor c) {
   if (c == FbackGround) return;
   FbackGround = c;
-  update();
+  Redraw();
 }
 void Qzm_ProgressBarBox::SetHiddenColor(TColor c) {
   if (c == FHiddenColor) return;
   FHiddenColor = c;
-  update();
+  Redraw();
 }
 void Qzm_ProgressBarBox::SetHidden(bool on) {
   if (on == FHidden) return;
   FHidden = on;
-  update();
+  Redraw();
 }
 void Qzm_ProgressBarBox::SetMin(int v) {
   if (v == FMin) return;
   FMin = v;
-  update();
+  Redraw();
 }
 void Qzm_ProgressBarBox::SetMax(int v) {
   if (v == FMax) return;
   FMax = v;
-  update();
+  Redraw();
 }
 void Qzm_ProgressBarBox::SetYOffset(int v) {
   if (v == FYoffset) return;
   FYoffset = v;
-  update();
+  Redraw();
 }
 void Qzm_ProgressBarBox::SetBorderWidth(int v) {
   if (v == Fborder) return;
   Fborder = v;
-  update();
+  Redraw();
 }
 void Qzm_ProgressBarBox::SetInverted(bool on) {
   FInverted = on;
-  update();
+  Redraw();
 }
 
 void Qzm_ProgressBarBox::SetPosition(int v) {
@@ -114,19 +212,22 @@ void Qzm_ProgressBarBox::SetPosition(int v) {
 
 void Qzm_ProgressBarBox::ShowNewPosition() {
   const int d = DeltaOf(FPosition);
+  // Most readings do not move a bar by a pixel: the screen (as of the last
+  // paint, plus the strips already waiting) shows them as they are.
+  if (d == FCurrDelta && !(FShowPeak && d > FOldDelta)) return;
   int lo = std::min(FCurrDelta, d), hi = std::max(FCurrDelta, d);
   if (FShowPeak && d > FOldDelta) {
     lo = std::min(lo, FOldDelta);
     hi = std::max(hi, FOldDelta);
   }
-  FTicker->Repaint(this, Span(lo, hi));
+  FTicker->Repaint(Shown(), OnShown(Span(lo, hi)));
 }
 
 void Qzm_ProgressBarBox::SetPeak(bool on) {
   if (on == FShowPeak) return;
   SetTimerRunning(on);
   FShowPeak = on;
-  update();
+  Redraw();
 }
 
 void Qzm_ProgressBarBox::SetPeakHold(int ms) {
@@ -173,7 +274,7 @@ void Qzm_ProgressBarBox::TimerTick() {
     // Decay stops at the bottom of the range, so the position stays in Min..Max.
     if (FAutoDecay && FPosition > 0 && FPosition > FMin) {
       --FPosition;
-      FTicker->Invalidate(this, rect());
+      FTicker->Invalidate(Shown(), OnShown(rect()));
     }
   }
   if (FHoldTmr > 0) {
@@ -219,7 +320,7 @@ void Qzm_ProgressBarBox::Along(int& L, int& T, bool& horizontal) const {
 }
 
 void Qzm_ProgressBarBox::UpdatePeakStrip(int d) {
-  FTicker->Invalidate(this, Span(d, d));
+  FTicker->Invalidate(Shown(), OnShown(Span(d, d)));
 }
 
 QRect Qzm_ProgressBarBox::Span(int d1, int d2) const {
@@ -243,15 +344,19 @@ int Qzm_ProgressBarBox::DeltaOf(int position) const {
 }
 
 void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  PaintOn(p, e->rect());
+}
+
+void Qzm_ProgressBarBox::PaintOn(QPainter& p, const QRect& X, QPoint at) {
   // The ticks slept through come first: the peak shown is that of now.
   FTicker->CatchUp();
-  QPainter p(this);
-  const QRect X = e->rect();
   const int W = width(), H = height();
   // The frame colour first: the rules below leave a few pixels unpainted
   // with wide borders and on horizontal bars.
-  p.fillRect(X, BgrColor(FHiddenColor));
+  p.fillRect(X.translated(at), BgrColor(FHiddenColor));
   if (FHidden) return;
+  const TSurface s{p, X, at};
   const int Y = FYoffset, B = Fborder;
   int L, T;
   bool horizontal;
@@ -265,43 +370,53 @@ void Qzm_ProgressBarBox::paintEvent(QPaintEvent* e) {
   }
   const int D = FCurrDelta;
   const QColor fill = BgrColor(FColor), empty = BgrColor(FbackGround);
+  TColoured coloured;
   if (!horizontal) {
     if (FInverted) {
-      Fill(p, X, Corners(B, Y + L, T + 1, Y + L - D), fill);
-      Fill(p, X, Corners(B, Y + L - D, T + 1, Y), empty);
+      coloured.Add(Fill(s, Corners(B, Y + L, T + 1, Y + L - D), fill));
+      coloured.Add(Fill(s, Corners(B, Y + L - D, T + 1, Y), empty));
     } else {
-      Fill(p, X, Corners(B, Y, T + 1, Y + D), fill);
-      Fill(p, X, Corners(B, Y + D, T + 1, Y + L), empty);
+      coloured.Add(Fill(s, Corners(B, Y, T + 1, Y + D), fill));
+      coloured.Add(Fill(s, Corners(B, Y + D, T + 1, Y + L), empty));
     }
   } else if (FInverted) {
-    Fill(p, X, Corners(Y + L, B, Y + L - D, T), fill);
-    Fill(p, X, Corners(Y + L - D, T, Y, B), empty);
+    coloured.Add(Fill(s, Corners(Y + L, B, Y + L - D, T), fill));
+    coloured.Add(Fill(s, Corners(Y + L - D, T, Y, B), empty));
   } else {
-    Fill(p, X, Corners(Y, B, Y + D, T), fill);
-    Fill(p, X, Corners(Y + D, T, Y + L, B), empty);
+    coloured.Add(Fill(s, Corners(Y, B, Y + D, T), fill));
+    coloured.Add(Fill(s, Corners(Y + D, T, Y + L, B), empty));
   }
   if (FShowPeak) {
     const int O = FOldDelta;
     if (!horizontal) {
       const int y = FInverted ? Y + L - O : Y + O;
-      Rule(p, X, B, y, T - B, y, 2, fill);
+      coloured.Add(Rule(s, B, y, T - B, y, 2, fill));
     } else if (FInverted) {
-      Rule(p, X, Y + L - O, B, Y + L - O, T, 2, fill);
+      coloured.Add(Rule(s, Y + L - O, B, Y + L - O, T, 2, fill));
     } else {
-      Rule(p, X, Y + O, T, Y + O, B, 2, fill);
+      coloured.Add(Rule(s, Y + O, T, Y + O, B, 2, fill));
     }
   }
-  // End blocks and frame.
+  // End blocks and frame, where something else was painted over the frame
+  // colour.
   const QColor frame = BgrColor(FHiddenColor);
+  auto block = [&](const QRect& r) {
+    if (coloured.Touch(r & X)) Fill(s, r, frame);
+  };
+  auto rule = [&](int x1, int y1, int x2, int y2) {
+    const int w = B + 1;
+    if (w % 2 != 0 || coloured.Touch(RuleRect(x1, y1, x2, y2, w) & X))
+      Rule(s, x1, y1, x2, y2, w, frame);
+  };
   if (!horizontal) {
-    Fill(p, X, Corners(0, 0, W, Y), frame);
-    Fill(p, X, Corners(0, H - Y, W, H), frame);
-    Rule(p, X, 0, Y, 0, H - Y, B + 1, frame);
-    Rule(p, X, W, Y, W, H - Y, B + 1, frame);
+    block(Corners(0, 0, W, Y));
+    block(Corners(0, H - Y, W, H));
+    rule(0, Y, 0, H - Y);
+    rule(W, Y, W, H - Y);
   } else {
-    Fill(p, X, Corners(0, 0, Y, H), frame);
-    Fill(p, X, Corners(W - Y, 0, W, H), frame);
-    Rule(p, X, Y, 0, W - Y, 0, B + 1, frame);
-    Rule(p, X, Y, H, W - Y, H, B + 1, frame);
+    block(Corners(0, 0, Y, H));
+    block(Corners(W - Y, 0, W, H));
+    rule(Y, 0, W - Y, 0);
+    rule(Y, H, W - Y, H);
   }
 }

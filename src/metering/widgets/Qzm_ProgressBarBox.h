@@ -5,6 +5,10 @@
 // falls by itself). Painting is the only place the filled length shown is
 // taken (a new position only works out which strip to repaint), so the peak
 // follows what was actually shown.
+//
+// A bar may be painted by its parent instead (SetPaintedByParent): a panel
+// of many bars then repaints them in one paint event of its own, without a
+// widget's painting and flushing for each bar 25 times a second.
 
 #include <QWidget>
 #include <memory>
@@ -68,6 +72,15 @@ class Qzm_ProgressBarBox : public QWidget {
   int HoldTmr() const;
   int HoldTime() const { return FHoldTime; }  // ticks
 
+  // The bar keeps its place (in its parent's layout too) but is hidden, and
+  // its parent paints it with PaintOn; what changes is repainted on the
+  // parent. The parent must be a TMeterCanvas or call PaintOn for it.
+  void SetPaintedByParent(bool on);
+  bool PaintedByParent() const { return FByParent; }
+  // Paints the part `exposed` (in the bar's coordinates) of the bar, the
+  // bar's top left at `at` of p.
+  void PaintOn(QPainter& p, const QRect& exposed, QPoint at = QPoint());
+
  protected:
   void paintEvent(QPaintEvent* e) override;
 
@@ -82,6 +95,11 @@ class Qzm_ProgressBarBox : public QWidget {
   // new level, and a marker that the rise lifts.
   void ShowNewPosition();
   void Along(int& L, int& T, bool& horizontal) const;
+  // The widget that shows the bar (itself or its parent), and r of the bar
+  // in that widget's coordinates.
+  QWidget* Shown();
+  QRect OnShown(const QRect& r) const;
+  void Redraw();
 
   std::shared_ptr<TMeterTicker> FTicker;
   TColor FHiddenColor = 0;
@@ -108,4 +126,5 @@ class Qzm_ProgressBarBox : public QWidget {
   TColor FbackGround = 0;
   bool FInverted = false;
   int Fborder = 1;
+  bool FByParent = false;
 };

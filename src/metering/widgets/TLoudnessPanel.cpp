@@ -11,6 +11,7 @@
 #include "MeterPositions.h"
 #include "Qzm_ProgressBarBox.h"
 #include "THistogramView.h"
+#include "TMeterCanvas.h"
 #include "TMeterTicker.h"
 #include "TQzm_Scale.h"
 #include "TRuntime.h"
@@ -66,7 +67,7 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent)
   row->setContentsMargins(0, 0, 0, 0);
 
   // The bar group: limiter gain reduction and short-term loudness.
-  auto* group = new QWidget(this);
+  auto* group = new TMeterCanvas(this);
   group->setObjectName(QStringLiteral("pnLoudnessBars"));
   group->setFixedWidth(81);
   group->setAutoFillBackground(true);
@@ -91,6 +92,10 @@ TLoudnessPanel::TLoudnessPanel(clHistogram& h, QWidget* parent)
   FLoudness = NewBar(group, "pbInistantLoudness", 0xF2BC00, true);
   FLoudness->SetPeak(true);
   FLoudness->SetPeakHold(5000);
+  FLimiter->setAccessibleName(QStringLiteral("Loudness limiter gain reduction"));
+  FLoudness->setAccessibleName(QStringLiteral("Short-term loudness"));
+  group->Adopt(FLimiter);
+  group->Adopt(FLoudness);
   grid->addWidget(FLimiter, 1, 0);
   // Whole 5 dB steps: "-12.5" would not fit beside the bar.
   grid->addWidget(NewScale(group, "Qzm_Scale5", -25, 0.0001f, 5), 1, 1);

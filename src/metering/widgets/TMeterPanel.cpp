@@ -6,6 +6,7 @@
 #include "MeterPositions.h"
 #include "Qzm_ProgressBarBox.h"
 #include "SetLamp.h"
+#include "TMeterCanvas.h"
 #include "TQzm_Scale.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct TBarSpec {
   const char* name;
   TColor color;
   bool inverted, peak;
+  const char* what;  // the accessible name
 };
 struct TScaleSpec {
   const char* name;
@@ -24,16 +26,22 @@ struct TScaleSpec {
 };
 
 // Left to right; a scale follows each group of bars.
-const TBarSpec kInputs[] = {
-    {"pbNetL", kLevelColor, true, true}, {"pbNetR", kLevelColor, true, true},
-    {"pbAnaL", kLevelColor, true, true}, {"pbAnaR", kLevelColor, true, true},
-    {"pbDigL", kLevelColor, true, true}, {"pbDigR", kLevelColor, true, true}};
-const TBarSpec kAgc[] = {{"pbAgcL", kAgcColor, true, false}, {"pbAgcH", kAgcColor, true, false}};
-const TBarSpec kBands[] = {{"pbB1", kBandColor, false, true}, {"pbB2", kBandColor, false, true},
-                           {"pbB3", kBandColor, false, true}, {"pbB4", kBandColor, false, true},
-                           {"pbB5", kBandColor, false, true}, {"pbB6", kBandColor, false, true}};
-const TBarSpec kOutputs[] = {{"pb_op_l", kLevelColor, true, true},
-                             {"pb_op_r", kLevelColor, true, true}};
+const TBarSpec kInputs[] = {{"pbNetL", kLevelColor, true, true, "Network input level, left"},
+                            {"pbNetR", kLevelColor, true, true, "Network input level, right"},
+                            {"pbAnaL", kLevelColor, true, true, "Analog input level, left"},
+                            {"pbAnaR", kLevelColor, true, true, "Analog input level, right"},
+                            {"pbDigL", kLevelColor, true, true, "Digital input level, left"},
+                            {"pbDigR", kLevelColor, true, true, "Digital input level, right"}};
+const TBarSpec kAgc[] = {{"pbAgcL", kAgcColor, true, false, "AGC gain, first"},
+                         {"pbAgcH", kAgcColor, true, false, "AGC gain, second"}};
+const TBarSpec kBands[] = {{"pbB1", kBandColor, false, true, "Band limiter 1 gain reduction"},
+                           {"pbB2", kBandColor, false, true, "Band limiter 2 gain reduction"},
+                           {"pbB3", kBandColor, false, true, "Band limiter 3 gain reduction"},
+                           {"pbB4", kBandColor, false, true, "Band limiter 4 gain reduction"},
+                           {"pbB5", kBandColor, false, true, "Band limiter 5 gain reduction"},
+                           {"pbB6", kBandColor, false, true, "Band limiter 6 gain reduction"}};
+const TBarSpec kOutputs[] = {{"pb_op_l", kLevelColor, true, true, "Output level, left"},
+                             {"pb_op_r", kLevelColor, true, true, "Output level, right"}};
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, QRect r,
                 int pixelSize = 10) {
@@ -51,7 +59,8 @@ QLabel* Caption(QWidget* parent, const char* name, const QString& text, QRect r,
 
 TMeterPanel::TMeterPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MeterPanel"));
-  FBars = new QWidget(this);
+  auto* canvas = new TMeterCanvas(this);
+  FBars = canvas;
   FBars->setObjectName(QStringLiteral("pnMeterBars"));
   FBars->setGeometry(0, kTop, kBarsWidth, kBarsHeight);
   FBars->setAutoFillBackground(true);
@@ -67,6 +76,7 @@ TMeterPanel::TMeterPanel(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < n; ++i, x += kBarW) {
       auto* b = new Qzm_ProgressBarBox(FBars);
       b->setObjectName(QLatin1String(specs[i].name));
+      b->setAccessibleName(QLatin1String(specs[i].what));
       b->setGeometry(x, 0, kBarW, kBarsHeight);
       b->SetBackGround(0x353535);
       b->SetHiddenColor(0);
@@ -77,6 +87,7 @@ TMeterPanel::TMeterPanel(QWidget* parent) : QWidget(parent) {
       b->SetPeak(specs[i].peak);
       if (specs[i].peak) b->SetPeakHold(500);
       b->SetPosition(100);
+      canvas->Adopt(b);
       FBarList.push_back(b);
     }
     return x0;

@@ -1,11 +1,18 @@
 #include "TMeterTicker.h"
 
+#include <QRegion>
 #include <QWidget>
 #include <algorithm>
 #include <limits>
 
 #include "Qzm_ProgressBarBox.h"
 #include "TRuntime.h"
+
+namespace {
+// At most this many pixels are repainted beyond the strips to repaint two
+// strips as one rectangle (a bar of 11 x 310 has 3410).
+constexpr int64_t kJoinPixels = 4096;
+}  // namespace
 
 std::shared_ptr<TMeterTicker> TMeterTicker::Shared() {
   static std::weak_ptr<TMeterTicker> shared;
@@ -96,8 +103,15 @@ void TMeterTicker::ShowFrame() {
   const std::vector<TDirty> dirty = std::move(FDirty);
   FDirty.clear();
   for (const TDirty& d : dirty) {
-    d.widget->update(d.rect);
-    if (!d.apart.isEmpty()) d.widget->update(d.apart);
+    if (d.rects.size() == 1) {
+      d.widget->update(d.rects.front());
+    } else {
+      // One update of the region: each update of a widget merges into its
+      // dirty region at a cost of its own.
+      QRegion r;
+      for (const QRect& q : d.rects) r += q;
+      d.widget->update(r);
+    }
   }
 }
 
@@ -142,13 +156,30 @@ void TMeterTicker::Invalidate(QWidget* w, const QRect& rect) {
   auto it =
       std::find_if(FDirty.begin(), FDirty.end(), [w](const TDirty& d) { return d.widget == w; });
   if (it == FDirty.end()) {
-    FDirty.push_back({w, rect, QRegion()});
-  } else if (it->rect.adjusted(-1, -1, 1, 1).intersects(rect)) {
-    // Strips across the bar that overlap or touch: their bounding rect is
-    // their union, without a region's allocations.
-    it->rect |= rect;
+    FDirty.push_back({w, {rect}});
   } else {
-    it->apart += rect;
+    // Joined: strips of one bar that touch (a marker's steps, a level's span
+    // over the marker), which make a rectangle; and strips of bars side by
+    // side (never across a gap, where another widget may lie) while their
+    // bounding rect adds little to them: each rectangle of a repaint costs
+    // far more to merge, clip, paint and send than a few thousand pixels.
+    // What a join adds is repainted as it is.
+    bool joined = false;
+    const int64_t area = int64_t(rect.width()) * rect.height();
+    for (QRect& r : it->rects) {
+      if (r.left() > rect.right() + 1 || rect.left() > r.right() + 1) continue;
+      const QRect both = r | rect;
+      const bool oneBar = r.left() == rect.left() && r.right() == rect.right();
+      const int64_t added =
+          int64_t(both.width()) * both.height() - area - int64_t(r.width()) * r.height();
+      if (oneBar ? r.top() <= rect.bottom() + 1 && rect.top() <= r.bottom() + 1
+                 : added <= kJoinPixels) {
+        r = both;
+        joined = true;
+        break;
+      }
+    }
+    if (!joined) it->rects.push_back(rect);
   }
   NeedFrame();
 }

@@ -12,7 +12,6 @@
 // has the ticks that are due run, so the state is always that of now.
 
 #include <QRect>
-#include <QRegion>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,7 +40,10 @@ class TMeterTicker {
   // next wake-up follows. The first bar (re)starts the timer.
   void SetRunning(Qzm_ProgressBarBox* bar, bool on);
   bool Running(const Qzm_ProgressBarBox* bar) const;
-  // rect of a meter widget changed: repainted at the next frame.
+  // rect of a meter widget (or of the widget that paints meters) changed:
+  // repainted at the next frame. Strips that make a rectangle together (a
+  // falling marker's steps, the markers of neighbouring bars at one height)
+  // are repainted as one.
   void Invalidate(QWidget* w, const QRect& rect);
   // What a new meter reading changed: while the ticks run, with their next
   // frame, one repaint of the window instead of two; otherwise now.
@@ -75,8 +77,7 @@ class TMeterTicker {
 
   struct TDirty {
     QWidget* widget;
-    QRect rect;      // the strips that touch each other: a marker's fall
-    QRegion apart;   // those that do not: a level's span far from the marker
+    std::vector<QRect> rects;  // apart from each other, or not making a rectangle
   };
   TRuntime& FRt;
   std::unique_ptr<TRuntimeTimer> FTimer;
