@@ -105,6 +105,7 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
   const char* captions[3] = {"Preset for analog", "Preset for digital", "Preset for network"};
   for (int i = 0; i < 3; ++i) {
     auto* lb = new QLabel(QString::fromLatin1(captions[i]), srcBox);
+    FlbSource[i] = lb;
     FcbSource[i] = new QComboBox(srcBox);
     FcbSource[i]->setObjectName(QString::fromLatin1(names[i]));
     FcbSource[i]->setEnabled(false);
@@ -155,6 +156,12 @@ void TPresetPanel::Build(const TPresetPanelSetup& s) {
 
   FDest = new TfrmDestPreset(s.DialogParent);
   pcProcessorChange();
+}
+
+QList<TPresetPanel::TMovedControl> TPresetPanel::MovedControls() const {
+  QList<TMovedControl> c{{FedProcName, nullptr}, {FcbDepPresets, nullptr}};
+  for (int i = 0; i < 3; ++i) c.append({FcbSource[i], FlbSource[i]});
+  return c;
 }
 
 // ---------------------------------------------------------------------------

@@ -52,7 +52,9 @@ struct TPresetPanelSetup {
   // "Source dependent presets" and the three choices; null: pnPresetList.
   // The setup pages move their values; the panel fills and enables them.
   QWidget* pnSourcePresets = nullptr;
-  QTabWidget* pcProcessor = nullptr;  // null: the presets tab counts as shown
+  // The tabs and the presets tab among them; null: the presets tab counts
+  // as shown.
+  QTabWidget* pcProcessor = nullptr;
   QWidget* pgProcPresets = nullptr;
   QMenu* ProcessorMenu = nullptr;  // receives the preset file commands; may be null
   QWidget* DialogParent = nullptr;
@@ -94,6 +96,14 @@ class TPresetPanel : public QObject {
   // The list follows the preset manager when the input on air already
   // reached it another way.
   void FollowOnAir();
+
+  // The controls whose values the setup and preset moves take (the name
+  // box, the source dependence and its three choices), each with its label.
+  struct TMovedControl {
+    QWidget* Control;
+    QLabel* Label;
+  };
+  QList<TMovedControl> MovedControls() const;
 
   TPresetListBox* lvPresetName() const { return FList; }
   TfrmDestPreset& DestDialog() const { return *FDest; }
@@ -142,6 +152,7 @@ class TPresetPanel : public QObject {
   QLineEdit* FedProcName = nullptr;
   QCheckBox* FcbDepPresets = nullptr;
   QComboBox* FcbSource[3] = {};
+  QLabel* FlbSource[3] = {};
   QPushButton* FbtReadProcessor = nullptr;
   QPushButton* FbtUpdate = nullptr;
   QPushButton* FbtSaveProcOnair = nullptr;

@@ -21,7 +21,6 @@
 
 #include "AnsiText.h"
 #include "FileTexts.h"
-#include "ObjectTag.h"
 #include "ProcIni.h"
 #include "TDialogs.h"
 
@@ -33,7 +32,6 @@ namespace {
 constexpr const char* kRawProp = "lumoRaw";
 constexpr const char* kShownProp = "lumoShown";
 constexpr const char* kOutOfRangeProp = "lumoOutOfRange";
-constexpr int kRdsTag = 255;
 
 QString Text(const char* s) {
   return QString::fromUtf8(s);
@@ -133,6 +131,23 @@ class TCaption : public QLabel {
   }
 };
 
+void CompactTabs(QTabWidget* tabs) {
+  // Narrow tab padding: beside the meters all four captions fit whole at the
+  // default window size. Never scroll arrows over a caption: in a narrower
+  // window the captions are shortened (the tooltip says them whole).
+  tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
+  tabs->setUsesScrollButtons(false);
+  tabs->setElideMode(Qt::ElideRight);
+}
+
+QWidget* AddTab(QTabWidget* tabs, const char* name, const QString& caption) {
+  auto* page = new QWidget;
+  page->setObjectName(QLatin1String(name));
+  tabs->addTab(page, caption);
+  tabs->setTabToolTip(tabs->count() - 1, caption);
+  return page;
+}
+
 QWidget* Scrolled(QWidget* page) {
   delete page->layout();
   auto* lay = new QVBoxLayout(page);
@@ -150,27 +165,28 @@ QWidget* Scrolled(QWidget* page) {
 }
 }  // namespace
 
-TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* parent)
+TProcessorPages::TProcessorPages(QWidget* container, const TProcessorPagesSetup& setup,
+                                 QObject* parent)
     : QObject(parent), FSetup(setup) {
-  QTabWidget* tabs = FSetup.pcProcessor;
-  auto page = [tabs](const char* name) { return tabs->findChild<QWidget*>(QLatin1String(name)); };
-
+  if (FSetup.edStationID) FExternals.insert(QStringLiteral("edStationID"), FSetup.edStationID);
+  if (FSetup.cbRtEnabled) FExternals.insert(QStringLiteral("cbRtEnabled"), FSetup.cbRtEnabled);
+  BuildFrame(container);
   BuildPresetsPage();
-  BuildPage(page("pgAGC"),
+  BuildPage(FpgAGC,
             {{"gbAgc", nullptr, {"seAGCDrive", "seAGCRelSpeed", "seGateLevel", "seBandLink"}}});
-  BuildPage(page("pgMultiband"), {{"gbMultiband",
-                                   nullptr,
-                                   {"seMultibandDrive", "seBandThr1", "seBandThr2", "seBandThr3",
-                                    "seBandThr4", "seBandThr5", "seBandThr6", "cbDenoiser",
-                                    "seMultibandRelease", "seFinalClipDrive", "seBrilliance"}}});
-  BuildPage(page("pgBassEq"), {{"gbBassEq",
-                                nullptr,
-                                {"seBassEq", "seBasseq_q", "seBasseq_Freq", "sePunchEnh",
-                                 "seBassClipperThr", "seBassClipperSoftness"}}});
+  BuildPage(FpgMultiband, {{"gbMultiband",
+                            nullptr,
+                            {"seMultibandDrive", "seBandThr1", "seBandThr2", "seBandThr3",
+                             "seBandThr4", "seBandThr5", "seBandThr6", "cbDenoiser",
+                             "seMultibandRelease", "seFinalClipDrive", "seBrilliance"}}});
+  BuildPage(FpgBassEq, {{"gbBassEq",
+                         nullptr,
+                         {"seBassEq", "seBasseq_q", "seBasseq_Freq", "sePunchEnh",
+                          "seBassClipperThr", "seBassClipperSoftness"}}});
   // One column per page: the window is too narrow for two columns of
   // captions at the default fonts, so the longer pages scroll.
   BuildPage(
-      page("pgProgAudioIO"),
+      FpgProgAudioIO,
       {{"gbInputs",
         "Inputs",
         {"cbAudioInput", "seAnalogInputLevel", "seDigitalInputLevel", "seBypassInputLevel",
@@ -188,23 +204,22 @@ TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* par
   FpnSourcePresets = new QGroupBox(QStringLiteral("Presets"));
   FpnSourcePresets->setObjectName(QStringLiteral("pnSourcePresets"));
   new QVBoxLayout(FpnSourcePresets);
-  if (auto* backup = page("pgProgAudioIO")->findChild<QWidget*>(QStringLiteral("gbAudioBackup"))) {
-    auto* col = static_cast<QVBoxLayout*>(backup->parentWidget()->layout());
-    col->insertWidget(col->indexOf(backup), FpnSourcePresets);
-  }
-  BuildPage(
-      page("pgProcSys"),
-      {{"gbStereo",
-        "MPX",
-        {"cbRdsEnabled", "seRdsLevel", "seProcPilotLevel", "seProcPilotPhase", "cbModulationType",
-         "cbProcPreemphasis", "seMpxOutputLevel", "seMpxAudioLevel", "cbMpxLimiter", "seMpxPower"}},
-       {"gbNetwork",
-        "Network",
-        {"edProcessorIp", "edNetMask", "edProcessorGateway", "seProcNetPort"}}});
+  for (const TBuiltGroup& g : std::as_const(FGroups))
+    if (g.Box->objectName() == QLatin1String("gbAudioBackup")) {
+      auto* col = static_cast<QVBoxLayout*>(g.Box->parentWidget()->layout());
+      col->insertWidget(col->indexOf(g.Box), FpnSourcePresets);
+    }
+  BuildPage(FpgProcSys, {{"gbStereo",
+                          "MPX",
+                          {"cbRdsEnabled", "seRdsLevel", "seProcPilotLevel", "seProcPilotPhase",
+                           "cbModulationType", "cbProcPreemphasis", "seMpxOutputLevel",
+                           "seMpxAudioLevel", "cbMpxLimiter", "seMpxPower"}},
+                         {"gbNetwork",
+                          "Network",
+                          {"edProcessorIp", "edNetMask", "edProcessorGateway", "seProcNetPort"}}});
 
   // The loudness limiter: its two controls on top, the meters below.
-  QWidget* limiter = page("tsLoudnessLimiter");
-  delete limiter->layout();
+  QWidget* limiter = FtsLoudnessLimiter;
   auto* col = new QVBoxLayout(limiter);
   col->setContentsMargins(4, 4, 4, 4);
   col->addWidget(
@@ -223,8 +238,7 @@ TProcessorPages::TProcessorPages(const TProcessorPagesSetup& setup, QObject* par
   SetConform32xx(false);
   SetShown("seBrilliance", false);
   cbAudioBackupEnabledClick();
-  if (auto* sub = tabs->findChild<QTabWidget*>(QStringLiteral("pcProcSubMenu")))
-    sub->setCurrentIndex(0);
+  FpcProcSubMenu->setCurrentIndex(0);
 }
 
 TProcessorPages::~TProcessorPages() = default;
@@ -232,12 +246,38 @@ TProcessorPages::~TProcessorPages() = default;
 // ---------------------------------------------------------------------------
 // Building
 
+// The tabs and, under them, the command group: the commands ("read",
+// "Update", "Save Onair") stay in view whatever tab is shown, since "Update"
+// sends the setup from the setup tabs too; the pages scroll inside the tabs.
+void TProcessorPages::BuildFrame(QWidget* container) {
+  auto* col = new QVBoxLayout(container);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(2);
+  FpcProcessor = new QTabWidget(container);
+  FpcProcessor->setObjectName(QStringLiteral("pcProcessor"));
+  col->addWidget(FpcProcessor, 1);
+  CompactTabs(FpcProcessor);
+  FpgProcPresets = AddTab(FpcProcessor, "pgProcPresets", QStringLiteral("Processor Presets"));
+  FpgProgAudioIO = AddTab(FpcProcessor, "pgProgAudioIO", QStringLiteral("AUDIO Input-Output"));
+  FpgProcSys = AddTab(FpcProcessor, "pgProcSys", QStringLiteral("System"));
+  FtsLoudnessLimiter = AddTab(FpcProcessor, "tsLoudnessLimiter", QStringLiteral("ITU1770 Limiter"));
+
+  FpcProcSubMenu = new QTabWidget(FpgProcPresets);
+  FpcProcSubMenu->setObjectName(QStringLiteral("pcProcSubMenu"));
+  FpgAGC = AddTab(FpcProcSubMenu, "pgAGC", QStringLiteral("AGC"));
+  FpgMultiband = AddTab(FpcProcSubMenu, "pgMultiband", QStringLiteral("Multiband"));
+  FpgBassEq = AddTab(FpcProcSubMenu, "pgBassEq", QStringLiteral("Bass EQ"));
+  CompactTabs(FpcProcSubMenu);
+
+  FgbProcCmds = new QGroupBox(container);
+  FgbProcCmds->setObjectName(QStringLiteral("gbProcCmds"));
+  (new QHBoxLayout(FgbProcCmds))->setContentsMargins(4, 2, 4, 2);
+  col->addWidget(FgbProcCmds);
+}
+
 void TProcessorPages::BuildPresetsPage() {
-  QWidget* presets = FSetup.pcProcessor->findChild<QWidget*>(QStringLiteral("pgProcPresets"));
-  FpgProcPresets = presets;
-  auto* sub = presets->findChild<QTabWidget*>(QStringLiteral("pcProcSubMenu"));
-  auto* cmds = presets->findChild<QWidget*>(QStringLiteral("gbProcCmds"));
-  delete presets->layout();
+  QWidget* presets = FpgProcPresets;
+  QTabWidget* sub = FpcProcSubMenu;
   auto* grid = new QGridLayout(presets);
   grid->setContentsMargins(2, 4, 2, 4);
   grid->setHorizontalSpacing(4);
@@ -250,7 +290,6 @@ void TProcessorPages::BuildPresetsPage() {
   grid->addWidget(sub, 0, 1);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(0, 1);
-  if (cmds) grid->addWidget(cmds, 1, 0, 1, 2);
 }
 
 void TProcessorPages::BuildPage(QWidget* page, const QList<TGroup>& groups) {
@@ -368,7 +407,7 @@ void TProcessorPages::BuildMpxOnlyList() {
     if (!w) continue;
     if (name == QLatin1String("cbRdsEnabled") || name == QLatin1String("seRdsLevel") ||
         name == QLatin1String("lbRdsLevel"))
-      w->setProperty("tag", kRdsTag);
+      FFollowRds.append(w);
     FMpxOnly.append(w);
   }
 }
@@ -384,10 +423,7 @@ void TProcessorPages::SetShown(const char* name, bool on) {
 
 void TProcessorPages::SetLabelText(const char* controlName, const QString& text) {
   QLabel* label = Label(QLatin1String(controlName));
-  if (!label)
-    if (QWidget* w = External(controlName))
-      for (QLabel* l : FSetup.pcProcessor->findChildren<QLabel*>())
-        if (l->buddy() == w) label = l;
+  if (!label) label = FExternalLabels.value(QLatin1String(controlName));
   if (label) label->setText(text);
 }
 
@@ -414,8 +450,7 @@ void TProcessorPages::SetHasRds(bool on) {
 void TProcessorPages::ApplyMpxLayout(bool isMpx) {
   FModel.IsMpx = isMpx;
   InvalidateShown();
-  for (QWidget* w : std::as_const(FMpxOnly))
-    w->setVisible(Tag(w) == kRdsTag ? FModel.HasRds : isMpx);
+  for (QWidget* w : std::as_const(FMpxOnly)) w->setVisible(FollowsRds(w) ? FModel.HasRds : isMpx);
   SetShown("cbDenoiser", !isMpx);
   ShowSdiControls();
   for (const TProcField& f : PresetFields()) ApplyFieldRange(f);
@@ -459,9 +494,7 @@ void TProcessorPages::SetInputItems(bool isTv) {
 void TProcessorPages::SetConform32xx(bool on) {
   FModel.Conform32xx = on;
   InvalidateShown();
-  QTabWidget* tabs = FSetup.pcProcessor;
-  const int limiter = tabs->indexOf(tabs->findChild<QWidget*>(QStringLiteral("tsLoudnessLimiter")));
-  if (limiter >= 0) tabs->setTabVisible(limiter, on && !FModel.IsMpx);
+  FpcProcessor->setTabVisible(FpcProcessor->indexOf(FtsLoudnessLimiter), on && !FModel.IsMpx);
   for (const char* n : {"seMpxPower", "cbMpxLimiter"}) SetShown(n, on && FModel.IsMpx);
   for (const char* n : {"cbInputHPF", "cbThirdInput"}) SetShown(n, on);
   SetLabelText("cbMainAudioInput",
@@ -481,10 +514,12 @@ void TProcessorPages::ApplyBrillianceRule(int firmwareNumber, bool settingEnable
 // Records <-> controls
 
 QWidget* TProcessorPages::External(const char* controlName) const {
-  const QString name = QLatin1String(controlName);
-  if (name == QLatin1String("edStationID")) return FSetup.edStationID;
-  if (name == QLatin1String("cbRtEnabled")) return FSetup.cbRtEnabled;
-  return FSetup.pcProcessor->findChild<QWidget*>(name);
+  return FExternals.value(QLatin1String(controlName));
+}
+
+void TProcessorPages::AddExternal(QWidget* control, QLabel* label) {
+  FExternals.insert(control->objectName(), control);
+  if (label) FExternalLabels.insert(control->objectName(), label);
 }
 
 void TProcessorPages::ShowField(const uint8_t* rec, const TProcField& f) {

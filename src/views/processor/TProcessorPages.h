@@ -3,8 +3,9 @@
 // AGC / Multiband / Bass EQ sub-pages, "AUDIO Input-Output", "System" and
 // "ITU1770 Limiter"), generated from the setup and preset field tables; the
 // model-dependent layout; the moves between the records and the controls;
-// and the system configuration file commands. The owner passes the records
-// in; nothing here talks to the device.
+// and the system configuration file commands, all built into the container
+// the owner hands over, with the command group under the tabs. The owner
+// passes the records in; nothing here talks to the device.
 
 #include <QHash>
 #include <QList>
@@ -27,10 +28,6 @@ class QTabWidget;
 class QWidget;
 
 struct TProcessorPagesSetup {
-  // With the pages pgProcPresets (holding pcProcSubMenu with pgAGC,
-  // pgMultiband, pgBassEq, and the command group gbProcCmds), pgProgAudioIO,
-  // pgProcSys and tsLoudnessLimiter.
-  QTabWidget* pcProcessor = nullptr;
   // Controls of other pages that the setup moves use; may be null.
   QLineEdit* edStationID = nullptr;
   QCheckBox* cbRtEnabled = nullptr;
@@ -48,7 +45,10 @@ struct TProcessorPagesHooks {
 
 class TProcessorPages : public QObject {
  public:
-  explicit TProcessorPages(const TProcessorPagesSetup& setup, QObject* parent = nullptr);
+  // Builds pcProcessor (pgProcPresets holding pcProcSubMenu with pgAGC,
+  // pgMultiband, pgBassEq; pgProgAudioIO, pgProcSys, tsLoudnessLimiter) and
+  // the empty command group gbProcCmds under it into container.
+  TProcessorPages(QWidget* container, const TProcessorPagesSetup& setup, QObject* parent = nullptr);
   ~TProcessorPages() override;
 
   TProcessorPagesHooks Hooks;
@@ -67,8 +67,9 @@ class TProcessorPages : public QObject {
   const TProcModel& Model() const { return FModel; }
   int AnalogLevelDivider() const { return FModel.Conform32xx ? 10 : 1; }
   // The controls that exist only on MPX models, in their fixed order; the
-  // RDS three carry the tag 255 (they follow the RDS generator instead).
+  // RDS three of them follow the RDS generator instead.
   const QList<QWidget*>& MpxOnlyControls() const { return FMpxOnly; }
+  bool FollowsRds(const QWidget* w) const { return FFollowRds.contains(w); }
 
   // ---- records <-> controls ----
   // preset -> controls, then Hooks.PresetShown.
@@ -102,6 +103,11 @@ class TProcessorPages : public QObject {
   QString PresetClipboardText(const TProcPreset& base) const;
   void CopyPresetToClipboard(const TProcPreset& base) const;
 
+  // A control another part builds whose value the records move (the preset
+  // name, the source-dependent choices), under its object name; label, when
+  // given, is the caption a model may change.
+  void AddExternal(QWidget* control, QLabel* label = nullptr);
+
   // ---- parts, for the window and tests ----
   QWidget* Control(const QString& name) const { return FControls.value(name); }
   QLabel* Label(const QString& controlName) const { return FLabels.value(controlName); }
@@ -109,8 +115,10 @@ class TProcessorPages : public QObject {
   // Where the source-dependent preset choices go (AUDIO Input-Output).
   QWidget* pnSourcePresets() const { return FpnSourcePresets; }
   QWidget* pnLoudnessMeters() const { return FpnLoudnessMeters; }
-  QTabWidget* pcProcessor() const { return FSetup.pcProcessor; }
+  QTabWidget* pcProcessor() const { return FpcProcessor; }
+  QTabWidget* pcProcSubMenu() const { return FpcProcSubMenu; }
   QWidget* pgProcPresets() const { return FpgProcPresets; }
+  QWidget* gbProcCmds() const { return FgbProcCmds; }
 
  private:
   struct TGroup {
@@ -118,6 +126,7 @@ class TProcessorPages : public QObject {
     const char* Title;  // nullptr: no frame
     QList<const char*> Controls;
   };
+  void BuildFrame(QWidget* container);
   void BuildPresetsPage();
   void BuildPage(QWidget* page, const QList<TGroup>& groups);
   QWidget* BuildGroup(const TGroup& g, QWidget* parent);
@@ -128,8 +137,8 @@ class TProcessorPages : public QObject {
   void SetLabelText(const char* controlName, const QString& text);
   void SetInputItems(bool isTv);
   void ShowSdiControls();
-  // Controls of other pages: the station ID, the RadioText bit, and the name
-  // box and source choices the preset list's panel adds under pcProcessor.
+  // Controls of other pages: the station ID, the RadioText bit, and those
+  // handed over with AddExternal.
   QWidget* External(const char* controlName) const;
   template <class T>
   T* FindExternal(const char* controlName) const {
@@ -145,14 +154,26 @@ class TProcessorPages : public QObject {
   TProcModel FModel;
   QHash<QString, QWidget*> FControls;
   QHash<QString, QLabel*> FLabels;
+  QHash<QString, QWidget*> FExternals;
+  QHash<QString, QLabel*> FExternalLabels;
   QList<QWidget*> FMpxOnly;
+  QList<const QWidget*> FFollowRds;
   // A group whose controls are all hidden on this model is hidden too.
   struct TBuiltGroup {
     QWidget* Box;
     QList<const char*> Controls;
   };
   QList<TBuiltGroup> FGroups;
+  QTabWidget* FpcProcessor = nullptr;
+  QTabWidget* FpcProcSubMenu = nullptr;
   QWidget* FpgProcPresets = nullptr;
+  QWidget* FpgAGC = nullptr;
+  QWidget* FpgMultiband = nullptr;
+  QWidget* FpgBassEq = nullptr;
+  QWidget* FpgProgAudioIO = nullptr;
+  QWidget* FpgProcSys = nullptr;
+  QWidget* FtsLoudnessLimiter = nullptr;
+  QWidget* FgbProcCmds = nullptr;
   QWidget* FpnPresetList = nullptr;
   QWidget* FpnSourcePresets = nullptr;
   QWidget* FpnLoudnessMeters = nullptr;

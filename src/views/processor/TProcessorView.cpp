@@ -13,25 +13,26 @@
 #include "TPresetPanel.h"
 #include "TProcessorPages.h"
 
-TProcessorView::TProcessorView(TDeviceSession& session, const TProcessorViewSetup& setup,
-                               QObject* parent)
+TProcessorView::TProcessorView(TDeviceSession& session, QWidget* container,
+                               const TProcessorViewSetup& setup, QObject* parent)
     : QObject(parent), FSession(session), FSetup(setup) {
   TProcessorPagesSetup ps;
-  ps.pcProcessor = setup.pcProcessor;
   ps.edStationID = setup.edStationID;
   ps.cbRtEnabled = setup.cbRtEnabled;
-  FPages = new TProcessorPages(ps, this);
+  FPages = new TProcessorPages(container, ps, this);
 
   TPresetPanelSetup s;
   s.pnPresetList = FPages->pnPresetList();
   s.pnSourcePresets = FPages->pnSourcePresets();
-  s.gbProcCmds = setup.gbProcCmds;
-  s.pcProcessor = setup.pcProcessor;
+  s.gbProcCmds = FPages->gbProcCmds();
+  s.pcProcessor = FPages->pcProcessor();
   s.pgProcPresets = FPages->pgProcPresets();
   s.ProcessorMenu = setup.ProcessorMenu;
   s.DialogParent = setup.DialogParent;
   s.Session = &session;
   FPanel = new TPresetPanel(s, this);
+  for (const TPresetPanel::TMovedControl& c : FPanel->MovedControls())
+    FPages->AddExternal(c.Control, c.Label);
   TProcessorData& data = session.ProcData;
   FPanel->Hooks.ShowPreset = [this](const TProcPreset& p) { FPages->ShowPreset(p); };
   FPanel->Hooks.PresetFromControls = [this](TProcPreset& p) { FPages->PresetFromControls(p); };
@@ -55,8 +56,8 @@ TProcessorView::TProcessorView(TDeviceSession& session, const TProcessorViewSetu
   connect(&session, &TDeviceSession::inputReported, this, [this] { FPanel->FollowOnAir(); });
   connect(&session, &TDeviceSession::deviceIdentified, this, [this] { DeviceIdentified(); });
   connect(&session, &TDeviceSession::deviceViewReset, this, [this] { DeviceViewReset(); });
-  if (QGroupBox* cmds = setup.gbProcCmds)
-    connect(&session, &TDeviceSession::controlsEnabledChanged, cmds, &QWidget::setEnabled);
+  connect(&session, &TDeviceSession::controlsEnabledChanged, FPages->gbProcCmds(),
+          &QWidget::setEnabled);
 
   if (QMenu* menu = setup.SystemMenu) {
     QAction* load = menu->addAction(QStringLiteral("Load System Configuration"));
@@ -68,8 +69,7 @@ TProcessorView::TProcessorView(TDeviceSession& session, const TProcessorViewSetu
   }
 
   // Developer export of the preset in the controls; the button is never shown.
-  FButton3 =
-      new QPushButton(QStringLiteral("preset>clipboard "), setup.pcProcessor->parentWidget());
+  FButton3 = new QPushButton(QStringLiteral("preset>clipboard "), container);
   FButton3->setObjectName(QStringLiteral("Button3"));
   FButton3->hide();
   connect(FButton3, &QPushButton::clicked, this,

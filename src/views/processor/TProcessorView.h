@@ -20,9 +20,6 @@ class TPresetPanel;
 class TProcessorPages;
 
 struct TProcessorViewSetup {
-  // The processor tabs (see TProcessorPagesSetup) and the command group.
-  QTabWidget* pcProcessor = nullptr;
-  QGroupBox* gbProcCmds = nullptr;
   QMenu* ProcessorMenu = nullptr;  // the preset file commands
   QMenu* SystemMenu = nullptr;     // "Load/Save System Configuration"
   QWidget* DialogParent = nullptr;
@@ -35,7 +32,8 @@ struct TProcessorViewSetup {
 
 class TProcessorView : public QObject {
  public:
-  TProcessorView(TDeviceSession& session, const TProcessorViewSetup& setup,
+  // Builds the tabs and the command group into container.
+  TProcessorView(TDeviceSession& session, QWidget* container, const TProcessorViewSetup& setup,
                  QObject* parent = nullptr);
   ~TProcessorView() override;
 

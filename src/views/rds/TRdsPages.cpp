@@ -24,7 +24,6 @@
 #include "AfGrid.h"
 #include "FileTexts.h"
 #include "ListNoteDelegate.h"
-#include "ObjectTag.h"
 #include "RdsBlocks.h"
 #include "RdsFile.h"
 #include "RdsTextGrid.h"
@@ -76,16 +75,12 @@ const char* const kCoverage[] = {
     "12:Region 8",      "13:Region 9", "14:Region 10", "15:Region 11"};
 }  // namespace
 
-TRdsPages::TRdsPages(const TRdsPagesSetup& setup, QObject* parent)
+TRdsPages::TRdsPages(QWidget* container, const TRdsPagesSetup& setup, QObject* parent)
     : QObject(parent), FSetup(setup), FModel(*setup.Model), FAsciiSafe(setup.AsciiSafe) {
-  QTabWidget* tabs = FSetup.pcRdsPages;
-  FpageFlags = tabs->findChild<QWidget*>(QStringLiteral("pageFlags"));
-  FpagePS = tabs->findChild<QWidget*>(QStringLiteral("pagePS"));
-  FpageRadioText = tabs->findChild<QWidget*>(QStringLiteral("pageRadioText"));
-  FpageAF = tabs->findChild<QWidget*>(QStringLiteral("pageAF"));
-  FgbFlags = FpageFlags->findChild<QGroupBox*>(QStringLiteral("gbFlags"));
   FKeyFilter = new TAsciiKeyFilter([this] { return FAsciiSafe; }, this);
 
+  BuildFrame(container);
+  QTabWidget* tabs = FpcRdsPages;
   BuildFlags();
   BuildTextPage(FpagePS, FgrPS, FPsModel, kRdsPs, "grPS");
   BuildTextPage(FpageRadioText, FgrRT, FRtModel, kRdsRadioText, "grRT");
@@ -103,6 +98,68 @@ TRdsPages::~TRdsPages() = default;
 
 // ---------------------------------------------------------------------------
 // Building
+
+// The tabs, each knowing its item type, the Flags page's group with the
+// station ID, and the two command groups (which then move with the page
+// shown, see BuildCommands).
+void TRdsPages::BuildFrame(QWidget* container) {
+  auto* row = new QHBoxLayout(container);
+  row->setContentsMargins(4, 4, 4, 4);
+  FpcRdsPages = Named<QTabWidget>(container, "pcRdsPages");
+  row->addWidget(FpcRdsPages, 1);
+  auto page = [this](const char* name, const QString& caption, int itemType) {
+    auto* p = new TRdsTabPage(itemType);
+    p->setObjectName(QLatin1String(name));
+    FpcRdsPages->addTab(p, caption);
+    return p;
+  };
+  FpageFlags = page("pageFlags", QStringLiteral("Flags"), kRdsFlags);
+  FpagePS = page("pagePS", QStringLiteral("PS"), kRdsPs);
+  FpageRadioText = page("pageRadioText", QStringLiteral("RadioText"), kRdsRadioText);
+  FpageAF = page("pageAF", QStringLiteral("AFList"), kRdsAfList);
+
+  FgbFlags = Named<QGroupBox>(FpageFlags, "gbFlags");
+  FlbStationID = Named<QLabel>(FgbFlags, "lbStationID");
+  FlbStationID->setText(QStringLiteral("Station ID"));
+  FlbStationID->setGeometry(10, 300, 100, 24);
+  FedStationID = Named<QLineEdit>(FgbFlags, "edStationID");
+  FedStationID->setGeometry(110, 298, 150, 26);
+  FedStationID->setMaxLength(16);
+  FlbStationID->setBuddy(FedStationID);
+
+  auto group = [container](const char* name, const QString& title) {
+    auto* g = Named<QGroupBox>(container, name);
+    g->setTitle(title);
+    new QVBoxLayout(g);
+    return g;
+  };
+  auto button = [](QGroupBox* g, const char* name, const QString& caption) {
+    auto* b = Named<QPushButton>(g, name);
+    b->setText(caption);
+    g->layout()->addWidget(b);
+    return b;
+  };
+  FgbAllRds = group("gbAllRds", QStringLiteral("All RDS parameters"));
+  FbtReadCoder = button(FgbAllRds, "btReadCoder", QStringLiteral("Read Coder"));
+  FbtProgramCoder = button(FgbAllRds, "btProgramCoder", QStringLiteral("Program Coder"));
+  FbtAbort = button(FgbAllRds, "btAbort", QStringLiteral("Abort"));
+  FgbRdsPageCmds = group("gbRdsPageCmds", QStringLiteral("Current Page "));
+  const struct {
+    const char* Name;
+    const char* Caption;
+    TRdsPageCommand Command;
+  } commands[] = {{"btRead", "Read", TRdsPageCommand::Read},
+                  {"btWrite", "Write", TRdsPageCommand::Write},
+                  {"btWriteModified", "Write Modified", TRdsPageCommand::WriteModified}};
+  for (const auto& c : commands) {
+    QPushButton* b = button(FgbRdsPageCmds, c.Name, QLatin1String(c.Caption));
+    const TRdsPageCommand command = c.Command;
+    connect(b, &QPushButton::clicked, this, [this, command] {
+      if (Hooks.PageCommand) Hooks.PageCommand(command);
+    });
+    if (command == TRdsPageCommand::WriteModified) FbtWriteModified = b;
+  }
+}
 
 void TRdsPages::BuildFlags() {
   RowLayout(FpageFlags)->addWidget(FgbFlags, 1);
@@ -183,20 +240,17 @@ void TRdsPages::BuildFlags() {
   connect(FcbCountryCode, &QComboBox::currentIndexChanged, this,
           [this](int) { cbCountryCodeChange(); });
   connect(FcbCoverage, &QComboBox::currentIndexChanged, this, [this](int) { cbCoverageChange(); });
-  if (QLineEdit* sid = FSetup.edStationID) {
-    sid->setToolTip(QStringLiteral(
-        "a label to identify your encoder. It will not be shown anywhere except on the encoder "
-        "display"));
-    connect(sid, &QLineEdit::textChanged, this,
-            [this](const QString& t) { FModel.Flags.StationId = t; });
-  }
+  FedStationID->setToolTip(QStringLiteral(
+      "a label to identify your encoder. It will not be shown anywhere except on the encoder "
+      "display"));
+  connect(FedStationID, &QLineEdit::textChanged, this,
+          [this](const QString& t) { FModel.Flags.StationId = t; });
 }
 
 void TRdsPages::BuildTextPage(QWidget* page, QTableView*& grid, TRdsTextGridModel*& model, int type,
                               const char* name) {
   grid = Named<TRdsGrid>(page, name);
   grid->setAccessibleName(type == kRdsPs ? QStringLiteral("PS") : QStringLiteral("RadioText"));
-  grid->setProperty("tag", type);
   model = new TRdsTextGridModel(type == kRdsPs ? FModel.PS : FModel.RT, type, grid);
   SetupTextGrid(grid, model, FKeyFilter);
   RowLayout(page)->addWidget(grid, 1);
@@ -204,7 +258,6 @@ void TRdsPages::BuildTextPage(QWidget* page, QTableView*& grid, TRdsTextGridMode
 
 void TRdsPages::BuildAfPage() {
   FgrAFS = Named<TRdsGrid>(FpageAF, "grAFS");
-  FgrAFS->setProperty("tag", kRdsAfList);
   FgrAFS->setAccessibleName(QStringLiteral("AF list"));
   FAfModel = new TAfGridModel(FModel, FgrAFS);
   FAfDelegate = new TAfDelegate(FgrAFS);
@@ -272,39 +325,31 @@ void TRdsPages::BuildAfPage() {
 }
 
 void TRdsPages::BuildCommands() {
-  FmenuBox = new QWidget(FSetup.pcRdsPages);
+  // The command groups sit beside the page shown (see pcRdsPagesChange).
+  FmenuBox = new QWidget(FpcRdsPages);
   FmenuBox->setObjectName(QStringLiteral("menuBox"));
   FmenuBox->setFixedWidth(150);
   auto* col = new QVBoxLayout(FmenuBox);
   col->setContentsMargins(0, 0, 0, 0);
-  QGroupBox* pageCmds = FSetup.gbRdsPageCmds;
+  QGroupBox* pageCmds = FgbRdsPageCmds;
   col->addWidget(pageCmds);
-  if (FSetup.gbRdsGeneralCmds) col->addWidget(FSetup.gbRdsGeneralCmds);
+  col->addWidget(FgbAllRds);
   col->addStretch(1);
 
-  for (const char* name : {"btRead", "btWrite", "btWriteModified"}) {
-    auto* b = pageCmds->findChild<QPushButton*>(QLatin1String(name));
-    if (!b) continue;
-    connect(b, &QPushButton::clicked, this, [this, b] {
-      if (Hooks.PageCommand) Hooks.PageCommand(Tag(b));
-    });
-  }
-  FbtWriteModified = pageCmds->findChild<QPushButton*>(QStringLiteral("btWriteModified"));
-  auto addClear = [this, pageCmds](const char* name, const QString& caption, int tag) {
+  // "Clear All" (0) and "Clear Selected" (1).
+  auto addClear = [this, pageCmds](const char* name, const QString& caption, int which) {
     auto* b = Named<QPushButton>(pageCmds, name);
     b->setText(caption);
-    b->setProperty("tag", tag);
-    if (pageCmds->layout()) pageCmds->layout()->addWidget(b);
-    connect(b, &QPushButton::clicked, this, [this, tag] { btClearAllClick(tag); });
+    pageCmds->layout()->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, which] { btClearAllClick(which); });
     return b;
   };
   FbtClearSelected = addClear("btClearSelected", QStringLiteral("Clear Selected"), 1);
   FbtClearAll = addClear("btClearAll", QStringLiteral("Clear All"), 0);
 
-  if (FSetup.btProgramCoder)
-    connect(FSetup.btProgramCoder, &QPushButton::clicked, this, [this] {
-      if (Hooks.ProgramCoder) Hooks.ProgramCoder();
-    });
+  connect(FbtProgramCoder, &QPushButton::clicked, this, [this] {
+    if (Hooks.ProgramCoder) Hooks.ProgramCoder();
+  });
 }
 
 void TRdsPages::AttachMenus(QMenu* rdsMenu, QAction* fileLoad, QAction* fileSave) {
@@ -323,14 +368,15 @@ void TRdsPages::AttachMenus(QMenu* rdsMenu, QAction* fileLoad, QAction* fileSave
 // ---------------------------------------------------------------------------
 // Page change and refresh
 
-int TRdsPages::ActivePageTag() const {
-  return Tag(FSetup.pcRdsPages->currentWidget());
+int TRdsPages::ActiveItemType() const {
+  const auto* page = static_cast<const TRdsTabPage*>(FpcRdsPages->currentWidget());
+  return page ? page->ItemType : 0;
 }
 
 void TRdsPages::pcRdsPagesChange() {
-  QWidget* page = FSetup.pcRdsPages->currentWidget();
+  QWidget* page = FpcRdsPages->currentWidget();
   if (!page) return;
-  const int tag = Tag(page);
+  const int tag = ActiveItemType();
   QString clearAll, clearSelected, writeModified;
   if (tag == kRdsAfList) {
     clearAll = QStringLiteral("Clear All");
@@ -368,8 +414,7 @@ void TRdsPages::RefreshFlags() {
   FcbArtificialHead->setChecked(f.ArtificialHead);
   FcbCompressed->setChecked(f.Compressed);
   FcbRtEnabled->setChecked(f.RtEnabled);
-  if (FSetup.edStationID && FSetup.edStationID->text() != f.StationId)
-    FSetup.edStationID->setText(f.StationId);
+  if (FedStationID->text() != f.StationId) FedStationID->setText(f.StationId);
   FModel.Flags = f;
   FUpdating = false;
 }
@@ -460,7 +505,7 @@ void TRdsPages::btClearAllClick(int buttonTag) {
   if (TDialogs::Current().MessageDlg(ClearQuestion(), TDlgKind::Confirmation, mbYes | mbNo) !=
       mrYes)
     return;
-  const int page = ActivePageTag();
+  const int page = ActiveItemType();
   if (page == kRdsAfList) {
     for (int n = 0; n < kRdsEntries; ++n) FModel.ClearAfList(n);
     FAfModel->Clear();

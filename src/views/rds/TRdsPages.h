@@ -2,11 +2,13 @@
 // The contents of the "RDS Generator" pages: the Flags page controls (PI,
 // country, coverage, programme type, flags), the PS and RadioText grids, the
 // AF page (grid, list selector, popup commands), the command panel that moves
-// with the active page, "Clear All"/"Clear Selected", and the file commands.
-// The window provides the empty pages, the command groups and the station ID
-// field; every value shown lives in the RDS model.
+// with the active page, "Clear All"/"Clear Selected", the "All RDS
+// parameters" commands, the station ID field and the file commands, all built
+// into the container the owner hands over; every value shown lives in the
+// RDS model.
 
 #include <QObject>
+#include <QWidget>
 #include <functional>
 
 #include "ProcFields.h"
@@ -16,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -30,23 +33,27 @@ class TRdsModel;
 class TRbdsCallField;
 class TRdsTextGridModel;
 
+// One tab of the RDS pages and the item type it stands for on the wire
+// (kRdsFlags, kRdsPs, kRdsRadioText, kRdsAfList).
+class TRdsTabPage : public QWidget {
+ public:
+  explicit TRdsTabPage(int itemType) : ItemType(itemType) {}
+  const int ItemType;
+};
+
+// The "Current Page" commands.
+enum class TRdsPageCommand { Read, Write, WriteModified };
+
 // The commands whose work belongs to the device transfer.
 struct TRdsPagesHooks {
-  // "Read" (tag 0), "Write" (tag 1), "Write Modified" / "Write Current" (tag 128).
-  std::function<void(int buttonTag)> PageCommand;
+  // "Read", "Write", "Write Modified" / "Write Current" of the page shown.
+  std::function<void(TRdsPageCommand)> PageCommand;
   std::function<void()> ProgramCoder;
   // The user switched the North American (RBDS) mode; the window stores it.
   std::function<void(bool on)> RbdsModeChanged;
 };
 
 struct TRdsPagesSetup {
-  // With the pages pageFlags (tag 4, holding gbFlags), pagePS (2),
-  // pageRadioText (3) and pageAF (1).
-  QTabWidget* pcRdsPages = nullptr;
-  QGroupBox* gbRdsPageCmds = nullptr;     // btRead, btWrite, btWriteModified
-  QGroupBox* gbRdsGeneralCmds = nullptr;  // "All RDS parameters"; may be null
-  QPushButton* btProgramCoder = nullptr;  // in gbRdsGeneralCmds; may be null
-  QLineEdit* edStationID = nullptr;       // owned by the window
   TRdsModel* Model = nullptr;
   bool UsPty = false;  // North American (RBDS) mode at start
   bool AsciiSafe = true;
@@ -57,14 +64,17 @@ struct TRdsPagesSetup {
 
 class TRdsPages : public QObject {
  public:
-  explicit TRdsPages(const TRdsPagesSetup& setup, QObject* parent = nullptr);
+  // Builds the tabs and the command groups into container (which gets a
+  // layout of its own).
+  TRdsPages(QWidget* container, const TRdsPagesSetup& setup, QObject* parent = nullptr);
   ~TRdsPages() override;
 
   TRdsPagesHooks Hooks;
 
   // ---- for the window and the transfer host ----
   void pcRdsPagesChange();
-  int ActivePageTag() const;
+  // The item type of the page shown.
+  int ActiveItemType() const;
   // Why the PI shown must not be sent (typed call letters that make no PI),
   // else empty.
   QString PiProblem() const;
@@ -99,7 +109,18 @@ class TRdsPages : public QObject {
   void SetRbdsMode(bool on);
   bool RbdsMode() const { return FRbds; }
 
-  // ---- parts, for tests and the window ----
+  // ---- parts, for the view, the window and tests ----
+  QTabWidget* pcRdsPages() const { return FpcRdsPages; }
+  QGroupBox* gbFlags() const { return FgbFlags; }
+  QGroupBox* gbRdsPageCmds() const { return FgbRdsPageCmds; }
+  QGroupBox* gbAllRds() const { return FgbAllRds; }
+  QPushButton* btReadCoder() const { return FbtReadCoder; }
+  QPushButton* btProgramCoder() const { return FbtProgramCoder; }
+  QPushButton* btAbort() const { return FbtAbort; }
+  // The station ID and its label; the view moves them to another page on a
+  // model without the RDS pages.
+  QLineEdit* edStationID() const { return FedStationID; }
+  QLabel* lbStationID() const { return FlbStationID; }
   QTableView* grPS() const { return FgrPS; }
   QTableView* grRT() const { return FgrRT; }
   QTableView* grAFS() const { return FgrAFS; }
@@ -117,6 +138,7 @@ class TRdsPages : public QObject {
   static QString ClearListQuestion();
 
  private:
+  void BuildFrame(QWidget* container);
   void BuildFlags();
   void BuildTextPage(QWidget* page, QTableView*& grid, TRdsTextGridModel*& model, int type,
                      const char* name);
@@ -132,11 +154,19 @@ class TRdsPages : public QObject {
   bool FUpdating = false;
   bool FRbds = false;
 
-  QWidget* FpageFlags = nullptr;
-  QWidget* FpagePS = nullptr;
-  QWidget* FpageRadioText = nullptr;
-  QWidget* FpageAF = nullptr;
+  QTabWidget* FpcRdsPages = nullptr;
+  TRdsTabPage* FpageFlags = nullptr;
+  TRdsTabPage* FpagePS = nullptr;
+  TRdsTabPage* FpageRadioText = nullptr;
+  TRdsTabPage* FpageAF = nullptr;
   QGroupBox* FgbFlags = nullptr;
+  QLabel* FlbStationID = nullptr;
+  QLineEdit* FedStationID = nullptr;
+  QGroupBox* FgbAllRds = nullptr;
+  QPushButton* FbtReadCoder = nullptr;
+  QPushButton* FbtProgramCoder = nullptr;
+  QPushButton* FbtAbort = nullptr;
+  QGroupBox* FgbRdsPageCmds = nullptr;
   QWidget* FmenuBox = nullptr;
   QPushButton* FbtWriteModified = nullptr;
   QPushButton* FbtClearSelected = nullptr;

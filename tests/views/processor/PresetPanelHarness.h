@@ -1,8 +1,8 @@
 #pragma once
-// The presets tab as the window provides it (pcProcessor with its presets
-// tab holding pnPresetList and gbProcCmds, a "Processor" menu), the panel
-// built into it on the transfer fixture, and parameter controls stood in for
-// by a record that shows what the controls would hold.
+// The preset list's panel on the transfer fixture, built into a plain widget:
+// two tabs (the presets tab with the list, a setup tab with the source
+// choices), the commands under them and a "Processor" menu; the parameter
+// controls are stood in for by a record that shows what they would hold.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,7 +33,7 @@ class TFileOptionsDialogs : public TScriptedDialogs {
   QList<TFileDialogOptions> Options;
 };
 
-// The window's part of the presets tab and the panel built into it.
+// The panel in a plain widget.
 struct TPresetPanelRig {
   TPresetPanelRig(TDeviceSession& session, TProcPreset& controls) {
     TProcessorData& data = session.ProcData;
@@ -41,25 +41,17 @@ struct TPresetPanelRig {
     root->resize(600, 520);
     auto* col = new QVBoxLayout(root.get());
     tabs = new QTabWidget(root.get());
-    tabs->setObjectName("pcProcessor");
     col->addWidget(tabs);
     auto* page = new QWidget;
-    page->setObjectName("pgProcPresets");
     tabs->addTab(page, "Processor Presets");
     auto* io = new QWidget;
-    io->setObjectName("pgProgAudioIO");
     tabs->addTab(io, "AUDIO Input-Output");
-    auto* pageCol = new QVBoxLayout(page);
-    auto* pn = new QWidget(page);
-    pn->setObjectName("pnPresetList");
-    pageCol->addWidget(pn);
-    auto* cmds = new QGroupBox(root.get());
-    cmds->setObjectName("gbProcCmds");
+    auto* cmds = new QWidget(root.get());
     col->addWidget(cmds);
     menu = new QMenu("Processor", root.get());
 
     TPresetPanelSetup s;
-    s.pnPresetList = pn;
+    s.pnPresetList = page;
     s.gbProcCmds = cmds;
     s.pnSourcePresets = io;
     s.pcProcessor = tabs;

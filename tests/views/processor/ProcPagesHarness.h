@@ -1,9 +1,7 @@
 #pragma once
-// The processor page as the main window provides it (meter panel with the
-// input lamp, pcProcessor with its four tabs and the preset sub-pages, the
-// command group), the name box a preset list would add, and the station ID
-// and RadioText controls of the other pages, with the parameter pages built
-// into them.
+// The processor parameter pages built into a plain widget, with the meter
+// panel's input lamp, the station ID and RadioText controls of the RDS pages,
+// and the name box and source choices a preset list would add and hand over.
 
 #include <gtest/gtest.h>
 
@@ -23,56 +21,31 @@ struct TProcPagesHarness {
   explicit TProcPagesHarness(TProcModel model = {}, bool show = true) {
     root = std::make_unique<QWidget>();
     root->resize(505, 420);
-    auto* row = new QHBoxLayout(root.get());
-    auto* meters = new QWidget(root.get());
-    meters->setObjectName("pnMeters");
-    lbNetInput = new QLabel("NET", meters);
+    lbNetInput = new QLabel("NET", root.get());
     lbNetInput->setObjectName("lbNetInput");
-    tabs = new QTabWidget(root.get());
-    tabs->setObjectName("pcProcessor");
-    row->addWidget(tabs, 1);
-    auto page = [](QTabWidget* t, const char* name, const char* caption) {
-      auto* p = new QWidget;
-      p->setObjectName(name);
-      t->addTab(p, caption);
-      return p;
-    };
-    QWidget* presets = page(tabs, "pgProcPresets", "Processor Presets");
-    page(tabs, "pgProgAudioIO", "AUDIO Input-Output");
-    page(tabs, "pgProcSys", "System");
-    page(tabs, "tsLoudnessLimiter", "ITU1770 Limiter");
-    auto* col = new QVBoxLayout(presets);
-    auto* sub = new QTabWidget(presets);
-    sub->setObjectName("pcProcSubMenu");
-    page(sub, "pgAGC", "AGC");
-    page(sub, "pgMultiband", "Multiband");
-    page(sub, "pgBassEq", "Bass EQ");
-    col->addWidget(sub, 1);
-    auto* cmds = new QGroupBox(presets);
-    cmds->setObjectName("gbProcCmds");
-    col->addWidget(cmds);
-
     stationId = new QLineEdit;
     stationId->setObjectName("edStationID");
     rtEnabled = new QCheckBox("Enable Radiotext");
     rtEnabled->setObjectName("cbRtEnabled");
 
     TProcessorPagesSetup s;
-    s.pcProcessor = tabs;
     s.edStationID = stationId;
     s.cbRtEnabled = rtEnabled;
     s.lbNetInput = lbNetInput;
-    pages = std::make_unique<TProcessorPages>(s);
+    pages = std::make_unique<TProcessorPages>(root.get(), s);
+    tabs = pages->pcProcessor();
     // What the preset list's panel adds: the name box above the list, and
     // the source-dependent choices.
     procName = new QLineEdit(pages->pnPresetList());
     procName->setObjectName("edProcName");
     procName->setMaxLength(16);
     (new QVBoxLayout(pages->pnPresetList()))->addWidget(procName);
+    pages->AddExternal(procName);
     QWidget* src = pages->pnSourcePresets();
     auto* dep = new QCheckBox("Source dependent presets", src);
     dep->setObjectName("cbDepPresets");
     src->layout()->addWidget(dep);
+    pages->AddExternal(dep);
     const char* names[] = {"cbAnalogProc", "cbDigitalProc", "cbNetworkProc"};
     const char* captions[] = {"Preset for analog", "Preset for digital", "Preset for network"};
     for (int i = 0; i < 3; ++i) {
@@ -82,6 +55,7 @@ struct TProcPagesHarness {
       lb->setBuddy(source[i]);
       src->layout()->addWidget(lb);
       src->layout()->addWidget(source[i]);
+      pages->AddExternal(source[i], lb);
     }
     ApplyModel(model);
     if (show) root->show();

@@ -113,14 +113,14 @@ TEST_F(ProcessorPagesTest, Layout_MpxWithoutRdsHidesOnlyTheRdsThree) {
   for (const char* n : {"cbRdsEnabled", "seRdsLevel", "lbRdsLevel"}) EXPECT_FALSE(h.Shown(n)) << n;
   for (const char* n : {"seProcPilotLevel", "cbModulationType", "seMpxAudioLevel", "cxLabel26"})
     EXPECT_TRUE(h.Shown(n)) << n;
-  // The list: 19 entries in their order, the RDS three tagged 255.
+  // The list: 19 entries in their order, the RDS three following the generator.
   const auto& list = h.pages->MpxOnlyControls();
   ASSERT_EQ(list.size(), 19);
   EXPECT_EQ(list[0]->objectName(), "cbAudioOutDeemph");
   EXPECT_EQ(list[12]->objectName(), "lbRdsLevel");
   EXPECT_EQ(list[18]->objectName(), "cxLabel26");
   int tagged = 0;
-  for (QWidget* w : list) tagged += w->property("tag").toInt() == 255;
+  for (QWidget* w : list) tagged += h.pages->FollowsRds(w);
   EXPECT_EQ(tagged, 3);
 }
 

@@ -2,45 +2,60 @@
 // Modified", and a configuration file must survive a trip through the device.
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 
 #include "RdsBlocks.h"
 #include "RdsFile.h"
-#include "RdsPagesHarness.h"
 #include "TIniDocument.h"
+#include "TRdsView.h"
 #include "XferFixture.h"
 
+// The RDS view on the session, built into a plain widget as the window
+// builds it into its page.
 class RdsPagesDeviceTest : public XferTest {
  protected:
   void SetUp() override {
     XferTest::SetUp();
-    h = std::make_unique<TRdsPagesHarness>(model);
-    // Wired as the window wires them.
-    h->pages->Hooks.PageCommand = [this](int tag) {
-      rds->PageButtonClick(tag, h->pages->ActivePageTag());
-      h->pages->Refresh();
-    };
-    h->pages->Hooks.ProgramCoder = [this] { rds->ProgramCoder(); };
+    root = std::make_unique<QWidget>();
+    // A file saved here carries one setup layout whatever the identification
+    // found: the comparisons below are about the RDS sections.
+    TRdsViewSetup v;
+    v.Pages.SetupRecord = [this]() -> const TProcSetup& { return noSetup; };
+    v.Pages.ProcModel = [] { return TProcModel{}; };
+    view = std::make_unique<TRdsView>(session, root.get(), v);
+    pages = &view->Pages();
+    root->show();
   }
   void TearDown() override {
-    h.reset();
+    view.reset();
+    root.reset();
     XferTest::TearDown();
   }
-  std::unique_ptr<TRdsPagesHarness> h;
+  template <typename T = QWidget>
+  T* Find(const char* name) const {
+    return root->findChild<T*>(name);
+  }
+  void ShowPage(const char* name) { pages->pcRdsPages()->setCurrentWidget(Find(name)); }
+
+  TProcSetup noSetup{};
+  std::unique_ptr<QWidget> root;
+  std::unique_ptr<TRdsView> view;
+  TRdsPages* pages = nullptr;
 };
 
 TEST_F(RdsPagesDeviceTest, ClearAllThenWriteModified_SendsFormerlyFilledRowsAsBlanks) {
   model.PS.Rows[0] = {"ONE", "5", false};
   model.PS.Rows[3] = {"FOUR", "6", false};
-  ASSERT_TRUE(rds->RdsWrite(kRdsPs, kRdsWriteAll));
+  ShowPage("pagePS");
+  dialogs.Expect(TRdsTransfer::WriteQuestion(), mrYes);
+  Find<QPushButton>("btWrite")->click();
   ASSERT_EQ(bench.Device.Ps[3], TSimDevice::PsBlock("FOUR", 6));
   TakeFrames();
 
-  h->ShowPage("pagePS");
-  h->pages->Refresh();
   dialogs.Expect(TRdsPages::ClearQuestion(), mrYes);
-  h->Find<QPushButton>("btClearAll")->click();
+  Find<QPushButton>("btClearAll")->click();
   dialogs.Expect(TRdsTransfer::WriteQuestion(), mrYes);
-  h->Find<QPushButton>("btWriteModified")->click();
+  Find<QPushButton>("btWriteModified")->click();
 
   EXPECT_EQ(TakeFrames(), (QList<QByteArray>{"020200", "020203"}));
   EXPECT_EQ(bench.Device.Ps[0], TSimDevice::PsBlock("        ", 0));
@@ -50,22 +65,22 @@ TEST_F(RdsPagesDeviceTest, ClearAllThenWriteModified_SendsFormerlyFilledRowsAsBl
 
 TEST_F(RdsPagesDeviceTest, FileThroughDevice_ComesBackExceptWhatTheDeviceCannotCarry) {
   dialogs.ExpectFile(TestDataPath("rds/small.rds"));
-  h->pages->Load1Click();
+  pages->Load1Click();
   const QString first = TempPath("first.rds");
   dialogs.ExpectFile(first);
-  h->pages->Save1Click();
+  pages->Save1Click();
 
   dialogs.Expect(TRdsTransfer::ProgramQuestion(), mrYes);
-  h->Find<QPushButton>("btProgramCoder")->click();
+  Find<QPushButton>("btProgramCoder")->click();
   ASSERT_FALSE(host->LastGetFailed());
   model.RdsCleanup();
-  h->pages->Refresh();
+  pages->Refresh();
   dialogs.Expect(TDeviceSession::ReadAllQuestion(), mrYes);
   ASSERT_EQ(session.ReadCoder(true), TReadCoderResult::Done);
-  h->pages->Refresh();
+  pages->Refresh();
   const QString again = TempPath("again.rds");
   dialogs.ExpectFile(again);
-  h->pages->Save1Click();
+  pages->Save1Click();
 
   // Frequency names live only in files: the AF read empties them (list names
   // stay). Texts come back blank-padded to their fixed width on the wire.

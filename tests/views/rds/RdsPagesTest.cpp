@@ -235,17 +235,18 @@ TEST_F(RdsPagesTest, PageChange_SetsCaptionsVisibilityAndMovesTheCommandPanel) {
   }
 }
 
-TEST_F(RdsPagesTest, PageButtons_CallTheTransferHooksWithTheirTags) {
-  QList<int> tags;
+TEST_F(RdsPagesTest, PageButtons_CallTheTransferHooksWithTheirCommands) {
+  QList<TRdsPageCommand> tags;
   int program = 0;
-  h->pages->Hooks.PageCommand = [&](int tag) { tags << tag; };
+  h->pages->Hooks.PageCommand = [&](TRdsPageCommand c) { tags << c; };
   h->pages->Hooks.ProgramCoder = [&] { ++program; };
   h->ShowPage("pagePS");
   for (const char* b : {"btRead", "btWrite", "btWriteModified"}) Button(b)->click();
   Button("btProgramCoder")->click();
-  EXPECT_EQ(tags, QList<int>({0, 1, 128}));
+  EXPECT_EQ(tags, QList<TRdsPageCommand>({TRdsPageCommand::Read, TRdsPageCommand::Write,
+                                          TRdsPageCommand::WriteModified}));
   EXPECT_EQ(program, 1);
-  EXPECT_EQ(h->pages->ActivePageTag(), 2);
+  EXPECT_EQ(h->pages->ActiveItemType(), kRdsPs);
 }
 
 TEST_F(RdsPagesTest, AfValidation_AcceptsValidCodesAndWarnsOutsideTheRange) {
