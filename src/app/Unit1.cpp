@@ -35,6 +35,7 @@
 #include "TProcessorView.h"
 #include "TRdsPages.h"
 #include "TRdsView.h"
+#include "TScrollPage.h"
 #include "TUpdatePage.h"
 #include "TWheelGuard.h"
 #include "T_Utils.h"
@@ -98,14 +99,14 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FpageRDSGen = AddPage(FpcRDS, "pageRDSGen", QStringLiteral("RDS Generator"));
   FpageUpdate = AddPage(FpcRDS, "pageUpdate", QStringLiteral("Firmware Update"));
 
-  FGeneralContent = ScrollWhenSmall(FpageGeneral);
+  FGeneralContent = ScrollPage(FpageGeneral, TScrollWay::BothWays);
   FConnection = new TConnectionPage(FGeneralContent);
   // The connection page is placed by hand: it scrolls below its extent.
   FGeneralContent->setMinimumSize(FGeneralContent->childrenRect().bottomRight().x() + 10, 350);
   const TProcessorFrame proc = BuildProcessorFrame(FpgAudioProcessor);
   FMeterPanel = proc.MeterPanel;
   FProcContent = proc.Pages;
-  FRdsContent = ScrollWhenSmall(FpageRDSGen);
+  FRdsContent = ScrollPage(FpageRDSGen, TScrollWay::BothWays);
   BuildStatusBar();
 
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageUpdate), false);
@@ -213,19 +214,12 @@ void TForm1::BindSession() {
   s->SetPassCode(c->edPassCode()->text());
 }
 
-// The firmware update page works on the session's port.
+// The firmware update page on the session's port; "Update" on a closed port
+// connects as "Connect" does.
 void TForm1::BuildUpdatePage() {
-  auto* lay = new QVBoxLayout(FpageUpdate);
-  lay->setContentsMargins(0, 0, 0, 0);
   FUploader = std::make_unique<ClUploader>();
-  FSession->AttachUploader(*FUploader);
-  FUploader->OnProgress = [this](void*, int p) { SetStatusProgress(p); };
-  FUpdatePage = new TUpdatePage(*FUploader, FpageUpdate);
-  lay->addWidget(FUpdatePage);
-  FUpdatePage->Workflow().OnConnect = [this] { btConnectClick(false); };
-  FUpdatePage->Workflow().SetLineEventMode = [this](bool on) { FSession->SetLineMode(on); };
-  FUpdatePage->Workflow().SetControlsEnabled = [this](bool on) { SetControlsEnabled(on); };
-  FUpdatePage->FollowSession(*FSession);
+  FUpdatePage = new TUpdatePage(*FSession, *FUploader, FpageUpdate);
+  connect(FUpdatePage, &TUpdatePage::connectWanted, this, [this] { btConnectClick(false); });
 }
 
 // The RDS view on the session, in the RDS page; without the RDS pages its
@@ -549,7 +543,7 @@ void TForm1::cbSerialPortChange(bool byUser) {
 
 void TForm1::btConnectClick(bool byUser) {
   if (FConnection->ConnectButtonConnected()) {
-    SetTag(FConnection->btConnect(), 0);
+    FConnection->ForgetConnected();
     FSession->Disconnect();
     return;
   }

@@ -57,32 +57,3 @@ TProcessorFrame BuildProcessorFrame(QWidget* page) {
   row->addWidget(f.Pages, 1);
   return f;
 }
-
-namespace {
-// Scrolled content sized by its minimum alone: wrapped labels inside would
-// otherwise have the scroll area ask for their height at the narrowest width
-// and scroll a page that fits.
-class TFixedHeightContent : public QWidget {
- public:
-  using QWidget::QWidget;
-  bool hasHeightForWidth() const override { return false; }
-};
-}  // namespace
-
-QWidget* ScrollWhenSmall(QWidget* page) {
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(page);
-  scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* holder = new QWidget(scroll);
-  auto* holderLay = new QVBoxLayout(holder);
-  holderLay->setContentsMargins(0, 0, 0, 0);
-  auto* content = new TFixedHeightContent(holder);
-  content->setObjectName(page->objectName() + QStringLiteral("Content"));
-  holderLay->addWidget(content);
-  scroll->setWidget(holder);
-  lay->addWidget(scroll);
-  return content;
-}

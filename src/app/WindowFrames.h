@@ -12,7 +12,3 @@ struct TProcessorFrame {
   QWidget* Pages = nullptr;       // pnProcessor
 };
 TProcessorFrame BuildProcessorFrame(QWidget* page);
-
-// Puts a frameless scroll area on page and returns its content: the content
-// follows the page's size and scrolls when the window is smaller than it.
-QWidget* ScrollWhenSmall(QWidget* page);

@@ -12,27 +12,30 @@ class TDeviceSession;
 class TUpdatePage : public QWidget {
   Q_OBJECT
  public:
-  // Becomes the uploader's log: its report lines go to the memo mbUploader.
+  // On a session: the uploader gets the session's port, reports its progress
+  // to the session, and an update switches the session's line mode and busy
+  // state; "Load" and "Update" follow the busy state (no second command
+  // while a transfer runs). The page fills container.
+  TUpdatePage(TDeviceSession& session, ClUploader& uploader, QWidget* container);
+  // Without a session, on comm (tests, tools).
   TUpdatePage(ClUploader& uploader, TMycomm* comm, QWidget* parent = nullptr);
-  // On the port the uploader was given.
-  explicit TUpdatePage(ClUploader& uploader, QWidget* parent = nullptr);
 
-  // Hooks for the main window (OnConnect, SetLineEventMode, SetControlsEnabled).
   TFirmwareUpdate& Workflow() { return FWorkflow; }
-  // "Load" and "Update" follow the session's busy state (no second command
-  // while a transfer runs).
-  void FollowSession(const TDeviceSession& session);
   void SetButtonsEnabled(bool on);
-  QPushButton* LoadButton() const { return AdvGlowButton3; }
-  QPushButton* UpdateButton() const { return AdvGlowButton4; }
+  QPushButton* LoadButton() const { return FbtLoad; }
+  QPushButton* UpdateButton() const { return FbtUpdate; }
   QPlainTextEdit* Memo() const { return mbUploader; }
 
-  // Shared click handler of both buttons, told apart by their "tag" property.
-  void AdvGlowButton3Click(QObject* Sender);
+ Q_SIGNALS:
+  // "Update" found the port closed: the window connects with what its
+  // connection page holds.
+  void connectWanted();
 
  private:
+  void Build(ClUploader& uploader);
+
   TFirmwareUpdate FWorkflow;
-  QPushButton* AdvGlowButton3;
-  QPushButton* AdvGlowButton4;
-  QPlainTextEdit* mbUploader;
+  QPushButton* FbtLoad = nullptr;
+  QPushButton* FbtUpdate = nullptr;
+  QPlainTextEdit* mbUploader = nullptr;
 };

@@ -30,12 +30,8 @@ QLayout* LayoutOf(QWidget* w) {
 }
 
 TFileDialogOptions PresetFileOptions(const QString& title, bool pack) {
-  TFileDialogOptions o;
-  o.Title = title;
-  o.Filter = pack ? QStringLiteral("VARKOPack Files (*.varkopack)")
-                  : QStringLiteral("VARKO Files (*.varko)");
-  o.DefaultExt = pack ? QStringLiteral("varkopack") : QStringLiteral("varko");
-  return o;
+  return pack ? FileOptionsFor(title, QStringLiteral("VARKOPack"), QStringLiteral("varkopack"))
+              : FileOptionsFor(title, QStringLiteral("VARKO"), QStringLiteral("varko"));
 }
 }  // namespace
 
@@ -469,7 +465,7 @@ void TPresetPanel::ProcSave1Click(int k) {
   o.FileName = items[k]->text().replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed();
   QString path = TDialogs::Current().SaveFileName(o);
   if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".varko");
+  path = WithDefaultSuffix(path, QStringLiteral("varko"));
   TIniDocument ini;
   ini.Load(path);  // a missing file starts empty; other sections of an existing one stay
   WritePresetIni(Data().PresetTable[kFirstUserEntry + k], ini);

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "FileTexts.h"
 #include "ProcIni.h"
 #include "TDialogs.h"
+#include "TScrollPage.h"
 
 namespace {
 // What a control showed and the stored value behind it: a control the user
@@ -97,27 +97,6 @@ bool Untouched(const QWidget* w, const QVariant& now) {
   return shown.isValid() && w->property(kRawProp).isValid() && shown == now;
 }
 
-// A page's scroll area: down only, never sideways, so it is never narrower
-// than what it holds (measured again whenever that changes, e.g. when the
-// preset panel adds its source choices after the page was built).
-class TPageScroll : public QScrollArea {
- public:
-  using QScrollArea::QScrollArea;
-  QSize minimumSizeHint() const override {
-    QSize s = QScrollArea::minimumSizeHint();
-    if (const QWidget* w = widget())
-      s.setWidth(w->minimumSizeHint().width() + 2 * frameWidth() +
-                 style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
-    return s;
-  }
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
-    return QScrollArea::eventFilter(o, e);
-  }
-};
-
 // A caption that keeps to one line where the page has the room and wraps
 // below it (a plain word-wrapped label asks for a column a quarter as wide).
 class TCaption : public QLabel {
@@ -148,21 +127,6 @@ QWidget* AddTab(QTabWidget* tabs, const char* name, const QString& caption) {
   return page;
 }
 
-QWidget* Scrolled(QWidget* page) {
-  delete page->layout();
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new TPageScroll(page);
-  scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* content = new QWidget(scroll);
-  content->setObjectName(page->objectName() + QStringLiteral("Content"));
-  scroll->setWidget(content);
-  lay->addWidget(scroll);
-  return content;
-}
 }  // namespace
 
 TProcessorPages::TProcessorPages(QWidget* container, const TProcessorPagesSetup& setup,
@@ -293,7 +257,7 @@ void TProcessorPages::BuildPresetsPage() {
 }
 
 void TProcessorPages::BuildPage(QWidget* page, const QList<TGroup>& groups) {
-  QWidget* content = Scrolled(page);
+  QWidget* content = ScrollPage(page, TScrollWay::DownOnly);
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(2, 4, 2, 4);
   col->setSpacing(4);
@@ -659,11 +623,7 @@ void TProcessorPages::ClearControls() {
 
 namespace {
 TFileDialogOptions SystemFileOptions(const QString& title) {
-  TFileDialogOptions o;
-  o.Title = title;
-  o.Filter = QStringLiteral("VARKOSYS Files (*.varkosys)");
-  o.DefaultExt = QStringLiteral("varkosys");
-  return o;
+  return FileOptionsFor(title, QStringLiteral("VARKOSYS"), QStringLiteral("varkosys"));
 }
 }  // namespace
 
@@ -694,7 +654,7 @@ bool TProcessorPages::btSaveSysConfigClick(TProcSetup& record, QString* saved) {
   QString path = TDialogs::Current().SaveFileName(
       SystemFileOptions(QStringLiteral("Save System Configuration")));
   if (path.isEmpty()) return false;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".varkosys");
+  path = WithDefaultSuffix(path, QStringLiteral("varkosys"));
   SetupFromControls(record);
   // A save the user asked for that did not reach the disk must not pass
   // unnoticed.

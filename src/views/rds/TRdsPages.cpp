@@ -567,11 +567,7 @@ void TRdsPages::Remove1Click() {
 
 namespace {
 TFileDialogOptions RdsFileOptions(const QString& title) {
-  TFileDialogOptions o;
-  o.Title = title;
-  o.Filter = QStringLiteral("RDS Files (*.rds)");
-  o.DefaultExt = QStringLiteral("rds");
-  return o;
+  return FileOptionsFor(title, QStringLiteral("RDS"), QStringLiteral("rds"));
 }
 }  // namespace
 
@@ -579,7 +575,7 @@ void TRdsPages::Save1Click() {
   QString path =
       TDialogs::Current().SaveFileName(RdsFileOptions(QStringLiteral("Save Configuration")));
   if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".rds");
+  path = WithDefaultSuffix(path, QStringLiteral("rds"));
   static const TProcSetup kNoSetup{};
   const TProcSetup& setup = FSetup.SetupRecord ? FSetup.SetupRecord() : kNoSetup;
   const TProcModel procModel = FSetup.ProcModel ? FSetup.ProcModel() : TProcModel{};

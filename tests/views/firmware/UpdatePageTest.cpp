@@ -1,5 +1,5 @@
-// Guards the "Firmware Update" page the main window embeds: its named controls, the shared click
-// handler and the log memo.
+// Guards the "Firmware Update" page the main window embeds: its named controls, what each button
+// does and the log memo.
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,7 +11,7 @@ namespace {
 class UpdatePageTest : public UploaderFixture {};
 }  // namespace
 
-TEST_F(UpdatePageTest, LoadAndUpdate_ShareTheHandlerAndTheMemoIsTheLog) {
+TEST_F(UpdatePageTest, LoadAndUpdate_DoTheirOwnCommandAndTheMemoIsTheLog) {
   TUpdatePage page(*up, comm.get());
   EXPECT_EQ(page.objectName(), "pageUpdate");
   auto* load = page.findChild<QPushButton*>("AdvGlowButton3");
@@ -20,8 +20,6 @@ TEST_F(UpdatePageTest, LoadAndUpdate_ShareTheHandlerAndTheMemoIsTheLog) {
   ASSERT_TRUE(load && update && memo);
   EXPECT_EQ(load->text(), "Load");
   EXPECT_EQ(update->text(), "Update");
-  EXPECT_EQ(load->property("tag").toInt(), 0);
-  EXPECT_EQ(update->property("tag").toInt(), 1);
   EXPECT_TRUE(memo->isReadOnly());
   EXPECT_TRUE(memo->toPlainText().isEmpty());
 
@@ -49,17 +47,25 @@ TEST_F(UpdatePageTest, LoadAndUpdate_ShareTheHandlerAndTheMemoIsTheLog) {
 // The main window destroys its members (the uploader among them) before its
 // child widgets: teardown in either order must touch nothing already freed,
 // and a page gone before its uploader leaves the log silent, not dangling.
+// A use after free here shows under the sanitizers (scripts/test --sanitize);
+// the plain build checks what each side still holds.
 TEST_F(UpdatePageTest, TeardownInEitherOrder_TouchesNothingFreed) {
   {
     auto own = std::make_unique<ClUploader>();
     auto page = std::make_unique<TUpdatePage>(*own, comm.get());
+    own->Report(QStringLiteral("before"));
     own.reset();  // uploader first, as the window does
+    EXPECT_TRUE(page->Memo()->toPlainText().endsWith(": before")) << "the log stays readable";
     page.reset();
   }
   {
     auto page = std::make_unique<TUpdatePage>(*up, comm.get());
     page.reset();
     up->Report(QStringLiteral("after the page"));  // must not reach the freed memo
+    TUpdatePage next(*up, comm.get());
+    up->Report(QStringLiteral("to the next page"));
+    const QStringList lines = next.Memo()->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 1) << "the line for the freed page went nowhere";
+    EXPECT_TRUE(lines[0].endsWith(": to the next page"));
   }
-  SUCCEED();
 }
