@@ -119,7 +119,6 @@ class PresetPanelTest : public XferTest {
   void SetUp() override {
     XferTest::SetUp();
     TDialogs::SetCurrent(&files);
-    presets = &TSessionInternals::Presets(session);
     rig = std::make_unique<TPresetPanelRig>(session, controls);
     root = rig->root.get();
     tabs = rig->tabs;
@@ -140,6 +139,16 @@ class PresetPanelTest : public XferTest {
   void Read() {
     panel->btReadProcessorClick();
     TakeFrames();
+  }
+  // The device names input as the one on air in its next meter reply; the
+  // meter request itself is not counted among the frames sent.
+  void ReportInput(int input) {
+    QByteArray rec(bench.Device.MeterSize(), '\0');
+    rec[0] = char(input);
+    bench.Device.FixedMeters = rec;
+    session.SendMeterRequest();
+    rt.Advance(100);
+    bench.Device.ClearRecord();
   }
   void Click(int row) { rig->Click(row); }
   void DoubleClick(int row) { rig->DoubleClick(row); }
@@ -162,7 +171,6 @@ class PresetPanelTest : public XferTest {
   }
 
   TFileOptionsDialogs files;
-  TPresetManager* presets = nullptr;  // the session's: one remembered index, one input
   TProcPreset controls;
   std::unique_ptr<TPresetPanelRig> rig;
   QWidget* root = nullptr;

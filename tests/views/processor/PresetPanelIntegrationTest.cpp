@@ -26,8 +26,6 @@ struct TRealLink {
   }
   TTestHost session;
   TProcessorData& data = session.ProcData;
-  TProcTransfer& proc = TSessionInternals::ProcTransfer(session);
-  TPresetManager& presets = TSessionInternals::Presets(session);
 };
 
 class PresetPanelIntegration : public TLumoRealTimeTest {
@@ -75,7 +73,7 @@ TEST_F(PresetPanelIntegration, EditUpdateStoreThenLoadOnAnotherDevice_SameBytes)
     ASSERT_EQ(rig.list->count(), 18);
 
     rig.DoubleClick(4);  // a factory preset
-    ASSERT_EQ(l.presets.Remembered(), 4);
+    ASSERT_EQ(l.session.PresetState().Remembered(), 4);
     controls.Bytes[30] = 0x96;  // AGC drive 15.0 dB
     controls.Bytes[31] = 0;
     auto* name = rig.Find<QLineEdit>("edProcName");

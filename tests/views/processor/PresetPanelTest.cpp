@@ -54,7 +54,7 @@ TEST_F(PresetPanelTest, DeviceViewReset_LeavesNothingToActivateOrSave) {
   bench.Device.Presets[19][2] = char(0x93);
   Read();
   panel->DeviceViewReset();
-  presets->Forget();
+  session.ResetDeviceView();
   EXPECT_EQ(list->count(), 0);
   EXPECT_EQ(sources[0]->count(), 0);
   EXPECT_TRUE(Find<QLineEdit>("edProcName")->text().isEmpty());
@@ -73,7 +73,7 @@ TEST_F(PresetPanelTest, SlotByteOutsideTheList_SelectsNothing) {
   Read();
   EXPECT_EQ(list->currentRow(), -1);
   EXPECT_TRUE(list->selectedItems().isEmpty());
-  EXPECT_EQ(presets->Remembered(), -1);
+  EXPECT_EQ(session.PresetState().Remembered(), -1);
   DoubleClick(0);
   EXPECT_EQ(TakeFrames(), QList<QByteArray>{"020A00290002"});
   EXPECT_EQ(list->currentRow(), 0);
@@ -112,7 +112,7 @@ TEST_F(PresetPanelTest, DoubleClick_WritesTheSelectingByteAloneOrNothingForTheOn
     SCOPED_TRACE(c.name);
     bench.Device.Setup[42] = char(c.sourceDep);
     Read();
-    presets->SetCurrentInput(c.input);
+    if (c.input != TPresetManager::kNoInput) ReportInput(c.input);
 
     DoubleClick(0);  // on air already
     EXPECT_TRUE(TakeFrames().isEmpty());
@@ -121,7 +121,7 @@ TEST_F(PresetPanelTest, DoubleClick_WritesTheSelectingByteAloneOrNothingForTheOn
     EXPECT_EQ(bench.Device.Blocks, QList<QByteArray>{Sealed(QByteArray(1, char(c.line)))});
     EXPECT_EQ(TakeFrames(), QList<QByteArray>{c.payload});
     EXPECT_EQ(list->currentRow(), c.line);
-    EXPECT_EQ(presets->Remembered(), c.line);
+    EXPECT_EQ(session.PresetState().Remembered(), c.line);
     EXPECT_EQ(Name(Bytes(controls)), Name(bench.Device.Presets[c.line + 1]));
     EXPECT_EQ(Find<QLineEdit>("edProcName")->text(),
               QString(Name(bench.Device.Presets[c.line + 1])));
@@ -140,7 +140,7 @@ TEST_F(PresetPanelTest, RefusedActivation_ReturnsListAndControlsToThePresetOnAir
   files.Expect(TProcTransfer::WriteErrorText(), mrOk);
   DoubleClick(3);
   EXPECT_EQ(list->currentRow(), 0);
-  EXPECT_EQ(presets->Remembered(), 0);
+  EXPECT_EQ(session.PresetState().Remembered(), 0);
   EXPECT_EQ(Name(Bytes(controls)), "CLASSIC         ");
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : CLASSIC         ");
 }
@@ -198,21 +198,21 @@ TEST_F(PresetPanelTest, InputChange_FollowsTheDeviceWithoutSending) {
   bench.Device.Setup[42] = 1;
   bench.Device.Setup[39] = 6;
   Read();
-  EXPECT_EQ(presets->CurrentInput(), 0) << "the selected input until a meter reply";
+  EXPECT_EQ(session.PresetState().CurrentInput(), 0) << "the selected input until a meter reply";
   // The input code of a meter reply reaches the preset manager, then the list follows.
-  presets->InputChanged(0);  // analog: preset 0 is on air already
+  ReportInput(0);  // analog: preset 0 is on air already
   panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 0);
-  presets->InputChanged(1);
+  ReportInput(1);
   panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 6);
-  EXPECT_EQ(presets->Remembered(), 6);
+  EXPECT_EQ(session.PresetState().Remembered(), 6);
   EXPECT_EQ(Name(Bytes(controls)), "COUNTRY         ");
   EXPECT_EQ(Find<QLabel>("lbOnair")->text(), "OnAir : COUNTRY          (src dep.)");
   EXPECT_TRUE(TakeFrames().isEmpty());
 
   // Back to the analog input.
-  presets->InputChanged(0);
+  ReportInput(0);
   panel->FollowOnAir();
   EXPECT_EQ(list->currentRow(), 0);
   EXPECT_EQ(Name(Bytes(controls)), "CLASSIC         ");
