@@ -1,7 +1,7 @@
 #pragma once
 // The main window: a front end of the device session. It builds the frame
-// (the tabs and the containers of the processor and RDS pages), the menus and
-// the connection page, shows what the session reports (status bar, identity,
+// (the top tabs, the meters' column and one container per view), the menus
+// and the connection page, shows what the session reports (status bar, identity,
 // connection) and passes the user's commands to it. Each part's view (RDS,
 // processor, meters, firmware update) builds itself into the container it is
 // handed and follows the session's signals itself (see TDeviceSession.h):
@@ -76,7 +76,7 @@ class TForm1 : public QMainWindow {
   TProcessorView& ProcessorView() { return *FProcView; }
   const QString& IniPath() const { return FIniPath; }
 
-  // ---- containers for the pages of other parts ----
+  // ---- the top tabs, and the views' tabs and groups (built by the views) ----
   QTabWidget* pcRDS() const { return FpcRDS; }
   QTabWidget* pcProcessor() const;
   QTabWidget* pcProcSubMenu() const;
