@@ -142,7 +142,7 @@ void TConnectionPage::FillSerialPorts(const QStringList& present) {
 }
 
 void TConnectionPage::SetConnectButton(bool connected) {
-  SetTag(FbtConnect, connected ? 1 : 0);
+  FConnectedShown = connected;
   FbtConnect->setProperty("imageIndex", connected ? 1 : 0);
   FbtConnect->setIcon(FbtConnect->style()->standardIcon(connected ? QStyle::SP_DialogCancelButton
                                                                   : QStyle::SP_DialogApplyButton));
@@ -150,7 +150,7 @@ void TConnectionPage::SetConnectButton(bool connected) {
 }
 
 bool TConnectionPage::ConnectButtonConnected() const {
-  return Tag(FbtConnect) == 1;
+  return FConnectedShown;
 }
 
 void TConnectionPage::ShowIdentity(const TIdentityReply& r) {

@@ -35,6 +35,9 @@ class TConnectionPage : public QObject {
   void FillSerialPorts(const QStringList& present);
   void SetConnectButton(bool connected);
   bool ConnectButtonConnected() const;
+  // The next click connects, whatever the button shows until the session
+  // reports the port closed.
+  void ForgetConnected() { FConnectedShown = false; }
 
   // ---- identity list ----
   void ShowIdentity(const TIdentityReply& reply);
@@ -69,6 +72,7 @@ class TConnectionPage : public QObject {
   QLabel* FlbComStatus = nullptr;
   QLabel* FlbPort = nullptr;
   QPushButton* FbtConnect = nullptr;
+  bool FConnectedShown = false;  // the button says "Disconnect"
   QPushButton* FbtInfo = nullptr;
   QListWidget* FlbProcInfo = nullptr;
   QPushButton* FbtUpdateSID = nullptr;

@@ -35,6 +35,7 @@
 #include "TProcessorView.h"
 #include "TRdsPages.h"
 #include "TRdsView.h"
+#include "TScrollPage.h"
 #include "TUpdatePage.h"
 #include "TWheelGuard.h"
 #include "T_Utils.h"
@@ -98,34 +99,17 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   FpageRDSGen = AddPage(FpcRDS, "pageRDSGen", QStringLiteral("RDS Generator"));
   FpageUpdate = AddPage(FpcRDS, "pageUpdate", QStringLiteral("Firmware Update"));
 
-  FGeneralContent = ScrollWhenSmall(FpageGeneral);
+  FGeneralContent = ScrollPage(FpageGeneral, TScrollWay::BothWays);
   FConnection = new TConnectionPage(FGeneralContent);
   // The connection page is placed by hand: it scrolls below its extent.
   FGeneralContent->setMinimumSize(FGeneralContent->childrenRect().bottomRight().x() + 10, 350);
   const TProcessorFrame proc = BuildProcessorFrame(FpgAudioProcessor);
   FMeterPanel = proc.MeterPanel;
-  FpcProcessor = proc.pcProcessor;
-  FpcProcSubMenu = proc.pcProcSubMenu;
-  FgbProcCmds = proc.gbProcCmds;
-  const TRdsFrame rds = BuildRdsFrame(ScrollWhenSmall(FpageRDSGen));
-  FpcRdsPages = rds.pcRdsPages;
-  FgbFlags = rds.gbFlags;
-  FlbStationID = rds.lbStationID;
-  FedStationID = rds.edStationID;
-  FgbAllRds = rds.gbAllRds;
-  FbtReadCoder = rds.btReadCoder;
-  FbtProgramCoder = rds.btProgramCoder;
-  FgbRdsPageCmds = rds.gbRdsPageCmds;
-  connect(rds.btReadCoder, &QPushButton::clicked, this, [this] { btReadCoderClick(true); });
-  connect(rds.btAbort, &QPushButton::clicked, this, [this] { btAbortClick(); });
+  FProcContent = proc.Pages;
+  FRdsContent = ScrollPage(FpageRDSGen, TScrollWay::BothWays);
   BuildStatusBar();
 
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageUpdate), false);
-  FStationIdPrevTop = FedStationID->y();
-  FStationIdPrevLeft = FedStationID->x();
-  FlbStationIdPrevTop = FlbStationID->y();
-  FlbStationIdPrevLeft = FlbStationID->x();
-  FpcProcSubMenu->setCurrentIndex(0);
 
   BindSession();
   GotInfoChanged(false);
@@ -144,10 +128,9 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   rbConnIntfaceClick();
   if (conn.Kind == TSessionConnection::Serial) cbSerialPortChange(false);
 
-  RdsModel.Allow875Af = Allow875Af;
+  RdsModel.Allow875Af = FAllow875Af;
   SetStatusProgress(0);
   FpcRDS->setCurrentIndex(0);
-  FpcProcessor->setCurrentIndex(0);
 
   // Meter requests while the processor page is shown, and the keep-alive.
   FSession->StartMeterPoll([this] { return ProcessorPageShown(); });
@@ -161,6 +144,24 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
 
 TRdsPages& TForm1::RdsPages() {
   return FRdsView->Pages();
+}
+QTabWidget* TForm1::pcRdsPages() const {
+  return FRdsView->Pages().pcRdsPages();
+}
+QGroupBox* TForm1::gbFlags() const {
+  return FRdsView->Pages().gbFlags();
+}
+QGroupBox* TForm1::gbRdsPageCmds() const {
+  return FRdsView->Pages().gbRdsPageCmds();
+}
+QTabWidget* TForm1::pcProcessor() const {
+  return FProcView->Pages().pcProcessor();
+}
+QTabWidget* TForm1::pcProcSubMenu() const {
+  return FProcView->Pages().pcProcSubMenu();
+}
+QWidget* TForm1::gbProcCmds() const {
+  return FProcView->Pages().gbProcCmds();
 }
 
 bool TForm1::BrillianceVisible() const {
@@ -213,58 +214,47 @@ void TForm1::BindSession() {
   s->SetPassCode(c->edPassCode()->text());
 }
 
-// The firmware update page works on the session's port.
+// The firmware update page on the session's port; "Update" on a closed port
+// connects as "Connect" does.
 void TForm1::BuildUpdatePage() {
-  auto* lay = new QVBoxLayout(FpageUpdate);
-  lay->setContentsMargins(0, 0, 0, 0);
   FUploader = std::make_unique<ClUploader>();
-  FSession->AttachUploader(*FUploader);
-  FUploader->OnProgress = [this](void*, int p) { SetStatusProgress(p); };
-  FUpdatePage = new TUpdatePage(*FUploader, FpageUpdate);
-  lay->addWidget(FUpdatePage);
-  FUpdatePage->Workflow().OnConnect = [this] { btConnectClick(false); };
-  FUpdatePage->Workflow().SetLineEventMode = [this](bool on) { FSession->SetLineMode(on); };
-  FUpdatePage->Workflow().SetControlsEnabled = [this](bool on) { SetControlsEnabled(on); };
-  FUpdatePage->FollowSession(*FSession);
+  FUpdatePage = new TUpdatePage(*FSession, *FUploader, FpageUpdate);
+  connect(FUpdatePage, &TUpdatePage::connectWanted, this, [this] { btConnectClick(false); });
 }
 
-// The RDS view on the session's model and transfer, in the RDS frame.
+// The RDS view on the session, in the RDS page; without the RDS pages its
+// station ID goes under the connection page's identity.
 void TForm1::BuildRdsPages() {
   TRdsViewSetup v;
-  TRdsPagesSetup& s = v.Pages;
-  s.pcRdsPages = FpcRdsPages;
-  s.gbRdsPageCmds = FgbRdsPageCmds;
-  s.gbRdsGeneralCmds = FgbAllRds;
-  s.edStationID = FedStationID;
-  s.UsPty = UsPty;
-  s.AsciiSafe = AsciiSafe;
-  s.btProgramCoder = FbtProgramCoder;
-  v.btReadCoder = FbtReadCoder;
-  FRdsView = new TRdsView(*FSession, v, this);
-  TRdsPages& pages = FRdsView->Pages();
-  pages.AttachMenus(FRdsMenu, FLoadConfiguration1, FSaveConfiguration1);
+  v.Pages.UsPty = FUsPty;
+  v.Pages.AsciiSafe = FAsciiSafe;
+  v.RdsMenu = FRdsMenu;
+  v.FileLoad = FLoadConfiguration1;
+  v.FileSave = FSaveConfiguration1;
+  v.Identity = FConnection->lbProcInfo();
+  v.Update = FConnection->btUpdateSID();
+  v.UpdateColumn = FConnection->btInfo();
+  FRdsView = new TRdsView(*FSession, FRdsContent, v, this);
   // Like the other settings, a file that cannot be written keeps its value.
-  pages.Hooks.RbdsModeChanged = [this](bool on) {
-    UsPty = on;
+  FRdsView->Pages().Hooks.RbdsModeChanged = [this](bool on) {
+    FUsPty = on;
     SaveUsPtyFile(FIniPath, on);
   };
-  connect(FConnection->btUpdateSID(), &QPushButton::clicked, this,
-          [this] { FSession->UpdateStationId(FedStationID->text()); });
+  connect(FRdsView->ReadCoderButton(), &QPushButton::clicked, this,
+          [this] { btReadCoderClick(true); });
 }
 
 // The processor view in the processor frame; it shares the RDS view's
 // station ID field and RadioText bit.
 void TForm1::BuildProcessorPages() {
   TProcessorViewSetup v;
-  v.pcProcessor = FpcProcessor;
-  v.gbProcCmds = FgbProcCmds;
   v.ProcessorMenu = FProcessorMenu;
   v.SystemMenu = FSystemMenu;
   v.DialogParent = this;
   v.edStationID = FRdsView->StationIdField();
   v.cbRtEnabled = FRdsView->RtEnabledBox();
   v.BrillianceEnabled = [this] { return FBrillianceEnabled; };
-  FProcView = new TProcessorView(*FSession, v, this);
+  FProcView = new TProcessorView(*FSession, FProcContent, v, this);
 }
 
 void TForm1::BuildMenus() {
@@ -375,9 +365,9 @@ void TForm1::LoadAppSettings() {
   FConnection->SetInterfaceIndex(s.CommInterface);
   FBrillianceEnabled = s.BrillianceEnabled;
   if (s.PassCode) FConnection->edPassCode()->setText(*s.PassCode);
-  UsPty = s.UsPty;
-  AsciiSafe = s.AsciiSafe;
-  Allow875Af = s.Allow875Af;
+  FUsPty = s.UsPty;
+  FAsciiSafe = s.AsciiSafe;
+  FAllow875Af = s.Allow875Af;
   // The place and size are applied when the window is first shown (see
   // PlaceOnScreen); until then they are what is written back.
   if (s.WindowLeft && s.WindowTop) FSavedPos = QPoint(*s.WindowLeft, *s.WindowTop);
@@ -553,7 +543,7 @@ void TForm1::cbSerialPortChange(bool byUser) {
 
 void TForm1::btConnectClick(bool byUser) {
   if (FConnection->ConnectButtonConnected()) {
-    SetTag(FConnection->btConnect(), 0);
+    FConnection->ForgetConnected();
     FSession->Disconnect();
     return;
   }
@@ -596,36 +586,10 @@ void TForm1::ReadStarted(int itemType) {
 
 // The window's part of a forgotten device; the parts reset their own views.
 void TForm1::DeviceViewReset() {
-  FConnection->btUpdateSID()->hide();
-  FedStationID->hide();
-  FlbStationID->hide();
   FConnection->ClearIdentity();
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageRDSGen), false);
   for (QAction* menu : {FbtRdsMnu, FbtSystemMnu, FbtProcessorMnu, FbtPassCodeMnu})
     ShowMenuButton(menu, false);
-}
-
-void TForm1::PlaceStationId(bool onRdsPage) {
-  QPushButton* update = FConnection->btUpdateSID();
-  if (onRdsPage) {
-    update->hide();
-    if (FlbStationID->parentWidget() != FgbFlags) {
-      FlbStationID->setParent(FgbFlags);
-      FlbStationID->move(FlbStationIdPrevLeft, FlbStationIdPrevTop);
-      FedStationID->setParent(FgbFlags);
-      FedStationID->move(FStationIdPrevLeft, FStationIdPrevTop);
-    }
-  } else {
-    FlbStationID->setParent(FGeneralContent);
-    FedStationID->setParent(FGeneralContent);
-    const QRect info = FConnection->lbProcInfo()->geometry();
-    FlbStationID->move(info.left(), info.top() + info.height() + 16);
-    FedStationID->move(info.left() + info.width() - FedStationID->width(), FlbStationID->y());
-    update->move(FConnection->btInfo()->x(), FedStationID->y());
-    update->show();
-  }
-  FlbStationID->show();
-  FedStationID->show();
 }
 
 // An accepted device: the pages and menus its model gets (the processor
@@ -635,7 +599,6 @@ void TForm1::DeviceIdentified() {
   const bool rds = s.HasRdsGenerator();
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpageRDSGen), rds);
   ShowMenuButton(FbtRdsMnu, rds);
-  PlaceStationId(rds);
   const bool proc = s.HasProcessor();
   FpcRDS->setTabVisible(FpcRDS->indexOf(FpgAudioProcessor), proc);
   ShowMenuButton(FbtProcessorMnu, proc);

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: a front end of the device session. It builds the frame
-// (the tabs and the containers of the processor and RDS pages), the menus and
-// the connection page, shows what the session reports (status bar, identity,
+// (the top tabs, the meters' column and one container per view), the menus
+// and the connection page, shows what the session reports (status bar, identity,
 // connection) and passes the user's commands to it. Each part's view (RDS,
 // processor, meters, firmware update) builds itself into the container it is
 // handed and follows the session's signals itself (see TDeviceSession.h):
@@ -76,15 +76,15 @@ class TForm1 : public QMainWindow {
   TProcessorView& ProcessorView() { return *FProcView; }
   const QString& IniPath() const { return FIniPath; }
 
-  // ---- containers for the pages of other parts ----
+  // ---- the top tabs, and the views' tabs and groups (built by the views) ----
   QTabWidget* pcRDS() const { return FpcRDS; }
-  QTabWidget* pcProcessor() const { return FpcProcessor; }
-  QTabWidget* pcProcSubMenu() const { return FpcProcSubMenu; }
-  QTabWidget* pcRdsPages() const { return FpcRdsPages; }
+  QTabWidget* pcProcessor() const;
+  QTabWidget* pcProcSubMenu() const;
+  QTabWidget* pcRdsPages() const;
   QWidget* MeterPanel() const { return FMeterPanel; }
-  QGroupBox* gbFlags() const { return FgbFlags; }
-  QGroupBox* gbProcCmds() const { return FgbProcCmds; }
-  QGroupBox* gbRdsPageCmds() const { return FgbRdsPageCmds; }
+  QGroupBox* gbFlags() const;
+  QWidget* gbProcCmds() const;
+  QGroupBox* gbRdsPageCmds() const;
   // The bar menus' drop-downs and the "File" menu, for the other parts' items.
   QMenu* PassCodeMenu() const { return FPassCodeMenu; }
   QMenu* ProcessorMenu() const { return FProcessorMenu; }
@@ -98,8 +98,6 @@ class TForm1 : public QMainWindow {
   bool GotInfo() const { return FSession->GotInfo(); }
   void SetGotInfo(bool on) { FSession->SetGotInfo(on); }
   bool Conform32xx() const { return FSession->Conform32xx(); }
-  bool FBrillianceEnabled = false;
-  bool UsPty = false, AsciiSafe = true, Allow875Af = false;
   bool BrillianceVisible() const;
 
   // ---- start-up, settings, close ----
@@ -150,7 +148,6 @@ class TForm1 : public QMainWindow {
   void DeviceViewReset();
   void GotInfoChanged(bool on);
   void ShowControlsEnabled(bool on);
-  void PlaceStationId(bool onRdsPage);
   void ShowMenuButton(QAction* button, bool wanted);
   void FormCloseQuery();
   void PlaceOnScreen();
@@ -164,13 +161,14 @@ class TForm1 : public QMainWindow {
   TMeterDisplay* FMeters = nullptr;
   TConnectionPage* FConnection = nullptr;
   TProcessorView* FProcView = nullptr;
+  // Settings from init.ini the views start with.
+  bool FBrillianceEnabled = false;
+  bool FUsPty = false, FAsciiSafe = true, FAllow875Af = false;
   bool FActivated = false;
   bool FPlaced = false;  // the first show placed the window
   bool FClosing = false;
   bool FControlsOn = true;
   QPointer<QWidget> FFocusBeforeBusy;
-  int FStationIdPrevTop = 0, FStationIdPrevLeft = 0;
-  int FlbStationIdPrevTop = 0, FlbStationIdPrevLeft = 0;
 
   // widgets
   QToolBar* FbarMenu = nullptr;
@@ -191,20 +189,11 @@ class TForm1 : public QMainWindow {
   QWidget* FGeneralContent = nullptr;  // the connection page's scrolled content
   std::optional<QPoint> FSavedPos;     // WindowPos from init.ini
   QWidget* FpgAudioProcessor = nullptr;
+  QWidget* FProcContent = nullptr;  // the processor view's container, beside the meters
   QWidget* FpageRDSGen = nullptr;
+  QWidget* FRdsContent = nullptr;  // the RDS page's scrolled content, the RDS view's container
   QWidget* FpageUpdate = nullptr;
-  QTabWidget* FpcProcessor = nullptr;
-  QTabWidget* FpcProcSubMenu = nullptr;
-  QTabWidget* FpcRdsPages = nullptr;
   QWidget* FMeterPanel = nullptr;
-  QGroupBox* FgbFlags = nullptr;
-  QGroupBox* FgbProcCmds = nullptr;
-  QGroupBox* FgbRdsPageCmds = nullptr;
-  QGroupBox* FgbAllRds = nullptr;
-  QPushButton* FbtReadCoder = nullptr;
-  QPushButton* FbtProgramCoder = nullptr;
-  QLabel* FlbStationID = nullptr;
-  QLineEdit* FedStationID = nullptr;
   QProgressBar* FsBarProgress = nullptr;
   QLabel* FsBarText = nullptr;
 };

@@ -7,10 +7,9 @@ QLabel* AddLabel(QWidget* parent, const QString& text, const QRect& r, const cha
   return l;
 }
 
-QWidget* AddPage(QTabWidget* tabs, const char* name, const QString& caption, int tag) {
+QWidget* AddPage(QTabWidget* tabs, const char* name, const QString& caption) {
   auto* page = new QWidget;
   page->setObjectName(QLatin1String(name));
-  SetTag(page, tag);
   tabs->addTab(page, caption);
   return page;
 }

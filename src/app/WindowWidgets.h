@@ -7,8 +7,6 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "ObjectTag.h"
-
 // A control of type T with its object name, owned by parent.
 template <class T>
 T* Named(QWidget* parent, const char* name) {
@@ -18,5 +16,5 @@ T* Named(QWidget* parent, const char* name) {
 }
 
 QLabel* AddLabel(QWidget* parent, const QString& text, const QRect& r, const char* name = nullptr);
-// A named page with its tag, added to tabs.
-QWidget* AddPage(QTabWidget* tabs, const char* name, const QString& caption, int tag = 0);
+// A named page added to tabs.
+QWidget* AddPage(QTabWidget* tabs, const char* name, const QString& caption);

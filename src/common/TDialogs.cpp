@@ -1,5 +1,7 @@
 #include "TDialogs.h"
 
+#include <QFileInfo>
+
 namespace {
 thread_local TDialogs* gDialogs = nullptr;  // per thread, like the runtime
 
@@ -25,6 +27,18 @@ int DefaultAnswer(int buttons, int defaultButton) {
   return mrCancel;
 }
 }  // namespace
+
+TFileDialogOptions FileOptionsFor(const QString& title, const QString& kind, const QString& ext) {
+  TFileDialogOptions o;
+  o.Title = title;
+  o.Filter = QStringLiteral("%1 Files (*.%2)").arg(kind, ext);
+  o.DefaultExt = ext;
+  return o;
+}
+
+QString WithDefaultSuffix(const QString& path, const QString& ext) {
+  return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + ext : path;
+}
 
 TDialogs& TDialogs::Current() {
   if (!gDialogs) {

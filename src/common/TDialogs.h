@@ -19,6 +19,11 @@ struct TFileDialogOptions {
   QString FileName;  // proposed name
 };
 
+// A dialog on the files of one kind: "<kind> Files (*.<ext>)", ext the default.
+TFileDialogOptions FileOptionsFor(const QString& title, const QString& kind, const QString& ext);
+// A chosen name without a suffix gets ext's.
+QString WithDefaultSuffix(const QString& path, const QString& ext);
+
 class TDialogs {
  public:
   virtual ~TDialogs() = default;

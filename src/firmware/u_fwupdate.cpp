@@ -8,10 +8,8 @@ TFirmwareUpdate::TFirmwareUpdate(ClUploader& uploader)
     : FUploader(uploader), FComm(uploader.MyComm) {}
 
 bool TFirmwareUpdate::LoadClick() {
-  TFileDialogOptions opt;
-  opt.Filter = QStringLiteral("HEX Files (*.hex)");
-  opt.DefaultExt = QStringLiteral("hex");
-  const QString name = TDialogs::Current().OpenFileName(opt);
+  const QString name = TDialogs::Current().OpenFileName(
+      FileOptionsFor(QString(), QStringLiteral("HEX"), QStringLiteral("hex")));
   if (name.isEmpty()) return false;
   return FUploader.LoadFile(name);
 }
@@ -49,11 +47,4 @@ bool TFirmwareUpdate::UpdateClick() {
   FOutcome = FUploader.DoPgm();
   if (SetControlsEnabled) SetControlsEnabled(true);
   return true;
-}
-
-void TFirmwareUpdate::ButtonClick(int tag) {
-  if (tag == 0)
-    LoadClick();
-  else if (tag == 1)
-    UpdateClick();
 }

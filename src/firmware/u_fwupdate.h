@@ -28,8 +28,6 @@ class TFirmwareUpdate {
   bool UpdateClick();
   // How the last "Update" ended (NotRun when it was refused or cancelled).
   const TUpdateOutcome& Outcome() const { return FOutcome; }
-  // Tag 0 "Load", tag 1 "Update".
-  void ButtonClick(int tag);
 
   ClUploader& Uploader() { return FUploader; }
   TMycomm* Comm() { return FComm; }

@@ -54,8 +54,9 @@ TDeviceSession::TDeviceSession(std::unique_ptr<TSerialTransport> serial,
   FComm->SetMonitorEvents(ceRxFlag);
   FComm->SetEventChar('>');  // every reply line ends with it
 
-  FProcTransfer = std::make_unique<TProcTransfer>(Link(), ProcData, *this);
-  FRdsTransfer = std::make_unique<TRdsTransfer>(Link(), RdsModel, *this);
+  TTransferHost& host = *this;  // a private base: only the session hands it out
+  FProcTransfer = std::make_unique<TProcTransfer>(Link(), ProcData, host);
+  FRdsTransfer = std::make_unique<TRdsTransfer>(Link(), RdsModel, host);
   FPresets = std::make_unique<TPresetManager>(*FProcTransfer, *FComm);
   RegisterHandlers();
 }

@@ -88,7 +88,9 @@ struct TSessionConnection {
   int Port = 54000;
 };
 
-class TDeviceSession : public QObject, public TTransferHost {
+// The transfers report through TTransferHost; the base is private, so only
+// the session hands itself to them (front ends call the session's verbs).
+class TDeviceSession : public QObject, private TTransferHost {
   Q_OBJECT
  public:
   // Transports left empty take the real ones. The block writer and the poll
