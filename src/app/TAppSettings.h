@@ -8,7 +8,6 @@
 
 #include "AppPaths.h"
 #include "TIniDocument.h"
-#include "TPasscode.h"
 
 struct TExeVersion {
   int Major = 0, Minor = 0, Release = 0, Build = 0;

@@ -14,7 +14,7 @@
 #include <QStyle>
 
 #include "TAppSecrets.h"
-#include "TDeviceInfo.h"
+#include "TDeviceSession.h"
 #include "WindowWidgets.h"
 
 namespace {

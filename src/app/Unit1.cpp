@@ -28,9 +28,9 @@
 
 #include "FileTexts.h"
 #include "TConnectionPage.h"
+#include "TDeviceSession.h"
 #include "TDialogs.h"
 #include "TMeterDisplay.h"
-#include "TPasscode.h"
 #include "TProcessorPages.h"
 #include "TProcessorView.h"
 #include "TRdsPages.h"
@@ -40,7 +40,6 @@
 #include "TWheelGuard.h"
 #include "T_Utils.h"
 #include "WindowFrames.h"
-#include "u_serial_enum.h"
 #include "uploader.h"
 
 namespace {
@@ -116,7 +115,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent)
   BuildUpdatePage();
 
   FConnection->FillSerialPorts(FDeps.EnumPorts ? FDeps.EnumPorts()
-                                               : EnumSerialPorts(QStringLiteral(":")));
+                                               : TDeviceSession::SerialPorts(QStringLiteral(":")));
   LoadAppSettings();
   TSessionConnection conn = FSession->ConnectionSettings();
   conn.Host = FConnection->edIP()->text();

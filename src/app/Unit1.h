@@ -20,7 +20,6 @@
 
 #include "TAppSettings.h"
 #include "TDeviceSession.h"
-#include "TTransport.h"
 #include "WindowWidgets.h"
 
 class QAction;

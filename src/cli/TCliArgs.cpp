@@ -10,7 +10,6 @@
 #include "TCliCommands.h"
 #include "TCliEnv.h"
 #include "TIniDocument.h"
-#include "TPasscode.h"
 
 const char* const kMainHelp =
     "Usage: lumotune-cli CONNECTION [PASSCODE] COMMAND [ARGS] [OPTIONS]\n"

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "TDeviceSession.h"
+
 namespace {
 const TCliEnv kProcess;
 thread_local const TCliEnv* gCurrent = nullptr;  // per thread, like the runtime

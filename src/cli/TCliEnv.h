@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "TTransport.h"
-
 class TRuntime;
+class TSerialTransport;
+class TNetTransport;
 
 struct TCliEnv {
   // Empty: the process's stdout and stderr.

@@ -124,7 +124,6 @@ void TDeviceRelay::DeviceBytes(const QByteArray& chunk) {
   FUnanswered = -1;
   FFirstFrame = false;
   WriteClient(chunk);
-  if (OnDeviceBytes) OnDeviceBytes(chunk);
 }
 
 void TDeviceRelay::WriteClient(const QByteArray& data) {
@@ -132,10 +131,12 @@ void TDeviceRelay::WriteClient(const QByteArray& data) {
   if (FLocal) FLocal->Received += data;
 }
 
-void TDeviceRelay::Begin(TDeviceSession& device) {
+void TDeviceRelay::Begin(TDeviceSession& device,
+                         std::function<void(const QByteArray&)> onMeterRecord) {
   if (!HasClient() || FDevice) return;
   FDevice = &device;
-  device.SetRawReceiver([this](const QByteArray& chunk) { DeviceBytes(chunk); });
+  device.SetRawReceiver([this](const QByteArray& chunk) { DeviceBytes(chunk); },
+                        std::move(onMeterRecord));
   if (!FWaiting.isEmpty() && OnClientBytes) OnClientBytes(FWaiting);
   if (!FWaiting.isEmpty()) device.WriteRaw(FWaiting);
   FWaiting.clear();

@@ -56,8 +56,10 @@ class TDeviceRelay : public QObject {
 
   // Passes bytes between the client and the device session's transport, what
   // the client sent while it waited first. The session's port receives
-  // nothing until End().
-  void Begin(TDeviceSession& device);
+  // nothing until End(). onMeterRecord gets the record of each meter reply the
+  // device sends the client (the owner's meters follow the client's polls).
+  void Begin(TDeviceSession& device,
+             std::function<void(const QByteArray&)> onMeterRecord = nullptr);
   // Gives the session's port its bytes back; closes a client still connected.
   void End();
   // Closes the client (why goes to the log), keeps listening.
@@ -78,8 +80,6 @@ class TDeviceRelay : public QObject {
   // has answered everything the client sent.
   int64_t Unanswered() const { return FUnanswered; }
 
-  // Every chunk the device sends the client (the owner reads meters in it).
-  std::function<void(const QByteArray&)> OnDeviceBytes;
   // Every chunk the client sends the device, as it goes out.
   std::function<void(const QByteArray&)> OnClientBytes;
   // One line for the log.

@@ -11,9 +11,7 @@
 #include "TDeviceRelay.h"
 #include "TDeviceSession.h"
 #include "TDialogs.h"
-#include "TProcPoller.h"
 #include "TQtRuntime.h"
-#include "TRelayMeterTap.h"
 #include "TRuntime.h"
 
 namespace {
@@ -32,7 +30,7 @@ void SetMeters(const TMetricsStore& store, TDeviceMetrics& m, const TMeterValues
 // After the worker's last request: how long its answer may still come, and
 // the quiet that ends it, before a relay client's bytes go out.
 constexpr int kInFlightMs = 250;
-constexpr int kKeepAliveMs = TProcPoller::kKeepAliveTicks * TProcPoller::kIntervalMs;
+const int kKeepAliveMs = TDeviceSession::KeepAliveMs();
 // The bootloader answers its prompt check at once; the application ignores
 // it, so an application device costs this wait before each login: a share of
 // the reply limit, which a slow link is given a larger one of.
@@ -379,7 +377,7 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
   });
   int64_t lastMeter = -1;
   bool meters = false;
-  TRelayMeterTap tap([&](const QByteArray& rec) {
+  auto onMeterRecord = [&](const QByteArray& rec) {
     boot = false;  // only the application sends meters
     lastMeter = rt.TickCount();
     const TMeterValues v = DecodeMeters(rec);
@@ -389,14 +387,13 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
       m.LastReplyUnix = t;
     });
     meters = true;
-  });
-  FRelay->OnDeviceBytes = [&tap](const QByteArray& chunk) { tap.Feed(chunk); };
+  };
   FRelay->OnClientBytes = [&](const QByteArray& chunk) {
     clientTail = (clientTail + chunk).right(chunk.size() + 16);
     if (HasRestartRequest(clientTail)) boot = true;
     clientTail = clientTail.right(16);
   };
-  FRelay->Begin(session);
+  FRelay->Begin(session, onMeterRecord);
   bool up = wasUp && !boot;
   int64_t lastShownReply = -1;
   TEnd end = TEnd::Relayed;
@@ -437,7 +434,6 @@ TExporterWorker::TEnd TExporterWorker::Relay(TDeviceSession& session, bool wasUp
     }
   }
   FLinkUp = up;
-  FRelay->OnDeviceBytes = nullptr;
   FRelay->OnClientBytes = nullptr;
   FRelay->End();  // closes the client when the device failed or we stop
   FStore.Update(FIndex, [](TDeviceMetrics& m) {

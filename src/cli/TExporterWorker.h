@@ -23,10 +23,11 @@
 #include "TAutomationInput.h"
 #include "TExporterConfig.h"
 #include "TMetricsStore.h"
-#include "TTransport.h"
 
 class TDeviceRelay;
 class TDeviceSession;
+class TNetTransport;
+class TSerialTransport;
 struct TCliConnection;
 
 class TExporterWorker {

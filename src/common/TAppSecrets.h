@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 struct TAppSecrets {
   // Passcode a new device ships with.
@@ -13,3 +14,10 @@ struct TAppSecrets {
 
   static TAppSecrets& Current();
 };
+
+// The stored (obscured) form of a passcode in init.ini, and back.
+QString PassCodeToStored(const QString& code);
+// Field text for a stored value: the decrypted code when it is an integer 0 to
+// 9999; the default passcode when it is no integer; nothing (keep the field)
+// when it is an integer out of range.
+std::optional<QString> PassCodeFromStored(const QString& stored);

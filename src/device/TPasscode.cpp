@@ -1,8 +1,6 @@
 #include "TPasscode.h"
 
 #include "HexUtils.h"
-#include "Rc4.h"
-#include "TAppSecrets.h"
 #include "TDialogs.h"
 #include "blk_frame.h"
 
@@ -96,19 +94,4 @@ TPasscodeChangeResult RunPasscodeChange(int oldCode, int newCode, const TPasscod
   }
   dlg.MessageDlg(QStringLiteral("Passcode changed successfully"), TDlgKind::Information, mbOK);
   return R::Changed;
-}
-
-QString PassCodeToStored(const QString& code) {
-  return QString::fromLatin1(EncryptToHex(code.toLatin1(), TAppSecrets::Current().PassCodeKey));
-}
-
-std::optional<QString> PassCodeFromStored(const QString& stored) {
-  bool hexOk = true;
-  const QString text = QString::fromLatin1(
-      DecryptFromHex(stored.toLatin1(), TAppSecrets::Current().PassCodeKey, &hexOk));
-  bool isInt = false;
-  const qlonglong n = text.toLongLong(&isInt);
-  if (!hexOk || !isInt) return TAppSecrets::Current().DefaultPassCode;
-  if (n < 0 || n > 9999) return std::nullopt;
-  return text;
 }

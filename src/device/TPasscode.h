@@ -48,10 +48,3 @@ TPasscodeChangeResult RunPasscodeChange(int oldCode, int newCode, const TPasscod
 
 // How long each exchange of a change waits for its answer.
 inline constexpr int kPasscodeAnswerWaitMs = 4000;
-
-// The stored (obscured) form of a passcode in init.ini, and back.
-QString PassCodeToStored(const QString& code);
-// Field text for a stored value: the decrypted code when it is an integer 0 to
-// 9999; the default passcode when it is no integer; nothing (keep the field)
-// when it is an integer out of range.
-std::optional<QString> PassCodeFromStored(const QString& stored);

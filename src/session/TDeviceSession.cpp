@@ -12,10 +12,12 @@
 #include "TProcPoller.h"
 #include "TProcTransfer.h"
 #include "TRdsTransfer.h"
+#include "TRelayMeterTap.h"
 #include "TRuntime.h"
 #include "T_Utils.h"
 #include "blk_comm.h"
 #include "u_comm.h"
+#include "u_serial_enum.h"
 #include "uploader.h"
 
 namespace {
@@ -196,9 +198,11 @@ void TDeviceSession::WriteRaw(const QByteArray& bytes) {
   if (TTransport* t = ActiveTransport(*FComm)) t->Send(bytes);
 }
 
-void TDeviceSession::SetRawReceiver(std::function<void(const QByteArray&)> receiver) {
+void TDeviceSession::SetRawReceiver(std::function<void(const QByteArray&)> receiver,
+                                    std::function<void(const QByteArray&)> onMeterRecord) {
   TTransport* t = ActiveTransport(*FComm);
   if (!t) return;
+  FRawTap.reset();
   if (!receiver) {
     if (FRawTransport) FRawTransport->OnData = std::move(FPortReceiver);
     FRawTransport = nullptr;
@@ -209,7 +213,24 @@ void TDeviceSession::SetRawReceiver(std::function<void(const QByteArray&)> recei
     FRawTransport = t;
     FPortReceiver = std::move(t->OnData);
   }
-  FRawTransport->OnData = std::move(receiver);
+  if (onMeterRecord) {
+    FRawTap = std::make_unique<TRelayMeterTap>(std::move(onMeterRecord));
+    // The receiver comes last: it may end raw mode, and with it this closure.
+    FRawTransport->OnData = [this, receiver = std::move(receiver)](const QByteArray& chunk) {
+      if (FRawTap) FRawTap->Feed(chunk);
+      receiver(chunk);
+    };
+  } else {
+    FRawTransport->OnData = std::move(receiver);
+  }
+}
+
+int TDeviceSession::KeepAliveMs() {
+  return TProcPoller::kKeepAliveTicks * TProcPoller::kIntervalMs;
+}
+
+QStringList TDeviceSession::SerialPorts(const QString& separator) {
+  return EnumSerialPorts(separator);
 }
 
 void TDeviceSession::PurgeReceived() {

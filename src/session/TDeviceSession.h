@@ -49,6 +49,7 @@ class TGetter;
 class TMycomm;
 class TProcPoller;
 class TRdsTransfer;
+class TRelayMeterTap;
 
 enum class TReadCoderResult {
   Done,             // everything the device has was read
@@ -208,8 +209,15 @@ class TDeviceSession : public QObject, private TTransferHost {
   // Straight to the transport under the port, unframed.
   void WriteRaw(const QByteArray& bytes);
   // Everything the transport receives goes to receiver instead of the port
-  // until SetRawReceiver(nullptr) gives it back.
-  void SetRawReceiver(std::function<void(const QByteArray&)> receiver);
+  // until SetRawReceiver(nullptr) gives it back. onMeterRecord, when given,
+  // gets the record of each meter reply found in those bytes (a relayed
+  // client's own meter polls), so meters can follow a session we only pass on.
+  void SetRawReceiver(std::function<void(const QByteArray&)> receiver,
+                      std::function<void(const QByteArray&)> onMeterRecord = nullptr);
+  // How often the login is kept alive while nothing else is sent.
+  static int KeepAliveMs();
+  // "COMn" + separator + friendly name of each serial port present and free.
+  static QStringList SerialPorts(const QString& separator);
   // Drops what was received and not yet read.
   void PurgeReceived();
   // One meter request, as the poll timer sends it.
@@ -381,6 +389,7 @@ class TDeviceSession : public QObject, private TTransferHost {
   // While a raw receiver is set: its transport and the port's own receiver.
   TTransport* FRawTransport = nullptr;
   std::function<void(const QByteArray&)> FPortReceiver;
+  std::unique_ptr<TRelayMeterTap> FRawTap;  // while raw, with a meter listener
 
   QString FStatus;
   QString FConnectError;

@@ -1,4 +1,4 @@
-// Guards the meters the exporter takes from a relayed client's session: a
+// Guards the meters taken from a relayed client's session: a
 // meter reply split across chunks or among other replies and bootloader bytes
 // must be found once, and nothing else (a bad checksum, another item) taken.
 
