@@ -5,6 +5,7 @@
 #include <QList>
 #include <memory>
 
+#include "RdsBlocks.h"
 #include "TDecoder.h"
 #include "TMycomm.h"
 #include "TProcTransfer.h"
@@ -30,6 +31,22 @@ class XferTest : public TLumoTest {
     rt.Advance(1);
     ASSERT_TRUE(comm.Active());
     host->Views.clear();  // the reset on the way to connected
+  }
+
+  // Entries and records that differ from the factory's, so a read that takes
+  // the wrong entry or skips one shows.
+  void PutVariedData() {
+    bench.Device.Ps[3] = TSimDevice::PsBlock("NEWS ", 12);
+    QByteArray rt(TSimDevice::kRtSize, '\0');
+    rt.replace(0, 5, "Hello");
+    rt[64] = 3;
+    bench.Device.Rt[0] = rt;
+    bench.Device.Af[1] = QByteArray("\xE2\x69\x01", 3) + QByteArray(23, char(kAfEmpty)) + '\0';
+    bench.Device.Flags =
+        QByteArray("\x12\x00\x25\x0B\x06STATION 1       ", 21) + QByteArray(17, '\0');
+    for (int i = 0; i < 20; ++i) bench.Device.Presets[i][3] = char('A' + i);
+    bench.Device.Setup[0] = char(0x5A);  // not interpreted, kept
+    bench.Device.Setup[129] = char(0xC3);
   }
 
   // Frames the device received since the last call.

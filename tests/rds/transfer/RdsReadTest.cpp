@@ -11,17 +11,7 @@ class RdsReadTest : public XferTest {
  protected:
   void SetUp() override {
     XferTest::SetUp();
-    bench.Device.Ps[3] = TSimDevice::PsBlock("NEWS ", 12);
-    QByteArray rt(TSimDevice::kRtSize, '\0');
-    rt.replace(0, 5, "Hello");
-    rt[64] = 3;
-    bench.Device.Rt[0] = rt;
-    bench.Device.Af[1] = QByteArray("\xE2\x69\x01", 3) + QByteArray(23, char(kAfEmpty)) + '\0';
-    bench.Device.Flags =
-        QByteArray("\x12\x00\x25\x0B\x06STATION 1       ", 21) + QByteArray(17, '\0');
-    for (int i = 0; i < 20; ++i) bench.Device.Presets[i][3] = char('A' + i);
-    bench.Device.Setup[0] = char(0x5A);  // not interpreted, kept
-    bench.Device.Setup[129] = char(0xC3);
+    PutVariedData();
   }
   // An rc-1 reply line with a correct checksum around any data text.
   static QByteArray Line(int type, int index, const QByteArray& dataText) {
