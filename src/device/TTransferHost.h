@@ -36,6 +36,11 @@ class TTransferHost {
   virtual void SetProgress(int percent) = 0;
   // Enables or disables the commands that talk to the device.
   virtual void SetControlsEnabled(bool on) = 0;
+  // Around every block write, the same for each kind of record: no line
+  // events, no polling and the commands off while it runs; afterwards the
+  // status and progress cleared, polling and line events back, commands on.
+  virtual void WriteStarted() = 0;
+  virtual void WriteEnded() = 0;
 
   // LastGetFailed: the last read or write failed.
   virtual bool LastGetFailed() const = 0;

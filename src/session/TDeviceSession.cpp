@@ -477,6 +477,20 @@ void TDeviceSession::SetControlsEnabled(bool on) {
   Q_EMIT controlsEnabledChanged(on);
 }
 
+void TDeviceSession::WriteStarted() {
+  FDecoder->SetLineEventMode(false);
+  StopPolling();
+  SetControlsEnabled(false);
+}
+
+void TDeviceSession::WriteEnded() {
+  SetProgress(0);
+  SetStatusText(QString());
+  StartPolling();
+  FDecoder->SetLineEventMode(true);
+  SetControlsEnabled(true);
+}
+
 void TDeviceSession::GetStarted(int itemType) {
   StopPolling();
   FLastGetFailed = false;

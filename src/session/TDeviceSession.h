@@ -359,6 +359,9 @@ class TDeviceSession : public QObject, private TTransferHost {
   void inputReported(int code, bool onAirChanged);
 
  private:
+  // The one write bracket the transfers call (through the host interface).
+  void WriteStarted() override;
+  void WriteEnded() override;
   // Tests and benchmarks reach the link objects through this (tests/support).
   friend struct TSessionInternals;
   TRdsTransfer& RdsTransfer() { return *FRdsTransfer; }

@@ -87,9 +87,7 @@ bool TProcTransfer::Holds(const TProcessorData& data, const TLostWrite& w) {
 
 bool TProcTransfer::WriteProcData(int type, int where, const uint8_t* source, int sourceSize,
                                   int length, const QString& reachedBefore) {
-  FLink.Decoder.SetLineEventMode(false);
-  FHost.StopPolling();
-  FHost.SetControlsEnabled(false);
+  FHost.WriteStarted();
 
   bool ok = false;
   TProcWrite w;
@@ -114,11 +112,7 @@ bool TProcTransfer::WriteProcData(int type, int where, const uint8_t* source, in
     TDialogs::Current().MessageDlg(WriteErrorText(), TDlgKind::Error, mbOK);
   }
 
-  FHost.SetProgress(0);
-  FHost.SetStatusText(QString());
-  FHost.StartPolling();
-  FLink.Decoder.SetLineEventMode(true);
-  FHost.SetControlsEnabled(true);
+  FHost.WriteEnded();
   return ok;
 }
 

@@ -69,11 +69,10 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
     FHost.SetJustSelected(false);
     return false;
   }
-  FLink.Decoder.SetLineEventMode(false);
+  FHost.WriteStarted();
   FLink.Comm.ReadText();
   FHost.SetLastGetFailed(false);
   FLink.Communicator.SetAbortRq(false);
-  FHost.SetControlsEnabled(false);
 
   QString context;
   QString what;        // the item being written, for a lost line
@@ -188,11 +187,8 @@ bool TRdsTransfer::RdsWrite(int item, int AltFunction) {
     Error(QStringLiteral("Errors in ") + context);
   }
 
-  FHost.SetProgress(0);
-  FHost.SetStatusText(QString());
-  FHost.SetControlsEnabled(true);
+  FHost.WriteEnded();
   FHost.SetJustSelected(false);
-  FLink.Decoder.SetLineEventMode(true);
   return !failed;
 }
 
