@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTcpSocket>
 
 #include "RdsBlocks.h"
 #include "TDeviceSession.h"
+#include "TFileVerdict.h"
 
 namespace {
 // A playout system, a timer and a person trying it out: a few at a time.
@@ -44,12 +46,23 @@ void TAutomationInput::ReadFile() {
   if (!FWatcher.files().contains(FFile) && QFileInfo::exists(FFile)) FWatcher.addPath(FFile);
   QFile f(FFile);
   if (!f.open(QIODevice::ReadOnly)) return;
-  QByteArray line = f.read(kMaxFileRead);
-  const int end = line.indexOf('\n');
-  if (end >= 0) line.truncate(end);
-  if (line.endsWith('\r')) line.chop(1);
-  const QString text = QString::fromUtf8(line);
+  const QByteArray bytes = f.read(kMaxFileRead);
   // A file emptied while the next song is written is no song yet.
+  if (bytes.trimmed().isEmpty()) return;
+  // Nothing of a binary or UTF-16 file goes on air, nor text that is not UTF-8.
+  QString why = NotTextProblem(FFile, QStringLiteral("a now-playing line"), bytes);
+  QByteArray line = bytes.left(bytes.indexOf('\n') < 0 ? bytes.size() : bytes.indexOf('\n'));
+  if (line.endsWith('\r')) line.chop(1);
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(line);
+  if (why.isEmpty() && utf8.hasError())
+    why = QStringLiteral("%1 is not UTF-8 text, so not a now-playing line").arg(FFile);
+  if (!why.isEmpty()) {
+    if (why != FLastFileProblem) Log(QStringLiteral("input: %1; nothing sent").arg(why));
+    FLastFileProblem = why;
+    return;
+  }
+  FLastFileProblem.clear();
   if (text.trimmed().isEmpty() || text == FLastFileLine) return;
   FLastFileLine = text;
   // Sent as RT=, so a song with "=" in its name is RadioText all the same.

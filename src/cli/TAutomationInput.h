@@ -107,6 +107,7 @@ class TAutomationInput : public QObject {
   QFileSystemWatcher FWatcher;
   QString FFile;
   QString FLastFileLine;
+  QString FLastFileProblem;  // logged once until the file is good again
   TState FState = TState::Down;
   QList<TPending> FPending;
 };

@@ -30,23 +30,26 @@ QString LastLine(const QByteArray& b) {
 }
 }  // namespace
 
-TFileVerdict IniTextVerdict(const QString& name, const QString& kind, const QByteArray& bytes,
-                            TIniDocument& ini) {
-  const auto notText = [](const QString& why) { return TFileVerdict::Refuse(K::NotText, why); };
-  if (bytes.trimmed().isEmpty())
-    return notText(QStringLiteral("%1 is empty, so not %2").arg(name, kind));
+QString NotTextProblem(const QString& name, const QString& kind, const QByteArray& bytes) {
+  if (bytes.trimmed().isEmpty()) return QStringLiteral("%1 is empty, so not %2").arg(name, kind);
   if (LooksUtf16(bytes))
-    return notText(
-        QStringLiteral("%1 is UTF-16 text, not %2 (those are 8-bit text)").arg(name, kind));
+    return QStringLiteral("%1 is UTF-16 text, not %2 (those are 8-bit text)").arg(name, kind);
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const auto u = static_cast<uint8_t>(bytes[i]);
     if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F)
-      return notText(QStringLiteral("%1 is not a text file (byte 0x%2 at offset %3), so not %4")
-                         .arg(name)
-                         .arg(u, 2, 16, QLatin1Char('0'))
-                         .arg(i)
-                         .arg(kind));
+      return QStringLiteral("%1 is not a text file (byte 0x%2 at offset %3), so not %4")
+          .arg(name)
+          .arg(u, 2, 16, QLatin1Char('0'))
+          .arg(i)
+          .arg(kind);
   }
+  return {};
+}
+
+TFileVerdict IniTextVerdict(const QString& name, const QString& kind, const QByteArray& bytes,
+                            TIniDocument& ini) {
+  const QString notText = NotTextProblem(name, kind, bytes);
+  if (!notText.isEmpty()) return TFileVerdict::Refuse(K::NotText, notText);
   // Every line this program writes ends with CR LF; a last line without an
   // end is what an interrupted copy leaves, its value possibly cut.
   if (!bytes.endsWith('\n') && !bytes.endsWith('\r'))

@@ -40,5 +40,10 @@ TFileVerdict LoadIniText(const QString& path, const QString& kind, TIniDocument&
 TFileVerdict IniTextVerdict(const QString& name, const QString& kind, const QByteArray& bytes,
                             TIniDocument& ini);
 
+// Why bytes are not a text file, or empty when they are one: empty, UTF-16,
+// or holding NUL or other control bytes (a binary file). name and kind as
+// for LoadIniText.
+QString NotTextProblem(const QString& name, const QString& kind, const QByteArray& bytes);
+
 // The first few keys of a list, for a message.
 QString SomeKeys(const QStringList& keys, int shown = 4);

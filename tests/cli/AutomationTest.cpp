@@ -249,4 +249,41 @@ TEST_F(AutomationInputTest, NowPlayingFile_FirstLineSentAsRadioTextWhenItChanges
   EXPECT_EQ(p.Command.Text, QStringLiteral("Second = Song"));
 }
 
+TEST_F(AutomationInputTest, NowPlayingFileNotTextOrNotUtf8_NothingSentAndSaidOnce) {
+  input.SetState(TAutomationInput::TState::Up);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } kCases[] = {
+      {"random bytes", QByteArray("\x8F\x01\xC3\x00\x7F\xFE song", 12)},
+      {"UTF-16 with BOM", QByteArray("\xFF\xFES\0o\0n\0g\0\n\0", 12)},
+      {"UTF-16 without BOM", QByteArray("S\0o\0n\0g\0 \0O\0n\0e\0\n\0", 18)},
+      {"8-bit, not UTF-8", "Caf\xE9 Noir\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TAutomationInput watcher;
+    QStringList said;
+    watcher.OnLog = [&](const QString& t) { said << t; };
+    watcher.SetState(TAutomationInput::TState::Up);
+    const QString path = TempPath(QStringLiteral("np-%1.txt").arg(c.name).replace(' ', '-'));
+    ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+    watcher.WatchFile(path);
+    EXPECT_FALSE(watcher.HasPending());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(path) && said[0].endsWith("nothing sent"))
+        << said[0].toStdString();
+    // The same file seen again is not said again; a good line then goes on air.
+    ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+    const int64_t quiet = qt.TickCount() + 300;
+    while (qt.TickCount() < quiet) qt.ProcessMessages(20);
+    EXPECT_EQ(said.size(), 1);
+    ASSERT_TRUE(WriteWholeFile(path, "Good Song\n"));
+    const int64_t end = qt.TickCount() + 3000;
+    while (!watcher.HasPending() && qt.TickCount() < end) qt.ProcessMessages(20);
+    ASSERT_TRUE(watcher.HasPending());
+    EXPECT_EQ(watcher.TakeNext().Command.Text, QStringLiteral("Good Song"));
+  }
+}
+
 }  // namespace
