@@ -5,6 +5,8 @@
 // a run can be set against its floor (prescribed pauses + bytes on the wire).
 
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -54,6 +56,21 @@ class TCountingNet : public TCounting<TNetTransport, TQtNetTransport> {
   void SetRemotePort(int p) override { TNetTransport::SetRemotePort(p), FIn->SetRemotePort(p); }
   void SetLocalPort(int p) override { TNetTransport::SetLocalPort(p), FIn->SetLocalPort(p); }
   void SetProto(TProto p) override { TNetTransport::SetProto(p), FIn->SetProto(p); }
+};
+
+// The arguments the link benches share: "tcp [runs]" or "pty BAUD [runs]".
+struct TBenchArgs {
+  bool tcp = false;
+  int baud = 0;
+  int runs = 1;
+  // False when the first argument is neither "tcp" nor "pty".
+  bool Parse(const QStringList& args, int defaultRuns) {
+    tcp = args.value(1) == QLatin1String("tcp");
+    if (!tcp && args.value(1) != QLatin1String("pty")) return false;
+    baud = tcp ? 0 : args.value(2, QStringLiteral("9600")).toInt();
+    runs = std::max(1, args.value(tcp ? 2 : 3, QString::number(defaultRuns)).toInt());
+    return true;
+  }
 };
 
 class TBenchLink {

@@ -36,10 +36,10 @@ int Fail(const char* why) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  const bool tcp = args.value(1) == "tcp";
-  const int baud = tcp ? 0 : args.value(2, "9600").toInt();
-  if (!tcp && args.value(1) != "pty") return Fail("usage: firmware_bench tcp | pty [baud]");
+  TBenchArgs a;
+  if (!a.Parse(app.arguments(), 1)) return Fail("usage: firmware_bench tcp | pty [baud]");
+  const bool tcp = a.tcp;
+  const int baud = a.baud;
 
   TQtRuntime qt;
   TRuntime::SetCurrent(&qt);

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "RdsBlocks.h"
+#include "TBenchLink.h"
 #include "TQtRuntime.h"
-#include "TSimProcess.h"
 #include "blk_comm.h"
 #include "blk_frame.h"
 
@@ -32,23 +32,17 @@ int Fail(const char* why) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  const bool tcp = args.value(1) == "tcp";
-  if (!tcp && args.value(1) != "pty")
-    return Fail("usage: input_bench tcp [runs] | pty BAUD [runs]");
-  const int baud = tcp ? 0 : args.value(2, "9600").toInt();
-  const int runs = std::max(1, args.value(tcp ? 2 : 3, "21").toInt());
+  TBenchArgs a;
+  if (!a.Parse(app.arguments(), 21)) return Fail("usage: input_bench tcp [runs] | pty BAUD [runs]");
+  const bool tcp = a.tcp;
+  const int baud = a.baud, runs = a.runs;
   TQtRuntime qt;
   TRuntime::SetCurrent(&qt);
 
-  TSimProcess sim(LUMO_SIM_EXE);
-  QStringList simArgs = {"--latency", "0"};
-  simArgs +=
-      tcp ? QStringList{"--tcp", "0"} : QStringList{"--pty", "--baud", QString::number(baud)};
-  if (!sim.Start(simArgs, {tcp ? QStringLiteral("TCP") : QStringLiteral("PTY")}))
-    return Fail("lumotune-sim did not start");
-  const QString target = tcp ? QStringLiteral("tcp:127.0.0.1:%1").arg(sim.TcpPort())
-                             : QStringLiteral("serial:") + sim.Announced(QStringLiteral("PTY"));
+  TBenchLink bench(LUMO_SIM_EXE);
+  if (!bench.StartSim(tcp, baud)) return Fail(qPrintable(bench.Error));
+  const QString target = tcp ? QStringLiteral("tcp:127.0.0.1:%1").arg(bench.SimTcpPort())
+                             : QStringLiteral("serial:") + bench.SimPtyPath();
   QProcess exporter;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("LUMOTUNE_PASSCODE", "7391");

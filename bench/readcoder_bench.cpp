@@ -37,12 +37,11 @@ struct TRun {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  const bool tcp = args.value(1) == "tcp";
-  if (!tcp && args.value(1) != "pty")
+  TBenchArgs a;
+  if (!a.Parse(app.arguments(), 5))
     return Fail("usage: readcoder_bench tcp [runs] | pty BAUD [runs]");
-  const int baud = tcp ? 0 : args.value(2, "9600").toInt();
-  const int runs = std::max(1, args.value(tcp ? 2 : 3, "5").toInt());
+  const bool tcp = a.tcp;
+  const int baud = a.baud, runs = a.runs;
 
   TQtRuntime qt;
   TRuntime::SetCurrent(&qt);
