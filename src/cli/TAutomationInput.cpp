@@ -150,12 +150,12 @@ void TAutomationInput::Line(QTcpSocket* s, const QByteArray& line) {
     if (!old.Answered) Answer(old.Client, old.Ticket, QStringLiteral("SUPERSEDED"));
     if (OnResult) OnResult(old.Command, TResult::Superseded);
   }
-  if (FState == TState::Held) {
-    p.Answered = true;
-    Answer(s, ticket, QStringLiteral("QUEUED"));
-  }
+  // Counted before it is answered: whoever reads the answer may look at the
+  // gauge at once.
+  p.Answered = FState == TState::Held;
   FPending << p;
   QueueChanged();
+  if (p.Answered) Answer(s, ticket, QStringLiteral("QUEUED"));
 }
 
 // A line of the now-playing file: nobody waits for its answer, and it is
