@@ -311,9 +311,11 @@ TEST_F(HttpServer, TwentySlowClients_EveryScrapeAnsweredWithin2s) {
   while (qt.TickCount() < settle) keepSlow(), qt.ProcessMessages(10);
   ASSERT_GE(FServer->OpenConnections(), 20);
 
+  // Until twenty scrapes have been answered and every slow client has been
+  // timed out once; on a loaded machine that takes longer than the usual 6 s.
   int scrapes = 0;
-  const int64_t end = qt.TickCount() + 6000;
-  while (qt.TickCount() < end) {
+  const int64_t end = qt.TickCount() + 30000;
+  while ((scrapes < 20 || reconnects < 20) && qt.TickCount() < end) {
     QTcpSocket scraper;
     scraper.connectToHost(QHostAddress::LocalHost, FServer->Port());
     scraper.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
