@@ -211,6 +211,8 @@ TEST_F(BarTest, PeakFallenToZero_TickStopsUntilTheNextRise) {
   EXPECT_EQ(b.OldDelta(), 0);
   Tick();
   EXPECT_FALSE(b.TimerRunning());
+  // The marker's last step is shown with the next frame; then nothing wakes.
+  for (int t = 0; t < TMeterTicker::kFrameTicks; ++t) Tick();
   EXPECT_FALSE(TMeterTicker::Shared()->Active()) << "no ticks while nothing falls";
   b.SetPosition(5);
   Render(b);
@@ -295,8 +297,8 @@ TEST_F(BarTest, FallingMarker_StepsEveryTickPaintedAndWokenEverySecondTick) {
     // The state is that of each tick, whether or not the timer woke for it.
     ASSERT_EQ(start - b.OldDelta(), t);
   }
-  EXPECT_EQ(counter.paints, 10);
-  EXPECT_EQ(wakes, 10) << "the ticks between two frames are run at the frame";
+  EXPECT_EQ(counter.paints, 20 / TMeterTicker::kFrameTicks);
+  EXPECT_EQ(wakes, 20 / TMeterTicker::kFrameTicks) << "the ticks between two frames are run at the frame";
   // What is shown matches the state at each frame.
   std::vector<int> rows;
   const QImage img = b.grab().toImage();

@@ -253,8 +253,9 @@ TEST_F(MeterPanelTest, BarsPaintedByPanel_ScreenMatchesFullPaintAtEveryFrame) {
     const int framesBefore = paints.panel;
     int renders = 0;  // a full paint for the comparison is a paint event too
     for (int t = 0; t < 210 / TMeterTicker::kIntervalMs; ++t) {
+      const int painted = paints.panel;
       rt.Advance(TMeterTicker::kIntervalMs);
-      if (t % 4 != 3) continue;
+      if (paints.panel == painted) continue;  // compared at the frames
       const QImage screen = QGuiApplication::primaryScreen()->grabWindow(p.winId()).toImage();
       const QImage full = Render(*p.BarsPanel());
       ++renders;
@@ -264,8 +265,9 @@ TEST_F(MeterPanelTest, BarsPaintedByPanel_ScreenMatchesFullPaintAtEveryFrame) {
           ASSERT_EQ(PixelBgr(screen, at.x() + x, at.y() + y), PixelBgr(full, x, y))
               << x << "," << y << " at step " << step << " tick " << t;
     }
-    // One paint a frame (two ticks), however many bars changed.
-    EXPECT_LE(paints.panel - framesBefore - renders, 210 / TMeterTicker::kIntervalMs / 2 + 1);
+    // One paint a frame, however many bars changed.
+    EXPECT_LE(paints.panel - framesBefore - renders,
+              210 / TMeterTicker::kIntervalMs / TMeterTicker::kFrameTicks + 1);
   }
   EXPECT_GT(paints.panel, 40);
   EXPECT_EQ(paints.bars, 0);

@@ -21,8 +21,8 @@ QRect Corners(int x1, int y1, int x2, int y2) {
 
 // A horizontal (y1 == y2) or vertical line with flat caps. An even width is
 // filled as the rectangle the line covers, the same pixels without the
-// stroker's cost, which counts when the markers are repainted 25 times a
-// second.
+// stroker's cost, which counts when the markers are repainted at every
+// frame.
 // Fills the part of r inside the repainted rectangle, if any: a strip of a
 // falling marker touches two or three of the bar's parts, and the painter
 // clips each of the others at a cost of its own.

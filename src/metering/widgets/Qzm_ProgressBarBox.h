@@ -8,7 +8,7 @@
 //
 // A bar may be painted by its parent instead (SetPaintedByParent): a panel
 // of many bars then repaints them in one paint event of its own, without a
-// widget's painting and flushing for each bar 25 times a second.
+// widget's painting and flushing for each bar at every frame.
 
 #include <QWidget>
 #include <memory>

@@ -103,15 +103,17 @@ void TMeterTicker::ShowFrame() {
   const std::vector<TDirty> dirty = std::move(FDirty);
   FDirty.clear();
   for (const TDirty& d : dirty) {
-    if (d.rects.size() == 1) {
-      d.widget->update(d.rects.front());
-    } else {
-      // One update of the region: each update of a widget merges into its
-      // dirty region at a cost of its own.
-      QRegion r;
-      for (const QRect& q : d.rects) r += q;
+    // One update of the region: each update of a widget merges into its
+    // dirty region at a cost of its own.
+    QRegion r;
+    for (const QRect& q : d.rects) r += q;
+    // From the timer the frame is painted at once: an update would post a
+    // request and wake the event loop a second time for every frame. Ticks
+    // caught up elsewhere (a paint asking for a bar's state) only mark it.
+    if (FFromTimer)
+      d.widget->repaint(r);
+    else
       d.widget->update(r);
-    }
   }
 }
 
@@ -127,7 +129,9 @@ void TMeterTicker::CatchUp() {
 void TMeterTicker::TimerFired() {
   // Up to the tick it was set for, even if it fires a little early.
   const int64_t due = std::max((FRt.TickCount() - FLastTick) / kIntervalMs, FWake - FTicks);
+  FFromTimer = true;
   RunTicks(due);
+  FFromTimer = false;
   UpdateTimer();
   WakeAt(NextWake(), true);
 }

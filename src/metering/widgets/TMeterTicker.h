@@ -5,9 +5,13 @@
 //
 // The state of a bar moves one step per tick, but the timer wakes only when
 // something is to be shown or a bar stops: what the ticks change on screen
-// is shown every kFrameTicks ticks (a window full of falling peak markers is
-// painted 25 times a second, not 50), so the ticks between two frames, and
+// is shown every kFrameTicks ticks, so the ticks between two frames, and
 // those that only count a hold down, are run together at the next wake-up.
+// A window full of falling peak markers is painted 12.5 times a second (a
+// marker steps 4 pixels, at the 50 pixels a second it falls): each frame
+// costs the window a wake-up, a paint and a flush to the display server,
+// which at 25 or 50 a second would cost more of a core than everything else
+// the meters do, for readings that come only five times a second.
 // Whoever looks at a bar's state in between (its paint, its getters) first
 // has the ticks that are due run, so the state is always that of now.
 
@@ -26,7 +30,7 @@ class TRuntimeTimer;
 class TMeterTicker {
  public:
   static constexpr int kIntervalMs = 20;
-  static constexpr int kFrameTicks = 2;
+  static constexpr int kFrameTicks = 4;
 
   // The ticker of the current runtime, shared by the bars that hold it.
   static std::shared_ptr<TMeterTicker> Shared();
@@ -88,4 +92,5 @@ class TMeterTicker {
   int64_t FLastTick = 0;  // the time of tick FTicks
   int64_t FWake = 0;      // the tick the timer is set to fire at
   bool FInTicks = false;  // running ticks: no nested catch-up or timer change
+  bool FFromTimer = false;  // the ticks run from the timer: frames painted at once
 };
