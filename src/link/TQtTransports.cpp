@@ -1,9 +1,11 @@
 #include "TQtTransports.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -12,6 +14,27 @@
 #include <QUdpSocket>
 
 namespace {
+// Straight to the kernel while nothing waits in the device's buffer: a write
+// through the buffer arms and disarms its write notifier, which wakes the
+// event loop once more for every command (five times a second while the
+// meters are polled). What the kernel does not take at once goes through
+// the buffer, after these bytes.
+qint64 SendDirect(QIODevice& dev, int fd, bool socket, const QByteArray& data) {
+  qint64 sent = 0;
+  // Never a write that could block the UI thread on a slow line.
+  if (fd >= 0 && dev.bytesToWrite() == 0 && (::fcntl(fd, F_GETFL) & O_NONBLOCK)) {
+    const ssize_t n = socket ? ::send(fd, data.constData(), size_t(data.size()),
+                                      MSG_NOSIGNAL | MSG_DONTWAIT)
+                             : ::write(fd, data.constData(), size_t(data.size()));
+    if (n > 0) sent = n;
+  }
+  if (sent == data.size()) return sent;
+  const qint64 n = dev.write(data.constData() + sent, data.size() - sent);
+  if (auto* socketDev = qobject_cast<QAbstractSocket*>(&dev)) socketDev->flush();
+  if (auto* port = qobject_cast<QSerialPort*>(&dev)) port->flush();
+  return n < 0 ? (sent > 0 ? sent : n) : sent + n;
+}
+
 // Plain reasons for the failures a user can act on; Qt's own text otherwise.
 QString SocketErrorText(QAbstractSocket::SocketError e, const QString& qtText) {
   switch (e) {
@@ -102,9 +125,7 @@ int TQtSerialTransport::State() const {
 
 qint64 TQtSerialTransport::Send(const QByteArray& data) {
   if (!FPort || !FPort->isOpen()) return -1;
-  qint64 n = FPort->write(data);
-  FPort->flush();
-  return n;
+  return SendDirect(*FPort, static_cast<int>(FPort->handle()), false, data);
 }
 
 void TQtSerialTransport::DiscardOutput() {
@@ -250,11 +271,8 @@ void TQtNetTransport::Close() {
 }
 
 qint64 TQtNetTransport::Send(const QByteArray& data) {
-  if (FTcp && FTcp->state() == QAbstractSocket::ConnectedState) {
-    qint64 n = FTcp->write(data);
-    FTcp->flush();
-    return n;
-  }
+  if (FTcp && FTcp->state() == QAbstractSocket::ConnectedState)
+    return SendDirect(*FTcp, static_cast<int>(FTcp->socketDescriptor()), true, data);
   if (FUdp) return FUdp->writeDatagram(data, FPeer, static_cast<quint16>(FRemotePort));
   return -1;
 }
