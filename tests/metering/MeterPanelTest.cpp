@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -271,6 +272,65 @@ TEST_F(MeterPanelTest, BarsPaintedByPanel_ScreenMatchesFullPaintAtEveryFrame) {
   }
   EXPECT_GT(paints.panel, 40);
   EXPECT_EQ(paints.bars, 0);
+}
+
+// The loudness tab: the meter column, the loudness bars and the histogram
+// change in the same frames and are repainted together. At every frame the
+// screen holds what a full paint of each shows.
+TEST_F(MeterPanelTest, LoudnessTab_ScreenMatchesFullPaintOfEachPanelAtEveryFrame) {
+  QWidget top;
+  auto* row = new QHBoxLayout(&top);
+  auto* meters = new QWidget;
+  auto* loudness = new QWidget;
+  row->addWidget(meters);
+  row->addWidget(loudness);
+  TMeterDisplay d(meters, loudness);
+  top.resize(900, 420);
+  top.show();
+  rt.RunUntilIdle(10);
+  QWidget* loudnessBars = d.LoudnessPanel()->findChild<QWidget*>(QStringLiteral("pnLoudnessBars"));
+  ASSERT_TRUE(loudnessBars);
+  const std::vector<QWidget*> shown = {d.MeterPanel()->BarsPanel(), loudnessBars,
+                                       d.LoudnessPanel()->imHistogram()};
+  struct TPaints : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  for (QWidget* w : shown) w->installEventFilter(&paints);
+  std::array<uint8_t, 30> r{};
+  int compared = 0;
+  for (int step = 0; step < 30; ++step) {
+    const int level = (step * 53) % 2048;
+    for (int b = 0; b < 4; ++b) {
+      r[1 + 2 * b] = uint8_t((level + 300 * b) & 0xFF);
+      r[2 + 2 * b] = uint8_t(((level + 300 * b) % 2048) >> 8);
+    }
+    for (int b = 0; b < 6; ++b) r[17 + b] = uint8_t(40 + (step * 13 + 17 * b) % 88);
+    r[25] = uint8_t(20 + step * 7 % 60);          // the loudness limiter
+    r[27] = uint8_t(step % 5 == 0 ? 30 : 90 - step);  // the loudness: rises, then falls
+    d.MeterReply(QByteArray(reinterpret_cast<const char*>(r.data()), 30));
+    for (int t = 0; t < 210 / TMeterTicker::kIntervalMs; ++t) {
+      const int painted = paints.n;
+      rt.Advance(TMeterTicker::kIntervalMs);
+      if (paints.n == painted) continue;
+      const QImage screen = QGuiApplication::primaryScreen()->grabWindow(top.winId()).toImage();
+      for (QWidget* w : shown) {
+        const QImage full = Render(*w);
+        const QPoint at = w->mapTo(&top, QPoint(0, 0));
+        for (int y = 0; y < full.height(); ++y)
+          for (int x = 0; x < full.width(); ++x)
+            ASSERT_EQ(PixelBgr(screen, at.x() + x, at.y() + y), PixelBgr(full, x, y))
+                << w->objectName().toStdString() << " " << x << "," << y << " at step " << step
+                << " tick " << t;
+      }
+      ++compared;
+      paints.n = 0;
+    }
+  }
+  EXPECT_GT(compared, 60);
 }
 
 // Painted by their panels, the bars are still meters to assistive
