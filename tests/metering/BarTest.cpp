@@ -361,7 +361,7 @@ TEST_F(BarTest, NewLevels_RepaintOnlyTheirSpanAndTheScreenStaysRight) {
       b.SetPeakHold(60);  // 3 ticks: the markers fall while levels arrive
       b.show();
       b.SetPosition(100);
-      for (int t = 0; t < 4; ++t) Tick();
+      for (int t = 0; t < TMeterTicker::kFrameTicks; ++t) Tick();  // to a frame
       rt.RunUntilIdle(10);
       TRegions seen;
       b.installEventFilter(&seen);

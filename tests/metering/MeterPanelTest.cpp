@@ -330,7 +330,8 @@ TEST_F(MeterPanelTest, LoudnessTab_ScreenMatchesFullPaintOfEachPanelAtEveryFrame
       paints.n = 0;
     }
   }
-  EXPECT_GT(compared, 60);
+  // Half the frames at least: most of them change something.
+  EXPECT_GT(compared, 30 * 210 / TMeterTicker::kIntervalMs / TMeterTicker::kFrameTicks / 2);
 }
 
 // Painted by their panels, the bars are still meters to assistive

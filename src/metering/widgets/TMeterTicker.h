@@ -7,8 +7,8 @@
 // something is to be shown or a bar stops: what the ticks change on screen
 // is shown every kFrameTicks ticks, so the ticks between two frames, and
 // those that only count a hold down, are run together at the next wake-up.
-// A window full of falling peak markers is painted 12.5 times a second (a
-// marker steps 4 pixels, at the 50 pixels a second it falls): each frame
+// A window full of falling peak markers is painted 10 times a second (a
+// marker steps 5 pixels, at the 50 pixels a second it falls): each frame
 // costs the window a wake-up, a paint and a flush to the display server,
 // which at 25 or 50 a second would cost more of a core than everything else
 // the meters do, for readings that come only five times a second.
@@ -30,7 +30,7 @@ class TRuntimeTimer;
 class TMeterTicker {
  public:
   static constexpr int kIntervalMs = 20;
-  static constexpr int kFrameTicks = 4;
+  static constexpr int kFrameTicks = 5;
 
   // The ticker of the current runtime, shared by the bars that hold it.
   static std::shared_ptr<TMeterTicker> Shared();
