@@ -276,7 +276,7 @@ TEST_F(BarTest, SharedTick_OneTimerForAllBars) {
   EXPECT_EQ(c.OldDelta(), 285);
 }
 
-TEST_F(BarTest, FallingMarker_StepsEveryTickPaintedAndWokenEverySecondTick) {
+TEST_F(BarTest, FallingMarker_StepsEveryTickPaintedAndWokenAtFrames) {
   Qzm_ProgressBarBox b;
   MakeMeterBar(b, true, true);
   b.SetPeakHold(0);
