@@ -22,7 +22,8 @@ namespace {
 qint64 SendDirect(QIODevice& dev, int fd, bool socket, const QByteArray& data) {
   qint64 sent = 0;
   // Never a write that could block the UI thread on a slow line.
-  if (fd >= 0 && dev.bytesToWrite() == 0 && (::fcntl(fd, F_GETFL) & O_NONBLOCK)) {
+  const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+  if (flags >= 0 && (flags & O_NONBLOCK) && dev.bytesToWrite() == 0) {
     const ssize_t n = socket ? ::send(fd, data.constData(), size_t(data.size()),
                                       MSG_NOSIGNAL | MSG_DONTWAIT)
                              : ::write(fd, data.constData(), size_t(data.size()));

@@ -223,3 +223,67 @@ TEST_F(TransportIntegrationTest, Pty_SerialBytesBothWaysAndLineEvents) {
   EXPECT_EQ(states.back(), 8);
   EXPECT_EQ(comm.LastError(), "the port was lost");
 }
+
+// A command is written straight to the kernel while nothing waits in the
+// transport's buffer; what the kernel does not take then goes through the
+// buffer. A write far larger than the kernel takes at once (over TCP), and
+// the commands after it, still arrive whole and in order; over a serial line
+// too.
+TEST_F(TransportIntegrationTest, WritesLargerThanTheKernelTakes_ArriveWholeAndInOrder) {
+  QByteArray big(8 * 1024 * 1024, '\0');
+  for (int i = 0; i < big.size(); ++i) big[i] = char('A' + (i * 7) % 23);
+  const QByteArray after1("[02020101]"), after2("[01000001]");
+  const QByteArray expected = big + after1 + after2;
+
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  TMycomm tcp;
+  tcp.SetCommOnIp(true);
+  tcp.SetSocketProto(protoTCP);
+  tcp.SetSocketAddress("127.0.0.1");
+  tcp.SetSocketPort(server.serverPort());
+  tcp.Open();
+  ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return tcp.Active() && server.hasPendingConnections(); }));
+  QTcpSocket* dev = server.nextPendingConnection();
+  // Nobody reads yet: the kernel's buffers fill and the rest waits.
+  tcp.WriteText(big);
+  tcp.WriteText(after1);
+  tcp.WriteText(after2);
+  QByteArray got;
+  ASSERT_TRUE(WaitUntil(rt, 20000, [&] {
+    got += dev->readAll();
+    return got.size() >= expected.size();
+  })) << got.size();
+  EXPECT_TRUE(got == expected) << "TCP: " << got.size() << " bytes, in another order";
+
+  int master = -1, slave = -1;
+  char name[256] = {0};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios tio{};
+  tcgetattr(slave, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(slave, TCSANOW, &tio);
+  tcgetattr(master, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(master, TCSANOW, &tio);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  TMycomm serial;
+  serial.SetDevicePath(QString::fromLatin1(name));
+  serial.Open();
+  ASSERT_TRUE(serial.Active());
+  close(slave);
+  const QByteArray bigLine = big.left(10 * 1024);
+  const QByteArray expectedLine = bigLine + after1 + after2;
+  serial.WriteText(bigLine);
+  serial.WriteText(after1);
+  serial.WriteText(after2);
+  got.clear();
+  ASSERT_TRUE(WaitUntil(rt, 20000, [&] {
+    char buf[65536];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got.append(buf, n);
+    return got.size() >= expectedLine.size();
+  })) << got.size();
+  EXPECT_TRUE(got == expectedLine) << "serial: " << got.size() << " bytes, in another order";
+  serial.Close();
+  close(master);
+}
