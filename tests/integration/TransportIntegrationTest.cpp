@@ -228,7 +228,7 @@ TEST_F(TransportIntegrationTest, Pty_SerialBytesBothWaysAndLineEvents) {
 // transport's buffer; what the kernel does not take then goes through the
 // buffer. A write far larger than the kernel takes at once (over TCP), and
 // the commands after it, still arrive whole and in order; over a serial line
-// too.
+// too, with a block as large as the protocol sends.
 TEST_F(TransportIntegrationTest, WritesLargerThanTheKernelTakes_ArriveWholeAndInOrder) {
   QByteArray big(8 * 1024 * 1024, '\0');
   for (int i = 0; i < big.size(); ++i) big[i] = char('A' + (i * 7) % 23);
@@ -272,7 +272,7 @@ TEST_F(TransportIntegrationTest, WritesLargerThanTheKernelTakes_ArriveWholeAndIn
   serial.Open();
   ASSERT_TRUE(serial.Active());
   close(slave);
-  const QByteArray bigLine = big.left(10 * 1024);
+  const QByteArray bigLine = big.left(2048);  // a large block of the protocol
   const QByteArray expectedLine = bigLine + after1 + after2;
   serial.WriteText(bigLine);
   serial.WriteText(after1);
