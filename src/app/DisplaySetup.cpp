@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 void PrepareDisplay() {
-  // The meters repaint a few small strips 25 times a second. Through
+  // The meters repaint a few small strips ten times a second. Through
   // MIT-SHM every such repaint first waits for a round trip to the X server
   // (the shared image must not change while the server still reads it);
   // sent in the request, the strips cost the window less and the server no
