@@ -25,6 +25,33 @@ bool WaitUntil(TRuntime& rt, int ms, const std::function<bool()>& pred) {
   }
   return true;
 }
+
+// A pseudo-terminal in raw mode both ways, the test's end non-blocking: the
+// serial line of a device. Its name goes to TMycomm::SetDevicePath.
+struct TRawPty {
+  int master = -1, slave = -1;
+  char name[256] = {0};
+  bool Open() {
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+    for (const int fd : {slave, master}) {
+      termios tio{};
+      tcgetattr(fd, &tio);
+      cfmakeraw(&tio);
+      tcsetattr(fd, TCSANOW, &tio);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return true;
+  }
+};
+
+// Points comm at server over TCP and opens it.
+void OpenTcp(TMycomm& comm, const QTcpServer& server) {
+  comm.SetCommOnIp(true);
+  comm.SetSocketProto(protoTCP);
+  comm.SetSocketAddress("127.0.0.1");
+  comm.SetSocketPort(server.serverPort());
+  comm.Open();
+}
 }  // namespace
 
 class TransportIntegrationTest : public ::testing::Test {
@@ -39,11 +66,7 @@ TEST_F(TransportIntegrationTest, Tcp_BytesBothWaysAndLineEvent) {
   TMycomm comm;
   std::vector<int> states;
   comm.OnChangeState = [&](int, int n) { states.push_back(n); };
-  comm.SetCommOnIp(true);
-  comm.SetSocketProto(protoTCP);
-  comm.SetSocketAddress("127.0.0.1");
-  comm.SetSocketPort(server.serverPort());
-  comm.Open();
+  OpenTcp(comm, server);
   ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return comm.Active() && server.hasPendingConnections(); }));
   QTcpSocket* dev = server.nextPendingConnection();
   comm.WriteText("[01000001]");
@@ -176,17 +199,10 @@ TEST_F(TransportIntegrationTest, Udp_TwoDevicesSamePort_EachGetsItsOwnAnswers) {
 }
 
 TEST_F(TransportIntegrationTest, Pty_SerialBytesBothWaysAndLineEvents) {
-  int master = -1, slave = -1;
-  char name[256] = {0};
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  termios tio{};
-  tcgetattr(slave, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(slave, TCSANOW, &tio);
-  tcgetattr(master, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(master, TCSANOW, &tio);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  TRawPty pty;
+  ASSERT_TRUE(pty.Open());
+  const int master = pty.master;
+  const char* name = pty.name;
 
   TMycomm comm;
   comm.SetDevicePath(QString::fromLatin1(name));
@@ -196,7 +212,7 @@ TEST_F(TransportIntegrationTest, Pty_SerialBytesBothWaysAndLineEvents) {
   comm.OnRxFlag = [&] { lines << comm.ReadText(); };
   comm.Open();
   ASSERT_TRUE(comm.Active());
-  close(slave);  // the port holds its own descriptor now
+  close(pty.slave);  // the port holds its own descriptor now
 
   EXPECT_EQ(comm.WriteText("[02020101]"), 10);
   QByteArray got;
@@ -238,11 +254,7 @@ TEST_F(TransportIntegrationTest, WritesLargerThanTheKernelTakes_ArriveWholeAndIn
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   TMycomm tcp;
-  tcp.SetCommOnIp(true);
-  tcp.SetSocketProto(protoTCP);
-  tcp.SetSocketAddress("127.0.0.1");
-  tcp.SetSocketPort(server.serverPort());
-  tcp.Open();
+  OpenTcp(tcp, server);
   ASSERT_TRUE(WaitUntil(rt, 3000, [&] { return tcp.Active() && server.hasPendingConnections(); }));
   QTcpSocket* dev = server.nextPendingConnection();
   // Nobody reads yet: the kernel's buffers fill and the rest waits.
@@ -256,22 +268,15 @@ TEST_F(TransportIntegrationTest, WritesLargerThanTheKernelTakes_ArriveWholeAndIn
   })) << got.size();
   EXPECT_TRUE(got == expected) << "TCP: " << got.size() << " bytes, in another order";
 
-  int master = -1, slave = -1;
-  char name[256] = {0};
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  termios tio{};
-  tcgetattr(slave, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(slave, TCSANOW, &tio);
-  tcgetattr(master, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(master, TCSANOW, &tio);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  TRawPty pty;
+  ASSERT_TRUE(pty.Open());
+  const int master = pty.master;
+  const char* name = pty.name;
   TMycomm serial;
   serial.SetDevicePath(QString::fromLatin1(name));
   serial.Open();
   ASSERT_TRUE(serial.Active());
-  close(slave);
+  close(pty.slave);
   const QByteArray bigLine = big.left(2048);  // a large block of the protocol
   const QByteArray expectedLine = bigLine + after1 + after2;
   serial.WriteText(bigLine);
