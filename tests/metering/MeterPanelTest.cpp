@@ -28,6 +28,28 @@ namespace {
 TMeterPositions Positions(const std::array<uint8_t, 30>& r, int n) {
   return MeterPositions(DecodeMeterRecord(QByteArray(reinterpret_cast<const char*>(r.data()), n)));
 }
+// A reading of wandering levels: every input, AGC and output level pair
+// (levelStep apart from one step to the next) and the six bands' gains.
+void WanderingLevels(std::array<uint8_t, 30>& r, int step, int levelStep) {
+  const int level = (step * levelStep) % 2048;
+  for (int b = 0; b < 4; ++b) {
+    r[1 + 2 * b] = uint8_t((level + 300 * b) & 0xFF);
+    r[2 + 2 * b] = uint8_t(((level + 300 * b) % 2048) >> 8);
+  }
+  for (int b = 0; b < 6; ++b) r[17 + b] = uint8_t(40 + (step * 13 + 17 * b) % 88);
+}
+// The screen (a grab of top) shows w as a full paint of w shows it.
+testing::AssertionResult ScreenShowsFullPaint(const QImage& screen, QWidget& top, QWidget& w) {
+  const QImage full = Render(w);
+  const QPoint at = w.mapTo(&top, QPoint(0, 0));
+  for (int y = 0; y < full.height(); ++y)
+    for (int x = 0; x < full.width(); ++x)
+      if (PixelBgr(screen, at.x() + x, at.y() + y) != PixelBgr(full, x, y))
+        return testing::AssertionFailure()
+               << w.objectName().toStdString() << " " << x << "," << y << ": screen "
+               << PixelBgr(screen, at.x() + x, at.y() + y) << ", full paint " << PixelBgr(full, x, y);
+  return testing::AssertionSuccess();
+}
 TColor TextColor(QLabel* l) {
   return ToBgr(l->palette().color(QPalette::WindowText));
 }
@@ -243,12 +265,7 @@ TEST_F(MeterPanelTest, BarsPaintedByPanel_ScreenMatchesFullPaintAtEveryFrame) {
   std::array<uint8_t, 30> r{};
   for (int step = 0; step < 40; ++step) {
     // Every 210 ms a reading: the levels wander, the bands' gains too.
-    const int level = (step * 37) % 2048;
-    for (int b = 0; b < 4; ++b) {
-      r[1 + 2 * b] = uint8_t((level + 300 * b) & 0xFF);
-      r[2 + 2 * b] = uint8_t(((level + 300 * b) % 2048) >> 8);
-    }
-    for (int b = 0; b < 6; ++b) r[17 + b] = uint8_t(40 + (step * 13 + 17 * b) % 88);
+    WanderingLevels(r, step, 37);
     r[23] = uint8_t(60 + step % 60), r[24] = uint8_t(100 - step % 50);
     p.ShowMeters(Positions(r, 26));
     const int framesBefore = paints.panel;
@@ -258,13 +275,9 @@ TEST_F(MeterPanelTest, BarsPaintedByPanel_ScreenMatchesFullPaintAtEveryFrame) {
       rt.Advance(TMeterTicker::kIntervalMs);
       if (paints.panel == painted) continue;  // compared at the frames
       const QImage screen = QGuiApplication::primaryScreen()->grabWindow(p.winId()).toImage();
-      const QImage full = Render(*p.BarsPanel());
       ++renders;
-      const QPoint at = p.BarsPanel()->mapTo(&p, QPoint(0, 0));
-      for (int y = 0; y < full.height(); ++y)
-        for (int x = 0; x < full.width(); ++x)
-          ASSERT_EQ(PixelBgr(screen, at.x() + x, at.y() + y), PixelBgr(full, x, y))
-              << x << "," << y << " at step " << step << " tick " << t;
+      ASSERT_TRUE(ScreenShowsFullPaint(screen, p, *p.BarsPanel()))
+          << "at step " << step << " tick " << t;
     }
     // One paint a frame, however many bars changed.
     EXPECT_LE(paints.panel - framesBefore - renders,
@@ -303,12 +316,7 @@ TEST_F(MeterPanelTest, LoudnessTab_ScreenMatchesFullPaintOfEachPanelAtEveryFrame
   std::array<uint8_t, 30> r{};
   int compared = 0;
   for (int step = 0; step < 30; ++step) {
-    const int level = (step * 53) % 2048;
-    for (int b = 0; b < 4; ++b) {
-      r[1 + 2 * b] = uint8_t((level + 300 * b) & 0xFF);
-      r[2 + 2 * b] = uint8_t(((level + 300 * b) % 2048) >> 8);
-    }
-    for (int b = 0; b < 6; ++b) r[17 + b] = uint8_t(40 + (step * 13 + 17 * b) % 88);
+    WanderingLevels(r, step, 53);
     r[25] = uint8_t(20 + step * 7 % 60);          // the loudness limiter
     r[27] = uint8_t(step % 5 == 0 ? 30 : 90 - step);  // the loudness: rises, then falls
     d.MeterReply(QByteArray(reinterpret_cast<const char*>(r.data()), 30));
@@ -317,15 +325,8 @@ TEST_F(MeterPanelTest, LoudnessTab_ScreenMatchesFullPaintOfEachPanelAtEveryFrame
       rt.Advance(TMeterTicker::kIntervalMs);
       if (paints.n == painted) continue;
       const QImage screen = QGuiApplication::primaryScreen()->grabWindow(top.winId()).toImage();
-      for (QWidget* w : shown) {
-        const QImage full = Render(*w);
-        const QPoint at = w->mapTo(&top, QPoint(0, 0));
-        for (int y = 0; y < full.height(); ++y)
-          for (int x = 0; x < full.width(); ++x)
-            ASSERT_EQ(PixelBgr(screen, at.x() + x, at.y() + y), PixelBgr(full, x, y))
-                << w->objectName().toStdString() << " " << x << "," << y << " at step " << step
-                << " tick " << t;
-      }
+      for (QWidget* w : shown)
+        ASSERT_TRUE(ScreenShowsFullPaint(screen, top, *w)) << "at step " << step << " tick " << t;
       ++compared;
       paints.n = 0;
     }
